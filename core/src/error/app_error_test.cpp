@@ -1,0 +1,41 @@
+#include "core/src/error/app_error.h"
+
+#include <gtest/gtest.h>
+
+namespace valmora {
+namespace {
+
+TEST(AppErrorText, EveryKindShowsItsDisplayText) {
+  struct Case { AppError error; ErrorKind kind; std::string text; };
+  const Case cases[] = {
+      {db_error("disk I/O error", 10), ErrorKind::DbError, "erro do banco de dados: disk I/O error"},
+      {io_error("No such file or directory"), ErrorKind::IoError, "erro de arquivo: No such file or directory"},
+      {migration_checksum_error(4), ErrorKind::MigrationChecksum,
+       "a migration 4 já aplicada foi alterada (checksum diferente). O banco não será modificado."},
+      {db_newer_than_app_error(15, 12), ErrorKind::DbNewerThanApp,
+       "o banco de dados (versão 15) foi criado por uma versão mais nova do aplicativo (suporta até 12). "
+       "Atualize o aplicativo."},
+      {foreign_key_error(3, 2), ErrorKind::ForeignKey,
+       "a migration 3 deixaria registros órfãos (2 violações de chave estrangeira)"},
+      {integrity_error("não foi possível criptografar o backup"), ErrorKind::Integrity,
+       "verificação de integridade falhou: não foi possível criptografar o backup"},
+      {invalid_input("o valor deve ser maior que zero"), ErrorKind::InvalidInput, "o valor deve ser maior que zero"},
+      {not_found("membro não encontrado"), ErrorKind::NotFound, "membro não encontrado"},
+      {db_locked_error("NOTE-ANA", "05/03/2025 às 14:30"), ErrorKind::DbLocked,
+       "o banco de dados está aberto em outro computador (NOTE-ANA, desde 05/03/2025 às 14:30). Feche o app lá e "
+       "espere a pasta sincronizar."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.error.kind(), c.kind) << c.text;
+    EXPECT_EQ(c.error.message(), c.text);
+    EXPECT_STREQ(c.error.what(), c.text.c_str());
+  }
+}
+
+TEST(AppErrorText, DatabaseKindKeepsTheExtendedCode) {
+  EXPECT_EQ(db_error("UNIQUE constraint failed: tags.name", 2067).sqlite_code(), 2067);
+  EXPECT_EQ(invalid_input("x").sqlite_code(), 0);
+}
+
+}  // namespace
+}  // namespace valmora

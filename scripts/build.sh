@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds into build/<name> (default "release"). Extra arguments go to CMake.
+#   scripts/build.sh                 the application and its tests
+#   scripts/build.sh asan -DVALMORA_SANITIZE=ON ...
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+name=${1:-release}; shift || true
+dir="$root/build/$name"
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+else
+  cmake "$dir" "$@" >/dev/null
+fi
+cmake --build "$dir"
