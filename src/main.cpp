@@ -1,6 +1,11 @@
-#include <cstdio>
+// Entry point: the window by default, or the loopback host with --serve.
+#include <cstring>
 
-int main() {
-  std::puts("valmora: ainda sem janela");
-  return 0;
+#include "src/app/run.h"
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--serve") == 0) return valmora::app::run_serve(argc, argv);
+  }
+  return valmora::app::run(argc, argv);
 }
