@@ -133,6 +133,8 @@ class Db {
 
   bool in_transaction() const;
   std::int64_t changes() const;
+  // The rowid of the last row inserted through this connection (audit_log ids and the like).
+  std::int64_t last_insert_rowid() const;
 
   // Throws the AppError(DbError) for the connection's last failure.
   [[noreturn]] void fail() const;

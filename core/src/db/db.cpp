@@ -1,0 +1,224 @@
+#include "core/src/db/db.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace valmora::db {
+
+namespace {
+
+[[noreturn]] void throw_for(sqlite3* db) {
+  if (db == nullptr) throw db_error("out of memory", SQLITE_NOMEM);
+  throw db_error(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+// True when what follows the first statement is only blanks, semicolons and comments. A second
+// statement in a Stmt would be silently skipped by SQLite, so it is refused instead.
+bool only_trailing_noise(const char* tail, const char* end) {
+  while (tail < end) {
+    const char c = *tail;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';') {
+      ++tail;
+    } else if (c == '-' && tail + 1 < end && tail[1] == '-') {
+      while (tail < end && *tail != '\n') ++tail;
+    } else if (c == '/' && tail + 1 < end && tail[1] == '*') {
+      tail += 2;
+      while (tail + 1 < end && !(tail[0] == '*' && tail[1] == '/')) ++tail;
+      tail += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Runs a statement whose failure must not throw (the rollback of a guard that is unwinding).
+void exec_quietly(sqlite3* db, const char* sql) noexcept {
+  if (db != nullptr) sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+// ---- Row ----
+
+bool Row::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+std::int64_t Row::int64(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+double Row::real(int col) const { return sqlite3_column_double(stmt_, col); }
+
+std::string Row::text(int col) const {
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  if (data == nullptr) return {};
+  return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+Blob Row::blob(int col) const {
+  const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, col));
+  if (data == nullptr) return {};
+  return Blob(data, data + sqlite3_column_bytes(stmt_, col));
+}
+
+std::optional<std::int64_t> Row::opt_int64(int col) const {
+  if (is_null(col)) return std::nullopt;
+  return int64(col);
+}
+
+std::optional<std::string> Row::opt_text(int col) const {
+  if (is_null(col)) return std::nullopt;
+  return text(col);
+}
+
+int Row::column_count() const { return sqlite3_column_count(stmt_); }
+
+// ---- Stmt ----
+
+Stmt::Stmt(Db& db, std::string_view sql) : db_(&db), stmt_(nullptr) {
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    db.fail();
+  }
+  if (stmt_ == nullptr) {
+    // Empty text or only a comment: SQLite prepares nothing. Treat it as a misuse, never as a no-op.
+    throw db_error("statement has no SQL", SQLITE_MISUSE);
+  }
+  if (tail != nullptr && !only_trailing_noise(tail, sql.data() + sql.size())) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    throw db_error("more than one statement in one Stmt (use exec_script)", SQLITE_MISUSE);
+  }
+}
+
+Stmt::~Stmt() {
+  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+Stmt::Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+
+void Stmt::bind(int index, std::int64_t value) {
+  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) db_->fail();
+}
+
+void Stmt::bind(int index, double value) {
+  if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) db_->fail();
+}
+
+void Stmt::bind(int index, std::string_view value) {
+  // An empty view may have a null data pointer; SQLite would bind NULL for it, so give it a real "".
+  const char* data = value.data() != nullptr ? value.data() : "";
+  if (sqlite3_bind_text64(stmt_, index, data, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) db_->fail();
+}
+
+void Stmt::bind(int index, const Blob& value) {
+  static const std::uint8_t kEmpty = 0;
+  const void* data = value.empty() ? static_cast<const void*>(&kEmpty) : value.data();
+  if (sqlite3_bind_blob64(stmt_, index, data, value.size(), SQLITE_TRANSIENT) != SQLITE_OK) db_->fail();
+}
+
+void Stmt::bind(int index, Null) {
+  if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) db_->fail();
+}
+
+bool Stmt::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  // Keep the message before the reset, then leave the statement ready to run again.
+  const AppError error = db_error(sqlite3_errmsg(db_->handle()), sqlite3_extended_errcode(db_->handle()));
+  sqlite3_reset(stmt_);
+  throw error;
+}
+
+int Stmt::run() {
+  while (step()) {
+  }
+  return sqlite3_changes(db_->handle());
+}
+
+void Stmt::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+// ---- Db ----
+
+Db Db::open(const std::filesystem::path& path) {
+  sqlite3* handle = nullptr;
+  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(path.string().c_str(), &handle, kFlags, nullptr);
+  if (rc != SQLITE_OK) {
+    const AppError error = handle != nullptr ? db_error(sqlite3_errmsg(handle), sqlite3_extended_errcode(handle))
+                                             : db_error(sqlite3_errstr(rc), rc);
+    sqlite3_close_v2(handle);
+    throw error;
+  }
+  Db db(handle, path);
+  sqlite3_extended_result_codes(handle, 1);
+  db.exec_script("PRAGMA foreign_keys = ON;");
+  if (sqlite3_busy_timeout(handle, 5000) != SQLITE_OK) db.fail();
+  db.exec_script("PRAGMA journal_mode = WAL;");
+  db.exec_script("PRAGMA synchronous = FULL;");
+  return db;
+}
+
+Db::~Db() {
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+}
+
+Db::Db(Db&& other) noexcept : db_(other.db_), path_(std::move(other.path_)) { other.db_ = nullptr; }
+
+Db& Db::operator=(Db&& other) noexcept {
+  if (this != &other) {
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+    db_ = other.db_;
+    path_ = std::move(other.path_);
+    other.db_ = nullptr;
+  }
+  return *this;
+}
+
+void Db::exec_script(std::string_view sql) {
+  const std::string text(sql);
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    const std::string detail = message != nullptr ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    throw db_error(detail, sqlite3_extended_errcode(db_));
+  }
+}
+
+bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+std::int64_t Db::changes() const { return sqlite3_changes64(db_); }
+
+std::int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+void Db::fail() const { throw_for(db_); }
+
+// ---- Transaction ----
+
+Transaction::Transaction(Db& db) : db_(db) { db_.exec_script("BEGIN DEFERRED"); }
+
+Transaction::~Transaction() {
+  if (open_) exec_quietly(db_.handle(), "ROLLBACK");
+}
+
+void Transaction::commit() {
+  if (!open_) return;
+  open_ = false;
+  try {
+    db_.exec_script("COMMIT");
+  } catch (...) {
+    // COMMIT can fail and leave the transaction open (a busy file, a deferred constraint):
+    // undo it so the connection is usable, and report the commit's own error.
+    exec_quietly(db_.handle(), "ROLLBACK");
+    throw;
+  }
+}
+
+}  // namespace valmora::db

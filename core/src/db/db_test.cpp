@@ -1,0 +1,206 @@
+#include "core/src/db/db.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "core/src/db/test_support.h"
+
+namespace valmora::db {
+namespace {
+
+std::string pragma_text(Db& db, const char* sql) {
+  return db.query_one(sql, [](const Row& r) { return r.text(0); }).value_or("");
+}
+
+TEST(DbOpen, NewFileHasTheConnectionSettings) {
+  TempDir dir;
+  const auto path = dir.file("valmora.db");
+  Db db = Db::open(path);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(pragma_text(db, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(db.query_int("PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(db.query_int("PRAGMA synchronous"), 2);  // FULL
+  EXPECT_EQ(db.query_int("PRAGMA busy_timeout"), 5000);
+  EXPECT_FALSE(db.in_transaction());
+  EXPECT_EQ(db.path(), path);
+}
+
+TEST(DbOpen, UnopenableFileIsDbError) {
+  TempDir dir;
+  try {
+    Db::open(dir.file("no-such-folder") / "valmora.db");
+    FAIL() << "opened a file in a missing folder";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::DbError);
+    EXPECT_EQ(e.message(), "erro do banco de dados: unable to open database file");
+    EXPECT_EQ(e.sqlite_code() & 0xff, SQLITE_CANTOPEN);
+  }
+}
+
+TEST(DbStatements, BindAndReadEveryType) {
+  TempDir dir;
+  Db db = Db::open(dir.file("t.db"));
+  db.exec_script("CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB, n TEXT);");
+  const Blob blob{0, 1, 2, 255};
+  const std::optional<std::string> none;
+  EXPECT_EQ(db.exec("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)", std::int64_t{-9007199254740993}, 2.5,
+                    std::string_view("ação\0x", 6), blob, none),
+            1);
+  EXPECT_EQ(db.last_insert_rowid(), 1);
+  const auto row = db.query_one("SELECT i, r, s, b, n FROM t", [](const Row& r) {
+    EXPECT_EQ(r.column_count(), 5);
+    EXPECT_TRUE(r.is_null(4));
+    EXPECT_EQ(r.opt_text(4), std::nullopt);
+    EXPECT_EQ(r.opt_int64(4), std::nullopt);
+    EXPECT_EQ(r.text(4), "");
+    EXPECT_EQ(r.int64(4), 0);
+    return std::make_tuple(r.int64(0), r.real(1), r.text(2), r.blob(3));
+  });
+  ASSERT_TRUE(row);
+  EXPECT_EQ(std::get<0>(*row), -9007199254740993);
+  EXPECT_EQ(std::get<1>(*row), 2.5);
+  EXPECT_EQ(std::get<2>(*row), std::string("ação\0x", 6));  // embedded NUL kept
+  EXPECT_EQ(std::get<3>(*row), blob);
+  // An empty text is "", not NULL.
+  db.exec("INSERT INTO t (s) VALUES (?1)", std::string_view());
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM t WHERE s = ''"), 1);
+  EXPECT_EQ(db.query_int("SELECT i FROM t WHERE s = 'nada'"), std::nullopt);
+}
+
+TEST(DbStatements, ValuesNeverBecomeSql) {
+  TempDir dir;
+  Db db = Db::open(dir.file("t.db"));
+  db.exec_script("CREATE TABLE t (s TEXT);");
+  const std::string hostile = "x'); DROP TABLE t; --";
+  db.exec("INSERT INTO t (s) VALUES (?1)", hostile);
+  EXPECT_EQ(db.query_one("SELECT s FROM t", [](const Row& r) { return r.text(0); }), hostile);
+}
+
+TEST(DbStatements, FailuresCarrySqliteMessageAndCode) {
+  TempDir dir;
+  Db db = Db::open(dir.file("t.db"));
+  db.exec_script("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT NOT NULL);");
+  struct Case {
+    const char* sql;
+    const char* message;
+    int code;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM missing", "erro do banco de dados: no such table: missing", SQLITE_ERROR},
+      {"INSERT INTO t (v) VALUES (NULL)", "erro do banco de dados: NOT NULL constraint failed: t.v",
+       SQLITE_CONSTRAINT_NOTNULL},
+  };
+  for (const auto& c : cases) {
+    try {
+      db.exec(c.sql);
+      ADD_FAILURE() << c.sql;
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::DbError) << c.sql;
+      EXPECT_EQ(e.message(), c.message) << c.sql;
+      EXPECT_EQ(e.sqlite_code(), c.code) << c.sql;
+    }
+  }
+  // A prepared statement stays usable after a failed step.
+  Stmt s(db, "INSERT INTO t (id, v) VALUES (?1, ?2)");
+  s.bind_all(std::int64_t{1}, "a");
+  EXPECT_EQ(s.run(), 1);
+  s.reset();
+  s.bind_all(std::int64_t{1}, "b");
+  EXPECT_THROW(s.run(), AppError);
+  s.reset();
+  s.bind_all(std::int64_t{2}, "b");
+  EXPECT_EQ(s.run(), 1);
+  EXPECT_THROW(db.exec_script("CREATE TABLE t (x);"), AppError);
+
+  // One statement per Stmt: a second one would be skipped silently, so it is refused.
+  EXPECT_EQ(db.exec("DELETE FROM t WHERE id = 2; -- done\n  /* end */ ;"), 1);
+  EXPECT_THROW(db.exec("DELETE FROM t; DROP TABLE t"), AppError);
+  EXPECT_THROW(db.exec("  -- nothing"), AppError);
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM t"), 1);
+}
+
+TEST(DbTransaction, CommitKeepsAndScopeExitByErrorRollsBack) {
+  TempDir dir;
+  Db db = Db::open(dir.file("t.db"));
+  db.exec_script("CREATE TABLE t (v INTEGER);");
+  {
+    Transaction tx(db);
+    EXPECT_TRUE(db.in_transaction());
+    db.exec("INSERT INTO t VALUES (1)");
+    tx.commit();
+  }
+  EXPECT_FALSE(db.in_transaction());
+  try {
+    Transaction tx(db);
+    db.exec("INSERT INTO t VALUES (2)");
+    throw std::runtime_error("interrompido");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(db.in_transaction());
+  {
+    Transaction tx(db);
+    db.exec("INSERT INTO t VALUES (3)");
+  }  // left without commit
+  EXPECT_FALSE(db.in_transaction());
+  EXPECT_EQ(db.query_int("SELECT group_concat(v) FROM t"), 1);
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM t"), 1);
+}
+
+TEST(DbTransaction, FailedCommitIsRolledBackAndReportsTheCommitError) {
+  TempDir dir;
+  Db db = Db::open(dir.file("t.db"));
+  // A deferred foreign key is checked only at COMMIT, which then fails and leaves the transaction open.
+  db.exec_script(
+      "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+      "CREATE TABLE child (parent_id INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);");
+  Transaction tx(db);
+  db.exec("INSERT INTO child VALUES (42)");
+  try {
+    tx.commit();
+    FAIL() << "commit succeeded";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::DbError);
+    EXPECT_EQ(e.message(), "erro do banco de dados: FOREIGN KEY constraint failed");
+    EXPECT_EQ(e.sqlite_code(), SQLITE_CONSTRAINT_FOREIGNKEY);
+  }
+  EXPECT_FALSE(db.in_transaction());
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM child"), 0);
+  // The connection is usable for the next transaction.
+  Transaction next(db);
+  db.exec("INSERT INTO parent VALUES (1)");
+  next.commit();
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM parent"), 1);
+}
+
+TEST(DbConnection, MoveKeepsTheConnection) {
+  TempDir dir;
+  Db a = Db::open(dir.file("a.db"));
+  a.exec_script("CREATE TABLE t (v INTEGER);");
+  Db b = std::move(a);
+  EXPECT_EQ(a.handle(), nullptr);
+  b.exec("INSERT INTO t VALUES (7)");
+  Db c = Db::open(dir.file("c.db"));
+  c = std::move(b);
+  EXPECT_EQ(c.query_int("SELECT v FROM t"), 7);
+}
+
+TEST(TestSupport, TempDirIsRemovedWithItsFiles) {
+  std::filesystem::path kept;
+  {
+    TempDir dir;
+    kept = dir.path();
+    EXPECT_TRUE(std::filesystem::is_directory(kept));
+    Db db = Db::open(dir.file("x.db"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  TempDb at2 = make_temp_db(2);
+  EXPECT_EQ(at2.db.query_int("SELECT MAX(version) FROM _migrations"), 2);
+  Db full = open_migrated_temp_db();
+  EXPECT_EQ(full.query_int("SELECT MAX(version) FROM _migrations"), 12);
+}
+
+}  // namespace
+}  // namespace valmora::db
