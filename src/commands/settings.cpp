@@ -1,0 +1,96 @@
+// Commands of the preferences, the money split and the dashboard layout.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/src/services/settings/preferences.h"
+#include "src/commands/command.h"
+#include "src/commands/family_records.h"
+#include "src/commands/tables.h"
+
+namespace valmora::commands {
+namespace {
+
+namespace settings = services::settings;
+
+struct ThemeArgs {
+  settings::Theme theme = settings::Theme::system;
+  static constexpr auto describe() { return record("Args", field("theme", &ThemeArgs::theme)); }
+};
+
+struct CopyDirArgs {
+  std::optional<std::string> dir;
+  static constexpr auto describe() { return record("Args", field("dir", &CopyDirArgs::dir)); }
+};
+
+struct RemindersArgs {
+  bool enabled = true;
+  std::uint32_t days = 0;
+  static constexpr auto describe() {
+    return record("Args", field("enabled", &RemindersArgs::enabled), field("days", &RemindersArgs::days));
+  }
+};
+
+struct MoneySplitArgs {
+  settings::MoneySplit groups;
+  static constexpr auto describe() { return record("Args", field("groups", &MoneySplitArgs::groups)); }
+};
+
+struct DashboardArgs {
+  std::optional<settings::DashboardLayout> blocks;
+  static constexpr auto describe() { return record("Args", field("blocks", &DashboardArgs::blocks)); }
+};
+
+struct UsageModeArgs {
+  services::family::UsageMode mode = services::family::UsageMode::family;
+  static constexpr auto describe() { return record("Args", field("mode", &UsageModeArgs::mode)); }
+};
+
+settings::Preferences get_preferences(Ctx& ctx) { return settings::load_preferences(ctx.db); }
+
+settings::Preferences set_theme(Ctx& ctx, ThemeArgs args) { return settings::set_theme(ctx.db, args.theme); }
+
+settings::Preferences set_backup_copy_dir(Ctx& ctx, CopyDirArgs args) {
+  return settings::set_backup_copy_dir(ctx.db, args.dir);
+}
+
+settings::Preferences set_reminders(Ctx& ctx, RemindersArgs args) {
+  return settings::set_reminders(ctx.db, args.enabled, args.days);
+}
+
+settings::MoneySplit get_money_split(Ctx& ctx) { return settings::load_money_split(ctx.db); }
+
+settings::MoneySplit set_money_split(Ctx& ctx, MoneySplitArgs args) {
+  return settings::set_money_split(ctx.db, args.groups);
+}
+
+std::optional<settings::DashboardLayout> get_dashboard_layout(Ctx& ctx) {
+  return settings::load_dashboard_layout(ctx.db);
+}
+
+std::optional<settings::DashboardLayout> set_dashboard_layout(Ctx& ctx, DashboardArgs args) {
+  return settings::set_dashboard_layout(ctx.db, args.blocks);
+}
+
+settings::Preferences set_usage_mode(Ctx& ctx, UsageModeArgs args) {
+  return settings::change_usage_mode(ctx.db, args.mode);
+}
+
+constexpr Command kSettingsCommands[] = {
+    command<get_preferences>("get_preferences"),
+    command<set_theme>("set_theme"),
+    command<set_backup_copy_dir>("set_backup_copy_dir", OwnerOnly::yes),
+    command<set_reminders>("set_reminders"),
+    command<get_money_split>("get_money_split"),
+    command<set_money_split>("set_money_split"),
+    command<get_dashboard_layout>("get_dashboard_layout"),
+    command<set_dashboard_layout>("set_dashboard_layout"),
+    command<set_usage_mode>("set_usage_mode", OwnerOnly::yes),
+};
+
+}  // namespace
+
+std::span<const Command> settings_commands() { return kSettingsCommands; }
+
+}  // namespace valmora::commands
