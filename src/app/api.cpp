@@ -1,0 +1,76 @@
+#include "src/app/api.h"
+
+#include <utility>
+
+#include "src/commands/args.h"
+
+namespace valmora::app {
+
+namespace {
+
+using commands::json;
+using commands::Outcome;
+
+ChannelReply shell_refusal(const std::string& text) {
+  return ChannelReply{false, json(text).dump(-1, ' ', false, json::error_handler_t::replace)};
+}
+
+}  // namespace
+
+std::variant<ApiEnvelope, std::string> read_api_envelope(json envelope) {
+  if (!envelope.is_object()) {
+    return std::string("argumentos inválidos para o comando api: era esperado um objeto {command, args}");
+  }
+  const auto command = envelope.find("command");
+  if (command == envelope.end()) {
+    return std::string("argumento `command` ausente no comando api");
+  }
+  if (!command->is_string()) {
+    return std::string("argumento `command` inválido no comando api: era esperado um texto");
+  }
+  ApiEnvelope out{command->get<std::string>(), json::object()};
+  const auto args = envelope.find("args");
+  if (args != envelope.end() && !args->is_null()) out.args = std::move(*args);
+  return out;
+}
+
+Outcome api(DbLock& lock, std::string_view command, json args) {
+  return api(lock, commands::command_table(), command, std::move(args));
+}
+
+Outcome api(DbLock& lock, const commands::CommandTable& table, std::string_view command, json args) {
+  auto locked = lock_database(lock);
+  if (!locked) return Outcome::failure(locked.error());
+  try {
+    return commands::dispatch_command(table, locked.db(), command, std::move(args));
+  } catch (...) {
+    locked.guard().abandon();
+    return Outcome::failure(commands::db_unavailable_error(kUnexpectedFailure));
+  }
+}
+
+ChannelReply to_channel_reply(const Outcome& outcome) {
+  if (outcome.ok()) return ChannelReply{true, commands::answer_text(outcome.value)};
+  return ChannelReply{false, commands::api_error_to_text(*outcome.error)};
+}
+
+ChannelReply api_reply(DbLock& lock, std::string_view envelope_json) {
+  return api_reply(lock, commands::command_table(), envelope_json);
+}
+
+ChannelReply api_reply(DbLock& lock, const commands::CommandTable& table, std::string_view envelope_json) {
+  json envelope = json::object();
+  if (!envelope_json.empty()) {
+    try {
+      envelope = commands::parse_request_json(envelope_json);
+    } catch (const commands::JsonSyntaxError& e) {
+      return shell_refusal(std::string("argumentos inválidos para o comando api: ") + e.what());
+    }
+  }
+  auto read = read_api_envelope(std::move(envelope));
+  if (auto* refusal = std::get_if<std::string>(&read)) return shell_refusal(*refusal);
+  auto& call = std::get<ApiEnvelope>(read);
+  return to_channel_reply(api(lock, table, call.command, std::move(call.args)));
+}
+
+}  // namespace valmora::app

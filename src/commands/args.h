@@ -1,0 +1,56 @@
+#pragma once
+// The generic argument reader. A command's `Args` record (see record.h) is filled from the JSON
+// value of its arguments; a value that cannot be read gives INVALID_INPUT "argumentos inválidos: "
+// followed by the reason in the JSON reader's words:
+//   "missing field `id`"
+//   "duplicate field `id`"
+//   "invalid type: string \"x\", expected i64"          (also for fractions: floating point `1.5`)
+//   "invalid value: integer `-1`, expected u32"          (a number outside the field's range)
+//   "invalid length 2, expected struct Args with 3 elements"
+//   "invalid length 4, expected fewer elements in array"
+//   "unknown variant `x`, expected one of `a`, `b`, `c`"
+//   "invalid type: integer `5`, expected struct Args"    (arguments that are neither object nor array)
+// An object's keys are visited in ascending byte order and the first unreadable value stops the
+// reading; then the fields are checked in declaration order for the first missing one. Keys that
+// name no field are skipped whatever their values; an optional field takes absence and null alike.
+// An array holds the fields in declaration order.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/src/error/app_error.h"
+#include "src/commands/record.h"
+
+namespace valmora::commands {
+
+inline constexpr std::string_view kInvalidArgsPrefix = "argumentos inválidos: ";
+
+// Reads T from `args`. Throws AppError{InvalidInput} "argumentos inválidos: {reason}".
+template <class T>
+[[nodiscard]] T read_args(const json& args) {
+  try {
+    return JsonType<T>::read(args);
+  } catch (const ArgError& e) {
+    throw invalid_input(std::string(kInvalidArgsPrefix) + e.what());
+  }
+}
+
+// Reads T from `value` and throws the bare ArgError reason (for readers that add their own frame).
+template <class T>
+[[nodiscard]] T read_json(const json& value) {
+  return JsonType<T>::read(value);
+}
+
+// The text could not be parsed as JSON.
+class JsonSyntaxError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses JSON text from the request channel. Unlike a plain parse (which keeps the last of two
+// equal keys silently), it remembers which keys an object held more than once, so that reading a
+// record refuses a field given twice ("duplicate field `id`"); maps still keep the later value.
+// Throws JsonSyntaxError with the parser's description.
+[[nodiscard]] json parse_request_json(std::string_view text);
+
+}  // namespace valmora::commands

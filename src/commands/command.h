@@ -1,0 +1,112 @@
+#pragma once
+// Command handlers and their tables.
+//
+// A handler is a function of the context and its argument record; it returns the answer: a
+// `json` value, a described record (written by json_out.h), or nothing (answered as null).
+// It throws AppError for every refusal; it never catches. The command layer reads the arguments
+// before calling it, and for an owner-only command runs the owner check between the reading and
+// the call, so a handler starts with readable arguments and a permitted caller.
+//
+//   struct ArchiveArgs {
+//     std::string id;
+//     static constexpr auto describe() { return record("Args", field("id", &ArchiveArgs::id)); }
+//   };
+//   json archive_account(Ctx& ctx, ArchiveArgs args) {
+//     services::accounts::archive(ctx.db, args.id);
+//     return account_list_json(ctx.db);
+//   }
+//   json list_accounts(Ctx& ctx) { ... }                       // no arguments: reads `NoArgs`
+//
+//   constexpr Command kAccountCommands[] = {
+//       command<list_accounts>("list_accounts"),
+//       command<archive_account>("archive_account", OwnerOnly::yes),
+//   };
+//   std::span<const Command> account_commands() { return kAccountCommands; }
+//
+// A row written by hand ({name, entry, owner_only}) receives the raw arguments and does its own
+// reading and owner check; command<Fn>() is the way for every domain command.
+//
+// Each handler file exports its table through one function declared in tables.h; the registry
+// (registry.cpp) joins the tables once, and a test fails on a name outside the table of two
+// hundred, a name given twice, or a name that is neither handled nor listed as pending.
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "core/src/db/db.h"
+#include "src/commands/args.h"
+#include "src/commands/json_out.h"
+#include "src/commands/owner_check.h"
+
+namespace valmora::commands {
+
+// What a handler works with: the connection borrowed under the database lock.
+struct Ctx {
+  db::Db& db;
+};
+
+enum class OwnerOnly : bool { no = false, yes = true };
+
+struct Command;
+
+// The uniform entry of every command: reads the arguments, checks the owner where the command
+// asks for it, runs the handler and writes its answer.
+using Handler = json (*)(Ctx& ctx, const json& args, const Command& self);
+
+struct Command {
+  std::string_view name;
+  Handler run = nullptr;
+  OwnerOnly owner_only = OwnerOnly::no;
+};
+
+namespace detail {
+
+template <class F>
+struct HandlerTraits;
+template <class R, class A>
+struct HandlerTraits<R (*)(Ctx&, A)> {
+  using Args = std::remove_cvref_t<A>;
+  using Result = R;
+};
+template <class R>
+struct HandlerTraits<R (*)(Ctx&)> {
+  using Args = NoArgs;
+  using Result = R;
+};
+
+}  // namespace detail
+
+// The entry made for the handler `Fn` (see command()).
+template <auto Fn>
+json run_handler(Ctx& ctx, const json& args, const Command& self) {
+  using Traits = detail::HandlerTraits<decltype(Fn)>;
+  using Args = typename Traits::Args;
+  using Result = typename Traits::Result;
+  Args read = read_args<Args>(args);
+  if (self.owner_only == OwnerOnly::yes) check_owner(ctx.db);
+  auto call = [&]() -> decltype(auto) {
+    if constexpr (std::is_invocable_v<decltype(Fn), Ctx&, Args&&>) {
+      return Fn(ctx, std::move(read));
+    } else {
+      return Fn(ctx);
+    }
+  };
+  if constexpr (std::is_void_v<Result>) {
+    call();
+    return json(nullptr);
+  } else if constexpr (std::is_same_v<std::remove_cvref_t<Result>, json>) {
+    return call();
+  } else {
+    return to_json_value(call());
+  }
+}
+
+// A table row for the handler `Fn`: `json f(Ctx&, Args)` or `json f(Ctx&)` (any answer type
+// that to_json_value writes, or void for null).
+template <auto Fn>
+constexpr Command command(std::string_view name, OwnerOnly owner_only = OwnerOnly::no) {
+  return Command{name, &run_handler<Fn>, owner_only};
+}
+
+}  // namespace valmora::commands

@@ -1,0 +1,34 @@
+#pragma once
+// dispatch_command: finds a domain command by its exact name and runs it on the connection held
+// under the database lock. Every AppError becomes the answer through api_error_from; an
+// exception of any other type is an abnormal failure and passes out to the caller (`api`),
+// which marks the database lock abandoned.
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "core/src/db/db.h"
+#include "src/commands/api_error.h"
+#include "src/commands/registry.h"
+
+namespace valmora::commands {
+
+// The answer of a domain call: a JSON value, or the error.
+struct Outcome {
+  json value;
+  std::optional<ApiError> error;
+
+  [[nodiscard]] bool ok() const { return !error.has_value(); }
+  static Outcome success(json v) { return Outcome{std::move(v), std::nullopt}; }
+  static Outcome failure(ApiError e) { return Outcome{json(), std::move(e)}; }
+};
+
+// 1. An unknown name answers UNKNOWN_COMMAND "comando desconhecido: {name}" and touches nothing.
+// 2. The session gate (owner_check.h).
+// 3. The handler: reads its arguments, checks the owner where asked, does its work, writes its
+//    answer (command.h).
+[[nodiscard]] Outcome dispatch_command(db::Db& db, std::string_view name, json args);
+// The same on a given table (tests, and tables not yet joined to the program's).
+[[nodiscard]] Outcome dispatch_command(const CommandTable& table, db::Db& db, std::string_view name, json args);
+
+}  // namespace valmora::commands

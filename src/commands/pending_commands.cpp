@@ -1,0 +1,65 @@
+#include "src/commands/registry.h"
+
+namespace valmora::commands {
+
+namespace {
+
+// The recognised commands whose handlers are not built yet. Remove a name here when its
+// service's table (tables.h) starts serving it; the registry test fails while a name is both.
+constexpr std::string_view kPending[] = {
+    // Core foundation and data store (25).
+    "save_backup_copy", "set_auto_backup", "save_encrypted_backup", "is_encrypted_backup",
+    // Accounts, transactions, sharing, history and attachments (26).
+    "list_attachments", "add_attachment", "delete_attachment", "open_attachment",
+    "attachments_usage", "list_history", "get_shares", "set_shares", "sharing_overview", "add_settlement",
+    "undo_settlement",
+    // Categories, tags, rules, saved filters and bulk edit (27).
+    "set_category_options", "list_categories", "create_category", "update_category", "archive_category",
+    "reactivate_category", "delete_category", "create_default_categories", "list_rules", "create_rule",
+    "update_rule", "delete_rule", "suggest_rule_pattern", "suggest_category", "recategorization_count",
+    "list_tags", "create_tag", "rename_tag", "delete_tag", "report_by_tag", "bulk_update_transactions",
+    "undo_bulk_update",
+    // Credit cards and invoices (22).
+    "list_cards", "get_card", "create_card", "update_card", "archive_card", "reactivate_card", "delete_card",
+    "preview_card_purchase", "create_card_purchase", "update_card_purchase", "cancel_card_purchase",
+    "pay_invoice", "undo_invoice_payment", "sync_cards", "charge_late_fees", "refund_card_purchase",
+    "undo_card_refund", "prepay_card_invoice", "undo_card_prepayment", "list_card_credits",
+    "anticipate_installments", "undo_anticipation",
+    // Budgets, goals and projects (27).
+    "get_budget_month", "set_budget", "remove_budget", "copy_previous_budgets", "get_budget_year",
+    "set_year_budgets", "copy_previous_year_budgets", "create_seasonal_item", "update_seasonal_item",
+    "delete_seasonal_item", "list_goals", "monthly_expense_average", "create_goal", "update_goal",
+    "deposit_goal", "withdraw_goal", "goal_history", "archive_goal", "reactivate_goal", "delete_goal",
+    "list_projects", "get_project", "create_project", "update_project", "set_project_active",
+    "delete_project", "assign_project",
+    // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (16).
+    "spending_alerts", "get_calendar", "read_boleto", "create_boleto", "list_recurring", "preview_recurring",
+    "create_recurring", "update_recurring", "pause_recurring", "resume_recurring", "end_recurring",
+    "delete_recurring", "sync_recurring", "get_forecast", "subscriptions_overview", "ignore_subscription",
+    // Investments and portfolio (19).
+    "list_investments", "create_investment", "update_investment", "update_investment_value",
+    "archive_investment", "reactivate_investment", "delete_investment", "deposit_investment",
+    "redeem_investment", "investment_movements", "undo_investment_movement", "rebuild_investment_from_index",
+    "list_dividends", "add_dividend", "undo_dividend", "get_allocation", "set_allocation_targets",
+    "portfolio_returns", "portfolio_history",
+    // Online data (3).
+    "online_status", "current_cdi_annual", "set_online_feature",
+    // Liabilities, assets and net worth (21).
+    "list_assets", "create_asset", "update_asset", "update_asset_value", "archive_asset", "reactivate_asset",
+    "delete_asset", "list_liabilities", "create_liability", "update_liability", "register_liability_payment",
+    "list_liability_payments", "settle_liability", "archive_liability", "reactivate_liability",
+    "delete_liability", "liability_schedule", "simulate_extra_amortization", "amortize_liability",
+    "undo_extra_amortization", "get_patrimony",
+    // Reports and statements (10).
+    "get_tax_report", "report_expenses_by_category", "report_income_by_category", "report_cash_flow",
+    "report_balance_evolution", "report_expense_split", "report_top_expenses", "year_review",
+    "annual_statement", "export_annual_statement",
+    // Import and export (4).
+    "inspect_import_file", "preview_import", "run_import", "export_transactions",
+};
+
+}  // namespace
+
+std::span<const std::string_view> pending_command_names() { return kPending; }
+
+}  // namespace valmora::commands

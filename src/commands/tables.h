@@ -1,0 +1,25 @@
+#pragma once
+// The handler table of each service's command file. Adding a file: declare its table here and
+// list it in kServiceTables (registry.cpp), then take its names out of pending_commands.cpp.
+#include <span>
+
+#include "src/commands/command.h"
+
+namespace valmora::commands {
+
+// family.cpp: the family, its members, passwords and the session.
+std::span<const Command> family_commands();
+// settings.cpp: the preferences, the money split and the dashboard layout.
+std::span<const Command> settings_commands();
+
+// accounts.cpp: the accounts and their balances.
+std::span<const Command> account_commands();
+// transactions.cpp: the ledger's entries, their states and the summary.
+std::span<const Command> transaction_commands();
+
+// saved_filters.cpp: the saved filters of the entry list.
+std::span<const Command> saved_filter_commands();
+// bulk.cpp: changes to many entries at once and their undo.
+std::span<const Command> bulk_commands();
+
+}  // namespace valmora::commands
