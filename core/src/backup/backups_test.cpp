@@ -1,0 +1,274 @@
+#include "core/src/backup/backups.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+
+#include "core/src/db/migrations.h"
+#include "core/src/error/app_error.h"
+
+namespace valmora::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vm-backup-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+// Sets a file's modification time to `seconds` after a fixed moment.
+void set_age(const fs::path& file, int seconds) {
+  const timespec times[2] = {{1'700'000'000 + seconds, 0}, {1'700'000'000 + seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// Expects `fn` to throw an AppError of `kind` whose message is `message` (when given).
+template <class F>
+void expect_error(F&& fn, ErrorKind kind, std::optional<std::string_view> message = std::nullopt) {
+  try {
+    fn();
+    ADD_FAILURE() << "no error";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), kind) << e.message();
+    if (message) {
+      EXPECT_EQ(e.message(), *message);
+    }
+  }
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (!fs::exists(folder)) return names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TZ", "America/Sao_Paulo", 1);
+    ::tzset();
+    db_.emplace(db::Db::open(dir_.path() / "valmora.db"));
+    db::run_migrations(*db_);
+    db_->exec("INSERT INTO settings (key, value) VALUES (?1, ?2)", "theme", "dark");
+  }
+  fs::path data() const { return dir_.path(); }
+
+  TempDir dir_;
+  std::optional<db::Db> db_;
+};
+
+TEST_F(BackupTest, FoldersOfTheKinds) {
+  EXPECT_EQ(backup_folder(data(), BackupKind::Manual), data() / "backups");
+  EXPECT_EQ(backup_folder(data(), BackupKind::Automatic), data() / "backups" / "auto");
+  EXPECT_EQ(backup_folder(data(), BackupKind::PreMigration), data() / "backups" / "pre-migration");
+  EXPECT_EQ(backup_folder(data(), BackupKind::PreRestore), data() / "backups" / "pre-restore");
+}
+
+TEST_F(BackupTest, NamesAndCollisionSuffixes) {
+  const auto manual = backup_folder(data(), BackupKind::Manual);
+  const auto first = create_backup(*db_, manual, BackupKind::Manual);
+  const auto second = create_backup(*db_, manual, BackupKind::Manual);
+  const auto third = create_backup(*db_, manual, BackupKind::Manual);
+  const std::string day = first.filename().string().substr(15, 10);
+  EXPECT_TRUE(std::regex_match(first.filename().string(), std::regex(R"(valmora-backup-\d{4}-\d{2}-\d{2}\.db)")));
+  EXPECT_EQ(second.filename(), "valmora-backup-" + day + "-2.db");
+  EXPECT_EQ(third.filename(), "valmora-backup-" + day + "-3.db");
+  validate_database_file(third);
+
+  // Two automatic backups within one second: the second carries "-2" (a pair that straddles a
+  // second boundary is made again).
+  const auto autos = backup_folder(data(), BackupKind::Automatic);
+  bool clashed = false;
+  for (int attempt = 0; attempt < 5 && !clashed; ++attempt) {
+    const auto a = create_backup(*db_, autos, BackupKind::Automatic);
+    const auto b = create_backup(*db_, autos, BackupKind::Automatic);
+    EXPECT_TRUE(std::regex_match(a.filename().string(), std::regex(R"(valmora-auto-\d{4}-\d{2}-\d{2}_\d{6}\.db)")));
+    const auto stem = a.filename().string().substr(0, a.filename().string().size() - 3);
+    if (b.filename().string().rfind(stem, 0) == 0) {
+      EXPECT_EQ(b.filename(), stem + "-2.db");
+      clashed = true;
+    }
+  }
+  EXPECT_TRUE(clashed);
+
+  const auto pre = create_backup(*db_, backup_folder(data(), BackupKind::PreMigration), BackupKind::PreMigration, 8);
+  EXPECT_TRUE(std::regex_match(pre.filename().string(),
+                               std::regex(R"(valmora-pre-migration-v8-\d{4}-\d{2}-\d{2}_\d{6}\.db)")));
+  const auto restore = create_backup(*db_, backup_folder(data(), BackupKind::PreRestore), BackupKind::PreRestore);
+  EXPECT_EQ(restore.filename().string().rfind("valmora-pre-restore-", 0), 0u);
+}
+
+TEST_F(BackupTest, BackupIsACompleteCopy) {
+  const auto file = create_backup(*db_, backup_folder(data(), BackupKind::Manual), BackupKind::Manual);
+  auto copy = db::Db::open(file);
+  EXPECT_EQ(db::schema_version(copy), db::kSchemaVersion);
+  EXPECT_EQ(copy.query_one("SELECT value FROM settings WHERE key = 'theme'", [](db::Row r) { return r.text(0); }),
+            "dark");
+}
+
+TEST_F(BackupTest, PruneKeepsTheNewestOfTheKindOnly) {
+  const auto autos = backup_folder(data(), BackupKind::Automatic);
+  fs::create_directories(autos);
+  for (int i = 1; i <= 5; ++i) {
+    const auto file = autos / ("valmora-auto-2024-01-0" + std::to_string(i) + "_120000.db");
+    write(file, "x");
+    set_age(file, i * 10);
+  }
+  write(autos / "valmora-auto-2024-01-09_120000.DB", "capital letters");
+  set_age(autos / "valmora-auto-2024-01-09_120000.DB", 0);
+  write(autos / "outro.db", "not ours");
+  set_age(autos / "outro.db", 0);
+  fs::create_directories(autos / "valmora-auto-pasta.db");
+
+  const auto removed = prune_backups(autos, BackupKind::Automatic, 3);
+  ASSERT_EQ(removed.size(), 2u);
+  EXPECT_EQ(removed[0].filename(), "valmora-auto-2024-01-02_120000.db");
+  EXPECT_EQ(removed[1].filename(), "valmora-auto-2024-01-01_120000.db");
+  EXPECT_EQ(names_in(autos), (std::vector<std::string>{"outro.db", "valmora-auto-2024-01-03_120000.db",
+                                                      "valmora-auto-2024-01-04_120000.db",
+                                                      "valmora-auto-2024-01-05_120000.db",
+                                                      "valmora-auto-2024-01-09_120000.DB", "valmora-auto-pasta.db"}));
+
+  // Equal times: the greater path counts as newer.
+  set_age(autos / "valmora-auto-2024-01-03_120000.db", 100);
+  set_age(autos / "valmora-auto-2024-01-04_120000.db", 100);
+  EXPECT_EQ(prune_backups(autos, BackupKind::Automatic, 1),
+            (std::vector<fs::path>{autos / "valmora-auto-2024-01-03_120000.db",
+                                   autos / "valmora-auto-2024-01-05_120000.db"}));
+
+  // Another kind's files are not touched, a keep of 0 removes every file of the kind.
+  EXPECT_TRUE(prune_backups(autos, BackupKind::Manual, 0).empty());
+  EXPECT_EQ(prune_backups(autos, BackupKind::Automatic, 0).size(), 1u);
+  EXPECT_TRUE(prune_backups(data() / "nao-existe", BackupKind::Automatic, 1).empty());
+}
+
+TEST_F(BackupTest, ListingInterleavesKindsByTimeThenName) {
+  EXPECT_TRUE(list_backup_files(data()).empty());
+
+  const auto manual = backup_folder(data(), BackupKind::Manual);
+  const auto autos = backup_folder(data(), BackupKind::Automatic);
+  const auto pre = backup_folder(data(), BackupKind::PreMigration);
+  fs::create_directories(autos);
+  fs::create_directories(pre);
+  const struct {
+    fs::path file;
+    int age;
+  } files[] = {
+      {manual / "valmora-backup-2024-01-01.db", 30},
+      {autos / "valmora-auto-2024-01-02_100000.db", 50},
+      {pre / "valmora-pre-migration-v11-2024-01-03_100000.db", 10},
+      {autos / "valmora-auto-a.db", 40},
+      {autos / "valmora-auto-b.db", 40},
+  };
+  for (const auto& f : files) {
+    write(f.file, std::string(static_cast<std::size_t>(f.age), 'x'));
+    set_age(f.file, f.age);
+  }
+  write(manual / "notas.txt", "ignored");
+  write(autos / "valmora-auto-c.DB", "ignored");
+
+  const auto entries = list_backup_files(data());
+  std::vector<std::string> order;
+  for (const auto& e : entries) order.push_back(e.file_name + " " + std::string(kind_name(e.kind)));
+  EXPECT_EQ(order, (std::vector<std::string>{"valmora-auto-2024-01-02_100000.db automatic", "valmora-auto-b.db automatic",
+                                             "valmora-auto-a.db automatic", "valmora-backup-2024-01-01.db manual",
+                                             "valmora-pre-migration-v11-2024-01-03_100000.db preMigration"}));
+  EXPECT_EQ(entries[0].path, autos / "valmora-auto-2024-01-02_100000.db");
+  EXPECT_EQ(entries[0].size_bytes, 50u);
+  // 1700000050 s is 2023-11-14T22:14:10Z, 19:14:10 in São Paulo.
+  EXPECT_EQ(entries[0].modified_at, "2023-11-14T19:14:10");
+}
+
+TEST_F(BackupTest, CopyToFolderThenPrune) {
+  TempDir copies;
+  const auto made = create_backup(*db_, backup_folder(data(), BackupKind::Automatic), BackupKind::Automatic);
+  for (int i = 1; i <= 3; ++i) {
+    const auto old = copies.path() / ("valmora-auto-2020-01-0" + std::to_string(i) + "_000000.db");
+    write(old, "x");
+    set_age(old, i);
+  }
+  const auto copy = copy_backup_to_folder(made, copies.path(), 2);
+  EXPECT_EQ(copy, copies.path() / made.filename());
+  validate_database_file(copy);
+  EXPECT_EQ(names_in(copies.path()),
+            (std::vector<std::string>{"valmora-auto-2020-01-03_000000.db", made.filename().string()}));
+
+  expect_error([&] { copy_backup_to_folder(made, copies.path() / "apagada", 2); }, ErrorKind::InvalidInput,
+               "a pasta da cópia não existe mais");
+  EXPECT_TRUE(fs::exists(made));
+  expect_error([&] { copy_backup_to_folder(data() / "nao-existe.db", copies.path(), 2); }, ErrorKind::IoError);
+  EXPECT_FALSE(fs::exists(copies.path() / "nao-existe.parcial"));
+}
+
+TEST_F(BackupTest, ExportCreatesFoldersAndReplacesOnlyAfterTheCheck) {
+  const auto target = data() / "fora" / "dentro" / "copia.db";
+  EXPECT_EQ(export_database_copy(*db_, target), target);
+  validate_database_file(target);
+  EXPECT_FALSE(fs::exists(data() / "fora" / "dentro" / "copia.parcial"));
+
+  write(target, "velho");
+  write(data() / "fora" / "dentro" / "copia.parcial", "resto de uma tentativa");
+  export_database_copy(*db_, target);
+  validate_database_file(target);
+  EXPECT_EQ(names_in(data() / "fora" / "dentro"), std::vector<std::string>{"copia.db"});
+
+  const auto bare = data() / "sem-extensao";
+  export_database_copy(*db_, bare);
+  validate_database_file(bare);
+}
+
+TEST_F(BackupTest, ExportRefusesTheDatabaseInUse) {
+  fs::create_symlink(data() / "valmora.db", data() / "atalho.db");
+  const fs::path targets[] = {
+      data() / "valmora.db",
+      data() / "valmora.db-wal",
+      data() / "valmora.db-shm",
+      data() / "backups" / ".." / "valmora.db",
+      data() / "atalho.db",
+  };
+  const auto before = fs::file_size(data() / "valmora.db");
+  for (const auto& target : targets) {
+    expect_error([&] { export_database_copy(*db_, target); }, ErrorKind::InvalidInput,
+                 "esse é o próprio banco em uso; escolha um arquivo de backup");
+  }
+  EXPECT_EQ(fs::file_size(data() / "valmora.db"), before);
+  EXPECT_FALSE(fs::exists(data() / "valmora.parcial"));
+  EXPECT_FALSE(fs::exists(data() / "backups"));
+  EXPECT_EQ(db::schema_version(*db_), db::kSchemaVersion);
+}
+
+TEST_F(BackupTest, ValidateRefusesWhatIsNotOurDatabase) {
+  write(data() / "texto.db", "isto não é um banco de dados, só um texto qualquer com tamanho suficiente.....");
+  expect_error([&] { validate_database_file(data() / "texto.db"); }, ErrorKind::DbError);
+
+  {
+    auto other = db::Db::open(data() / "outro.db");
+    other.exec_script("CREATE TABLE t (x INTEGER);");
+  }
+  expect_error([&] { validate_database_file(data() / "outro.db"); }, ErrorKind::Integrity,
+               "verificação de integridade falhou: o arquivo não é um banco do Valmora");
+  expect_error([&] { validate_database_file(data() / "nao-existe.db"); }, ErrorKind::DbError);
+  EXPECT_FALSE(fs::exists(data() / "nao-existe.db"));
+}
+
+}  // namespace
+}  // namespace valmora::backup

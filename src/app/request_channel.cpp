@@ -1,0 +1,196 @@
+// The request channel's own handler: the eleven system commands are answered here, `api` carries
+// every domain command to the dispatcher, any other name is left to the caller's "unknown" answer.
+#include "src/app/request_channel.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "core/src/backup/backups.h"
+#include "core/src/location/data_folder.h"
+#include "core/src/services/common/family_scope.h"
+#include "core/src/services/family/session.h"
+#include "src/app/api.h"
+#include "src/app/app_state.h"
+#include "src/app/startup.h"
+#include "src/commands/api_error.h"
+
+namespace valmora::app {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+// The restores and the change of data folder arrive with the next version of this channel.
+constexpr std::string_view kNotYetAvailable = "este recurso ainda não está disponível";
+
+// A refusal of the channel itself (unreadable arguments, unknown name): a plain JSON string,
+// not a {code, message} object.
+struct ShellRefusal {
+  std::string text;
+};
+
+ChannelReply answer(const ordered_json& value) { return {true, value.dump()}; }
+ChannelReply answer_error(const commands::ApiError& error) { return {false, commands::api_error_to_text(error)}; }
+ChannelReply answer_refusal(std::string_view text) {
+  return {false, json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace)};
+}
+
+json parse_arguments(std::string_view name, std::string_view text) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return json::object();
+  json args = json::parse(text, nullptr, false);
+  if (args.is_discarded()) {
+    throw ShellRefusal{fmt::format("argumentos inválidos para o comando {}: o texto não é um JSON válido", name)};
+  }
+  return args;
+}
+
+// A required text argument: absent, null or of another type is refused by the channel.
+std::string text_argument(std::string_view command, const json& args, const char* key) {
+  if (args.is_object()) {
+    const auto it = args.find(key);
+    if (it != args.end() && it->is_string()) return it->get<std::string>();
+    if (it != args.end() && !it->is_null()) {
+      throw ShellRefusal{fmt::format("argumento {} inválido para o comando {}: esperado um texto", key, command)};
+    }
+  }
+  throw ShellRefusal{fmt::format("falta o argumento {} do comando {}", key, command)};
+}
+
+void mode_argument(std::string_view command, const json& args) {
+  const std::string mode = text_argument(command, args, "mode");
+  if (mode != "copy" && mode != "use_existing") {
+    throw ShellRefusal{fmt::format("argumento mode inválido para o comando {}: esperado \"copy\" ou \"use_existing\"",
+                                   command)};
+  }
+}
+
+ordered_json optional_path(const std::optional<fs::path>& path) {
+  return path ? ordered_json(path->string()) : ordered_json(nullptr);
+}
+
+ordered_json system_status(const AppState& state) {
+  ordered_json status;
+  status["appVersion"] = std::string(kAppVersion);
+  status["devMode"] = false;
+  status["dataDir"] = state.data_dir.string();
+  status["defaultDataDir"] = state.default_data_dir.string();
+  status["customLocation"] = state.custom_location;
+  status["missingLocation"] = optional_path(state.missing_location);
+  status["machine"] = state.machine;
+  status["dbPath"] = state.db_path.string();
+  status["schemaVersion"] = state.schema_version;
+  status["latestSchemaVersion"] = state.latest_schema_version;
+  status["appliedMigrations"] = state.applied_migrations;
+  status["preMigrationBackup"] = optional_path(state.pre_migration_backup);
+  status["error"] = state.startup_error ? ordered_json(commands::api_error_to_ipc(*state.startup_error))
+                                        : ordered_json(nullptr);
+  return status;
+}
+
+ordered_json backup_entries(const std::vector<backup::BackupEntry>& entries) {
+  ordered_json list = ordered_json::array();
+  for (const auto& entry : entries) {
+    ordered_json item;
+    item["path"] = entry.path.string();
+    item["fileName"] = entry.file_name;
+    item["kind"] = std::string(backup::kind_name(entry.kind));
+    item["sizeBytes"] = entry.size_bytes;
+    item["modifiedAt"] = entry.modified_at;
+    list.push_back(std::move(item));
+  }
+  return list;
+}
+
+// Runs `work(db)` under the database lock; the answer, or the error value of the lock or the work.
+template <class F>
+ChannelReply with_database(AppState& state, F&& work) {
+  auto locked = lock_database(state.db);
+  if (!locked) return answer_error(locked.error());
+  try {
+    return answer(locked.guard().run(std::forward<F>(work)));
+  } catch (const AppError& error) {
+    return answer_error(commands::api_error_from(error));
+  } catch (const std::exception&) {
+    // The guard has marked the lock abandoned.
+    return answer_error(commands::db_unavailable_error(kUnexpectedFailure));
+  }
+}
+
+ChannelReply list_backups(AppState& state) {
+  // The listing needs no database; while the database is open it still needs someone signed in.
+  if (state.db.has_database()) {
+    auto locked = lock_database(state.db);
+    if (locked) services::family::require_signed_in(locked.db());
+  }
+  return answer(backup_entries(backup::list_backup_files(state.data_dir)));
+}
+
+ChannelReply create_backup_now(AppState& state) {
+  return with_database(state, [&](db::Db& db) {
+    services::family::require_signed_in(db);
+    services::require_owner(db);
+    backup::create_backup(db, backup::backup_folder(state.data_dir, backup::BackupKind::Manual),
+                          backup::BackupKind::Manual);
+    return backup_entries(backup::list_backup_files(state.data_dir));
+  });
+}
+
+ChannelReply run_system_command(AppState& state, std::string_view name, const json& args) {
+  // Names are matched exactly, case included.
+  if (name == "get_system_status") return answer(system_status(state));
+  if (name == "list_backups") return list_backups(state);
+  if (name == "create_backup_now") return create_backup_now(state);
+  if (name == "restart_app") restart_process();
+  if (name == "force_open_database") {
+    location::write_open_anyway_marker(state.default_data_dir);
+    restart_process();
+  }
+  if (name == "change_data_location") {
+    text_argument(name, args, "path");
+    mode_argument(name, args);
+    throw invalid_input(kNotYetAvailable);
+  }
+  if (name == "reset_data_location") throw invalid_input(kNotYetAvailable);
+  if (name == "restore_backup") {
+    text_argument(name, args, "path");
+    throw invalid_input(kNotYetAvailable);
+  }
+  if (name == "restore_encrypted_backup") {
+    text_argument(name, args, "path");
+    text_argument(name, args, "password");
+    throw invalid_input(kNotYetAvailable);
+  }
+  if (name == "refresh_online" || name == "refresh_quotes") {
+    // The online refreshes run as background tasks once the online providers exist.
+    throw invalid_input(kNotYetAvailable);
+  }
+  throw ShellRefusal{fmt::format("comando desconhecido: {}", name)};
+}
+
+}  // namespace
+
+void handle_request(AppState& state, std::string_view name, std::string_view args_json, ReplyFn reply) {
+  ChannelReply out;
+  try {
+    out = name == "api" ? api_reply(state.db, args_json)
+                        : run_system_command(state, name, parse_arguments(name, args_json));
+  } catch (const ShellRefusal& refusal) {
+    out = answer_refusal(refusal.text);
+  } catch (const AppError& error) {
+    out = answer_error(commands::api_error_from(error));
+  } catch (const json::exception& error) {
+    // An answer that cannot be written as JSON (a path that is not valid UTF-8).
+    out = answer_refusal(error.what());
+  } catch (const std::exception& error) {
+    out = answer_refusal(fmt::format("o comando {} falhou: {}", name, error.what()));
+  }
+  reply(std::move(out));
+}
+
+}  // namespace valmora::app

@@ -1,0 +1,40 @@
+#pragma once
+// A small pool of worker threads for background tasks (the online refreshes): tasks run in the
+// order given, each on one of the pool's threads. Destroying the pool finishes the queued tasks
+// and joins the threads.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace valmora::app {
+
+class WorkerPool {
+ public:
+  explicit WorkerPool(std::size_t threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Queues `task`. An exception escaping a task is swallowed: a task answers its own failures.
+  void submit(std::function<void()> task);
+
+ private:
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// The pool that runs background tasks, and the one for their blocking work (network calls);
+// both are created on first use and live until the process ends.
+WorkerPool& worker_pool();
+WorkerPool& blocking_pool();
+
+}  // namespace valmora::app

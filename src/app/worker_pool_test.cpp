@@ -1,0 +1,26 @@
+#include "src/app/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace valmora::app {
+namespace {
+
+TEST(WorkerPool, RunsEveryTaskAndFinishesTheQueueWhenDestroyed) {
+  std::atomic<int> done{0};
+  {
+    WorkerPool pool(3);
+    for (int i = 0; i < 100; ++i) {
+      pool.submit([&done, i] {
+        if (i % 10 == 0) throw std::runtime_error("a task answers its own failures");
+        ++done;
+      });
+    }
+  }
+  EXPECT_EQ(done.load(), 90);
+}
+
+}  // namespace
+}  // namespace valmora::app

@@ -1,0 +1,248 @@
+#include "src/host/loopback_host.h"
+
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/random.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "src/app/app_state.h"
+#include "src/app/request_channel.h"
+#include "src/app/run.h"
+#include "src/app/startup.h"
+#include "src/embedded/embedded_files.h"
+
+namespace valmora::host {
+
+namespace {
+
+constexpr std::string_view kTokenHeader = "X-Valmora-Token";
+constexpr std::string_view kPolicyWithoutOrigin =
+    "default-src 'self'; img-src 'self' data:; style-src 'self' 'unsafe-inline'; font-src 'self' data:; connect-src "
+    "ipc: ";
+
+bool same_secret(std::string_view given, std::string_view token) {
+  if (given.size() != token.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ token[i]);
+  return diff == 0;
+}
+
+std::string cookie_name(int port) { return "valmora_token_" + std::to_string(port); }
+
+// The value of cookie `name` in a Cookie header.
+std::optional<std::string_view> cookie_value(std::string_view header, std::string_view name) {
+  while (!header.empty()) {
+    const auto end = header.find(';');
+    std::string_view pair = header.substr(0, end);
+    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=') {
+      return pair.substr(name.size() + 1);
+    }
+    if (end == std::string_view::npos) break;
+    header.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+std::string random_token() {
+  unsigned char bytes[32];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("não foi possível gerar o código de acesso");
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (const unsigned char b : bytes) {
+    token.push_back(kHex[b >> 4]);
+    token.push_back(kHex[b & 0x0F]);
+  }
+  return token;
+}
+
+std::optional<std::string_view> header_of(const httplib::Request& req, const char* name) {
+  if (!req.has_header(name)) return std::nullopt;
+  const auto range = req.headers.equal_range(name);
+  return std::string_view(range.first->second);
+}
+
+bool is_ipc(std::string_view path) { return path.substr(0, 5) == "/ipc/"; }
+
+}  // namespace
+
+bool request_allowed(const RequestCheck& request, std::string_view token, int port) {
+  const std::string port_text = std::to_string(port);
+  if (!request.host || (*request.host != "127.0.0.1:" + port_text && *request.host != "localhost:" + port_text)) {
+    return false;
+  }
+  if (request.origin && *request.origin != "http://" + std::string(*request.host)) return false;
+  if (request.token_header && same_secret(*request.token_header, token)) return true;
+  // Only the channel needs the header; a page and its files may come with the start address's
+  // token or the cookie that it set (a browser sends no custom header when it loads them).
+  if (is_ipc(request.path)) return false;
+  if (request.token_query && same_secret(*request.token_query, token)) return true;
+  if (request.cookie_header) {
+    const auto cookie = cookie_value(*request.cookie_header, cookie_name(port));
+    if (cookie && same_secret(*cookie, token)) return true;
+  }
+  return false;
+}
+
+std::string content_security_policy(std::string_view origin) {
+  return std::string(kPolicyWithoutOrigin) + std::string(origin);
+}
+
+std::optional<int> port_option(int argc, char** argv) {
+  std::optional<std::string_view> value;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--port") {
+      if (i + 1 >= argc) return std::nullopt;
+      value = argv[++i];
+    } else if (arg.substr(0, 7) == "--port=") {
+      value = arg.substr(7);
+    }
+  }
+  if (!value) return 0;
+  if (value->empty() || value->size() > 5) return std::nullopt;
+  int port = 0;
+  for (const char c : *value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    port = port * 10 + (c - '0');
+  }
+  if (port > 65535) return std::nullopt;
+  return port;
+}
+
+}  // namespace valmora::host
+
+namespace valmora::app {
+
+int run_serve(int argc, char** argv) {
+  const auto port_wanted = host::port_option(argc, argv);
+  if (!port_wanted) {
+    std::fputs("[valmora] porta inválida: use --port seguido de um número de 0 a 65535\n", stderr);
+    return 2;
+  }
+
+  // SIGINT and SIGTERM are taken by one thread of our own (below) in every thread of the process.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  std::filesystem::path folder;
+  try {
+    folder = application_data_folder();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "[valmora] %s\n", error.what());
+    return 1;
+  }
+  const auto state = setup_app(folder);
+
+  std::string token;
+  try {
+    token = host::random_token();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "[valmora] %s\n", error.what());
+    return 1;
+  }
+
+  httplib::Server server;
+  server.set_keep_alive_timeout(1);
+  const int port = *port_wanted == 0 ? server.bind_to_any_port("127.0.0.1")
+                                      : (server.bind_to_port("127.0.0.1", *port_wanted) ? *port_wanted : -1);
+  if (port < 0) {
+    std::fprintf(stderr, "[valmora] não foi possível abrir a porta %d em 127.0.0.1\n", *port_wanted);
+    exit_step(*state);
+    return 1;
+  }
+
+  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    host::RequestCheck check;
+    check.path = req.path;
+    check.host = host::header_of(req, "Host");
+    check.origin = host::header_of(req, "Origin");
+    check.token_header = host::header_of(req, std::string(host::kTokenHeader).c_str());
+    check.cookie_header = host::header_of(req, "Cookie");
+    const std::string query_token = req.has_param("token") ? req.get_param_value("token") : std::string();
+    if (!query_token.empty()) check.token_query = query_token;
+    if (host::request_allowed(check, token, port)) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 403;
+    res.set_content("acesso negado", "text/plain; charset=utf-8");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    const auto* file = embedded::find_file(req.path);
+    std::optional<std::string> content;
+    if (file != nullptr) content = embedded::decompress(*file);
+    if (!content) {
+      res.status = 404;
+      res.set_content("não encontrado", "text/plain; charset=utf-8");
+      return;
+    }
+    const std::string origin = "http://" + req.get_header_value("Host");
+    res.set_header("Content-Security-Policy", host::content_security_policy(origin));
+    if (req.has_param("token")) {
+      res.set_header("Set-Cookie", host::cookie_name(port) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+    }
+    res.set_content(std::move(*content), std::string(file->content_type));
+  });
+
+  // Calls of the interface are taken one after another, as the window's main thread would.
+  std::mutex channel;
+  server.Post(R"(/ipc/(.+))", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.matches[1];
+    std::promise<ChannelReply> promise;
+    auto answered = promise.get_future();
+    {
+      std::lock_guard<std::mutex> one_at_a_time(channel);
+      handle_request(*state, name, req.body, [&promise](ChannelReply reply) { promise.set_value(std::move(reply)); });
+    }
+    const ChannelReply reply = answered.get();
+    res.status = reply.ok ? 200 : 400;
+    res.set_content(reply.json, "application/json");
+  });
+
+  std::atomic<bool> listening_over{false};
+  std::atomic<bool> stop_requested{false};
+  std::thread signals([&] {
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    stop_requested = true;
+    while (!listening_over) {
+      if (server.is_running()) {
+        server.stop();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+
+  std::printf("http://127.0.0.1:%d/?token=%s\n", port, token.c_str());
+  std::fflush(stdout);
+  if (!stop_requested) server.listen_after_bind();
+  listening_over = true;
+  if (!stop_requested) pthread_kill(signals.native_handle(), SIGTERM);
+  signals.join();
+
+  exit_step(*state);
+  return 0;
+}
+
+}  // namespace valmora::app
