@@ -7,18 +7,6 @@ namespace {
 // The recognised commands whose handlers are not built yet. Remove a name here when its
 // service's table (tables.h) starts serving it; the registry test fails while a name is both.
 constexpr std::string_view kPending[] = {
-    // Core foundation and data store (25).
-    "save_backup_copy", "set_auto_backup", "save_encrypted_backup", "is_encrypted_backup",
-    // Accounts, transactions, sharing, history and attachments (26).
-    "list_attachments", "add_attachment", "delete_attachment", "open_attachment",
-    "attachments_usage", "list_history", "get_shares", "set_shares", "sharing_overview", "add_settlement",
-    "undo_settlement",
-    // Categories, tags, rules, saved filters and bulk edit (27).
-    "set_category_options", "list_categories", "create_category", "update_category", "archive_category",
-    "reactivate_category", "delete_category", "create_default_categories", "list_rules", "create_rule",
-    "update_rule", "delete_rule", "suggest_rule_pattern", "suggest_category", "recategorization_count",
-    "list_tags", "create_tag", "rename_tag", "delete_tag", "report_by_tag", "bulk_update_transactions",
-    "undo_bulk_update",
     // Credit cards and invoices (22).
     "list_cards", "get_card", "create_card", "update_card", "archive_card", "reactivate_card", "delete_card",
     "preview_card_purchase", "create_card_purchase", "update_card_purchase", "cancel_card_purchase",

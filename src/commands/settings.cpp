@@ -4,7 +4,12 @@
 #include <span>
 #include <string>
 
+#include "core/src/backup/backups.h"
+#include "core/src/db/db.h"
+#include "core/src/error/app_error.h"
 #include "core/src/services/settings/preferences.h"
+#include "core/src/services/settings/settings.h"
+#include "src/commands/json_out.h"
 #include "src/commands/command.h"
 #include "src/commands/family_records.h"
 #include "src/commands/tables.h"
@@ -47,6 +52,19 @@ struct UsageModeArgs {
   static constexpr auto describe() { return record("Args", field("mode", &UsageModeArgs::mode)); }
 };
 
+struct AutoBackupArgs {
+  bool enabled = true;
+  std::uint32_t keep = 0;
+  static constexpr auto describe() {
+    return record("Args", field("enabled", &AutoBackupArgs::enabled), field("keep", &AutoBackupArgs::keep));
+  }
+};
+
+struct PathArgs {
+  std::string path;
+  static constexpr auto describe() { return record("Args", field("path", &PathArgs::path)); }
+};
+
 settings::Preferences get_preferences(Ctx& ctx) { return settings::load_preferences(ctx.db); }
 
 settings::Preferences set_theme(Ctx& ctx, ThemeArgs args) { return settings::set_theme(ctx.db, args.theme); }
@@ -77,7 +95,23 @@ settings::Preferences set_usage_mode(Ctx& ctx, UsageModeArgs args) {
   return settings::change_usage_mode(ctx.db, args.mode);
 }
 
+// Both settings change together or not at all.
+settings::Preferences set_auto_backup(Ctx& ctx, AutoBackupArgs args) {
+  if (args.keep < 1 || args.keep > 100) throw invalid_input("guarde de 1 a 100 backups automáticos");
+  db::Transaction tx(ctx.db);
+  settings::put_setting(ctx.db, settings::kAutoBackup, args.enabled ? "1" : "0");
+  settings::put_setting(ctx.db, settings::kAutoBackupKeep, std::to_string(args.keep));
+  tx.commit();
+  return settings::load_preferences(ctx.db);
+}
+
+json save_backup_copy(Ctx& ctx, PathArgs args) {
+  return to_json_path(backup::export_database_copy(ctx.db, std::filesystem::path(args.path)));
+}
+
 constexpr Command kSettingsCommands[] = {
+    command<save_backup_copy>("save_backup_copy", OwnerOnly::yes),
+    command<set_auto_backup>("set_auto_backup", OwnerOnly::yes),
     command<get_preferences>("get_preferences"),
     command<set_theme>("set_theme"),
     command<set_backup_copy_dir>("set_backup_copy_dir", OwnerOnly::yes),
