@@ -74,9 +74,17 @@ using TableFn = std::span<const Command> (*)();
 constexpr TableFn kServiceTables[] = {
     family_commands,
     settings_commands,
+    backup_crypto_commands,
     account_commands,
     transaction_commands,
+    sharing_commands,
+    history_commands,
+    attachment_commands,
+    category_commands,
+    rule_commands,
+    tag_commands,
     saved_filter_commands,
+    bulk_commands,
     nullptr,  // skipped; keeps the array well-formed whatever the rows above
 };
 

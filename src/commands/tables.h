@@ -11,12 +11,26 @@ namespace valmora::commands {
 std::span<const Command> family_commands();
 // settings.cpp: the preferences, the money split and the dashboard layout.
 std::span<const Command> settings_commands();
+// backup_crypto.cpp: writing and recognising encrypted backups.
+std::span<const Command> backup_crypto_commands();
 
 // accounts.cpp: the accounts and their balances.
 std::span<const Command> account_commands();
 // transactions.cpp: the ledger's entries, their states and the summary.
 std::span<const Command> transaction_commands();
+// sharing.cpp: expense sharing and the settlements between members.
+std::span<const Command> sharing_commands();
+// history.cpp: the change history.
+std::span<const Command> history_commands();
+// attachments.cpp: the receipt files attached to entries.
+std::span<const Command> attachment_commands();
 
+// categories.cpp: the category tree and the suggested default set.
+std::span<const Command> category_commands();
+// rules.cpp: the categorisation rules and the category suggestions.
+std::span<const Command> rule_commands();
+// tags.cpp: the tags and the report by tag.
+std::span<const Command> tag_commands();
 // saved_filters.cpp: the saved filters of the entry list.
 std::span<const Command> saved_filter_commands();
 // bulk.cpp: changes to many entries at once and their undo.
