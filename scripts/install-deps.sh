@@ -10,7 +10,7 @@ packages=(
   libbrotli-dev brotli libfmt-dev libicu-dev libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev
   nodejs npm
-  chromium fonts-dejavu-core fonts-liberation xvfb xauth x11-utils xdotool imagemagick faketime
+  chromium fonts-dejavu-core fonts-liberation xvfb xauth x11-utils xdotool imagemagick faketime dbus-daemon
 )
 
 missing=()

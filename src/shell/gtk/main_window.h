@@ -1,0 +1,68 @@
+#pragma once
+// The one window of the application: a GTK window hosting a WebKitGTK web view that shows the
+// embedded interface under the origin "valmora://app" and talks to the native side through the
+// script message handler "valmora" (see channel_reply.h for the reply's shape).
+//
+// The web view only ever shows our own origin: navigation to any other address, in any frame, is
+// refused, new windows are never opened, and messages are taken only while the main frame shows
+// our origin. Calls of the file-dialog service are answered here; every other call goes to the
+// request handler given at construction.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "src/app/request_channel.h"
+#include "src/shell/base/app_config.h"
+
+namespace valmora::shell {
+
+// Answers one call of the interface; calls `reply` exactly once, on this thread or later from any
+// thread.
+using RequestHandler = std::function<void(std::string_view name, std::string_view args_json, app::ReplyFn reply)>;
+
+struct WebStorage {
+  std::filesystem::path data_dir;   // local storage and the other website data; persists
+  std::filesystem::path cache_dir;  // caches
+};
+
+class MainWindow {
+ public:
+  // Creates the window and its web view from `config` (not yet shown, nothing loaded). Needs GTK
+  // initialised on this thread, which becomes the thread that answers the page.
+  MainWindow(const AppConfig& config, RequestHandler handler, const WebStorage& storage);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Shows the window and loads the configuration's page.
+  void show_and_load();
+  // Closes the window as the user would; the "closed" callback follows.
+  void close();
+  // Called once when the window is gone (closed by the user, the window manager or close()).
+  void on_closed(std::function<void()> callback) { on_closed_ = std::move(callback); }
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  const AppConfig& config() const { return config_; }
+
+ private:
+  struct Impl;
+  const AppConfig& config_;
+  RequestHandler handler_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  std::thread::id main_thread_;
+  std::function<void()> on_closed_;
+  bool closed_ = false;
+
+  friend struct Impl;
+};
+
+}  // namespace valmora::shell

@@ -1,0 +1,88 @@
+// `valmora` with a display: the configuration, the window, the setup step, the event loop and,
+// when the window is closed (or the process is asked to end), the exit step.
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "src/app/request_channel.h"
+#include "src/app/run.h"
+#include "src/app/startup.h"
+#include "src/shell/base/app_config.h"
+#include "src/shell/gtk/desktop_appearance.h"
+#include "src/shell/gtk/main_window.h"
+
+namespace valmora::app {
+
+static_assert(shell::kIdentifier == kAppIdentifier, "one application identifier");
+static_assert(shell::kVersion == kAppVersion, "one application version");
+
+namespace {
+
+gboolean close_on_signal(gpointer data) {
+  static_cast<shell::MainWindow*>(data)->close();
+  return G_SOURCE_CONTINUE;
+}
+
+std::filesystem::path cache_folder(std::string_view identifier) {
+  return std::filesystem::path(g_get_user_cache_dir()) / std::string(identifier) / "webview";
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  shell::AppConfig config;
+  try {
+    config = shell::build_app_config_on_own_thread();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "[valmora] erro ao montar a configuração do Valmora: %s\n", e.what());
+    return 1;
+  }
+
+  const std::string program(config.product.executable_name);
+  const std::string product(config.product.product_name);
+  g_set_prgname(program.c_str());
+  g_set_application_name(product.c_str());
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("[valmora] erro ao iniciar o Valmora: não foi possível abrir a janela (nenhuma tela disponível)\n",
+               stderr);
+    return 1;
+  }
+
+  std::filesystem::path app_data;
+  try {
+    app_data = application_data_folder();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "[valmora] %s\n", e.what());
+    return 1;
+  }
+
+  std::unique_ptr<AppState> state;
+  shell::MainWindow window(
+      config,
+      [&state](std::string_view name, std::string_view args, ReplyFn reply) {
+        handle_request(*state, name, args, std::move(reply));
+      },
+      shell::WebStorage{app_data / "webview", cache_folder(config.product.identifier)});
+  // The setup step runs once, before the page is loaded, so no call of the interface comes first.
+  state = setup_app(app_data);
+
+  shell::follow_desktop_color_scheme();
+  window.on_closed([] { gtk_main_quit(); });
+  const guint term = g_unix_signal_add(SIGTERM, &close_on_signal, &window);
+  const guint interrupt = g_unix_signal_add(SIGINT, &close_on_signal, &window);
+  window.show_and_load();
+  gtk_main();
+  g_source_remove(term);
+  g_source_remove(interrupt);
+
+  exit_step(*state);
+  return 0;
+}
+
+}  // namespace valmora::app

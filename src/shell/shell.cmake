@@ -1,0 +1,59 @@
+# The GTK 3 + WebKitGTK 4.1 window (included from src/CMakeLists.txt when VALMORA_SHELL is on).
+set(shell_dir ${CMAKE_CURRENT_LIST_DIR})
+
+# The window's icons, compiled in: src/shell/icons/*.png become byte arrays in a generated source.
+file(GLOB shell_icon_pngs CONFIGURE_DEPENDS ${shell_dir}/icons/*.png)
+list(SORT shell_icon_pngs)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${shell_icon_pngs})
+set(icon_arrays "")
+set(icon_entries "")
+set(icon_index 0)
+foreach(png IN LISTS shell_icon_pngs)
+  file(READ ${png} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND icon_arrays "const unsigned char kIcon${icon_index}[] = {${bytes}};\n")
+  string(APPEND icon_entries "    {kIcon${icon_index}, sizeof kIcon${icon_index}},\n")
+  math(EXPR icon_index "${icon_index} + 1")
+endforeach()
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/shell_icons.cpp CONTENT
+"// Generated from src/shell/icons/*.png by src/shell/shell.cmake.
+#include \"src/shell/gtk/app_icon.h\"
+
+namespace valmora::shell {
+namespace {
+${icon_arrays}}  // namespace
+
+const IconImage kIconImages[] = {
+${icon_entries}};
+const std::size_t kIconImageCount = ${icon_index};
+
+}  // namespace valmora::shell
+")
+
+add_library(vm_shell_gtk STATIC
+  ${shell_dir}/gtk/app_icon.cpp
+  ${shell_dir}/gtk/desktop_appearance.cpp
+  ${shell_dir}/gtk/desktop_notifications.cpp
+  ${shell_dir}/gtk/file_dialogs.cpp
+  ${shell_dir}/gtk/main_window.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/shell_icons.cpp)
+target_link_libraries(vm_shell_gtk PUBLIC vm_shell_base PkgConfig::WEBKIT)
+
+target_sources(valmora PRIVATE ${shell_dir}/gtk/run_window.cpp)
+target_link_libraries(valmora PRIVATE vm_shell_gtk)
+
+# Tests that need a display: they run on a private Xvfb and session bus (tests/with_display.sh).
+add_executable(vm_shell_gtk_tests ${shell_dir}/tests/main_window_test.cpp)
+target_link_libraries(vm_shell_gtk_tests PRIVATE vm_shell_gtk vm_app PkgConfig::HTTPLIB GTest::gtest Threads::Threads)
+add_test(NAME shell_web_view COMMAND ${shell_dir}/tests/with_display.sh $<TARGET_FILE:vm_shell_gtk_tests>)
+set_tests_properties(shell_web_view PROPERTIES LABELS native TIMEOUT 300
+  ENVIRONMENT "TZ=America/Sao_Paulo;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts")
+
+# The program itself from outside: its window, the start-up and the exit step.
+add_executable(vm_close_window ${shell_dir}/tests/close_window.cpp)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(vm_close_window PRIVATE PkgConfig::X11)
+add_test(NAME shell_desktop_window
+  COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/window_test.sh
+          $<TARGET_FILE:valmora> $<TARGET_FILE:vm_close_window> ${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts)
+set_tests_properties(shell_desktop_window PROPERTIES LABELS native TIMEOUT 300 ENVIRONMENT "TZ=America/Sao_Paulo")
