@@ -10,7 +10,10 @@
 #include <string>
 
 #include "core/src/backup/backups.h"
+#include "core/src/backup/encrypted.h"
+#include "core/src/backup/restore.h"
 #include "core/src/location/data_folder.h"
+#include "core/src/location/data_location_change.h"
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/family/session.h"
 #include "src/app/api.h"
@@ -26,7 +29,7 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
-// The restores and the change of data folder arrive with the next version of this channel.
+// The online refreshes arrive with the online providers.
 constexpr std::string_view kNotYetAvailable = "este recurso ainda não está disponível";
 
 // A refusal of the channel itself (unreadable arguments, unknown name): a plain JSON string,
@@ -62,12 +65,13 @@ std::string text_argument(std::string_view command, const json& args, const char
   throw ShellRefusal{fmt::format("falta o argumento {} do comando {}", key, command)};
 }
 
-void mode_argument(std::string_view command, const json& args) {
-  const std::string mode = text_argument(command, args, "mode");
-  if (mode != "copy" && mode != "use_existing") {
+location::DataLocationMode mode_argument(std::string_view command, const json& args) {
+  const auto mode = location::data_location_mode_from_text(text_argument(command, args, "mode"));
+  if (!mode) {
     throw ShellRefusal{fmt::format("argumento mode inválido para o comando {}: esperado \"copy\" ou \"use_existing\"",
                                    command)};
   }
+  return *mode;
 }
 
 ordered_json optional_path(const std::optional<fs::path>& path) {
@@ -141,6 +145,56 @@ ChannelReply create_backup_now(AppState& state) {
   });
 }
 
+// The owner's check of the system commands that change data or where they live.
+void require_owner_signed_in(db::Db& db) {
+  services::family::require_signed_in(db);
+  services::require_owner(db);
+}
+
+ordered_json restore_result(const backup::RestoreResult& result) {
+  ordered_json value;
+  value["preRestoreBackup"] = result.pre_restore_backup.string();
+  value["restoredVersion"] = result.restored_version;
+  value["appliedMigrations"] = result.applied_migrations;
+  return value;
+}
+
+ChannelReply change_data_location(AppState& state, const std::string& path, location::DataLocationMode mode) {
+  return with_database(state, [&](db::Db& db) {
+    require_owner_signed_in(db);
+    location::change_data_folder(db, state.default_data_dir, path, mode);
+    return ordered_json(nullptr);
+  });
+}
+
+ChannelReply reset_data_location(AppState& state) {
+  // While the database is open, where the data live is the owner's decision; when it never opened
+  // there is nobody to check, and this is the way back from a folder that cannot be used.
+  if (state.db.has_database()) {
+    return with_database(state, [&](db::Db& db) {
+      require_owner_signed_in(db);
+      location::clear_data_location(state.default_data_dir);
+      return ordered_json(nullptr);
+    });
+  }
+  location::clear_data_location(state.default_data_dir);
+  return answer(nullptr);
+}
+
+ChannelReply restore_backup(AppState& state, const std::string& path) {
+  return with_database(state, [&](db::Db& db) {
+    require_owner_signed_in(db);
+    return restore_result(backup::restore_database_from_file(db, state.data_dir, state.db_path, path));
+  });
+}
+
+ChannelReply restore_encrypted_backup(AppState& state, const std::string& path, const std::string& password) {
+  return with_database(state, [&](db::Db& db) {
+    require_owner_signed_in(db);
+    return restore_result(backup::decrypt_and_restore_backup(db, state.data_dir, state.db_path, path, password));
+  });
+}
+
 ChannelReply run_system_command(AppState& state, std::string_view name, const json& args) {
   // Names are matched exactly, case included.
   if (name == "get_system_status") return answer(system_status(state));
@@ -152,19 +206,14 @@ ChannelReply run_system_command(AppState& state, std::string_view name, const js
     restart_process();
   }
   if (name == "change_data_location") {
-    text_argument(name, args, "path");
-    mode_argument(name, args);
-    throw invalid_input(kNotYetAvailable);
+    const std::string path = text_argument(name, args, "path");
+    return change_data_location(state, path, mode_argument(name, args));
   }
-  if (name == "reset_data_location") throw invalid_input(kNotYetAvailable);
-  if (name == "restore_backup") {
-    text_argument(name, args, "path");
-    throw invalid_input(kNotYetAvailable);
-  }
+  if (name == "reset_data_location") return reset_data_location(state);
+  if (name == "restore_backup") return restore_backup(state, text_argument(name, args, "path"));
   if (name == "restore_encrypted_backup") {
-    text_argument(name, args, "path");
-    text_argument(name, args, "password");
-    throw invalid_input(kNotYetAvailable);
+    const std::string path = text_argument(name, args, "path");
+    return restore_encrypted_backup(state, path, text_argument(name, args, "password"));
   }
   if (name == "refresh_online" || name == "refresh_quotes") {
     // The online refreshes run as background tasks once the online providers exist.

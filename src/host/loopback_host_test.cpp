@@ -490,9 +490,11 @@ TEST_F(HostTest, TheChannelAnswersItsOwnRefusalsAsPlainText) {
   EXPECT_TRUE(app.call("change_data_location", R"({"path":"/tmp","mode":"mover"})").body.is_string());
   EXPECT_TRUE(app.call("get_system_status", "{nao é json").body.is_string());
 
-  const auto later = app.call("restore_backup", R"({"path":"/tmp/x.db"})");
+  // Readable arguments reach the command: its failure is a {code, message} object.
+  const auto later = app.call("restore_backup", R"({"path":"/tmp/nao-existe-valmora.db"})");
   EXPECT_EQ(later.status, 400);
-  EXPECT_EQ(later.body.dump(), R"({"code":"INVALID_INPUT","message":"este recurso ainda não está disponível"})");
+  EXPECT_EQ(keys_of(later.body), (std::vector<std::string>{"code", "message"}));
+  EXPECT_EQ(later.body["code"], "DB_ERROR");
 
   // An envelope without args passes an empty object; the domain answer has sorted keys.
   const auto prefs = app.call("api", R"({"command":"get_preferences"})");

@@ -5,6 +5,7 @@
 // program's schema, and the safety copy is put back when the copy or the migrations fail.
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "core/src/db/db.h"
@@ -13,8 +14,8 @@ namespace valmora::backup {
 
 // What a restore did.
 struct RestoreResult {
-  std::filesystem::path pre_restore_backup;    // the safety copy made before the data were replaced
-  std::int64_t restored_version = 0;           // the highest version in the file's `_migrations`, 0 when empty
+  std::filesystem::path pre_restore_backup;      // the safety copy made before the data were replaced
+  std::int64_t restored_version = 0;             // the highest version in the file's `_migrations`, 0 when empty
   std::vector<std::int64_t> applied_migrations;  // ascending; empty when the file was at the program's schema
 };
 

@@ -1,0 +1,202 @@
+#include "core/src/backup/restore.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "core/src/backup/backups.h"
+#include "core/src/db/migrations.h"
+#include "core/src/db/test_support.h"
+#include "core/src/error/app_error.h"
+
+namespace valmora::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kPutMarker =
+    R"sql(INSERT INTO settings (key, value) VALUES ('marca', ?1) ON CONFLICT (key) DO UPDATE SET value = ?1)sql";
+constexpr auto kReadMarker = R"sql(SELECT value FROM settings WHERE key = 'marca')sql";
+
+void put_marker(db::Db& db, const std::string& value) { db.exec(kPutMarker, value); }
+std::string marker(db::Db& db) {
+  return db.query_one(kReadMarker, [](const db::Row& r) { return r.text(0); }).value_or("<nenhuma>");
+}
+
+// Expects `fn` to throw an AppError of `kind` whose message is `message` (when given).
+template <class F>
+void expect_error(F&& fn, ErrorKind kind, std::optional<std::string_view> message = std::nullopt) {
+  try {
+    fn();
+    ADD_FAILURE() << "no error";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), kind) << e.message();
+    if (message) {
+      EXPECT_EQ(e.message(), *message);
+    }
+  }
+}
+
+std::size_t files_in(const fs::path& folder) {
+  if (!fs::exists(folder)) return 0;
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+// A live database in its data folder holding the marker "atual", and a folder for backup files.
+class Restore : public ::testing::Test {
+ protected:
+  Restore() { put_marker(live_.db, "atual"); }
+
+  db::Db& db() { return live_.db; }
+  const fs::path& data_dir() const { return live_.dir.path(); }
+  fs::path db_path() const { return data_dir() / "valmora.db"; }
+  fs::path pre_restore_dir() const { return backup_folder(data_dir(), BackupKind::PreRestore); }
+
+  // A plain copy of `source` in the files folder, as VACUUM INTO writes it.
+  fs::path copy_of(db::Db& source, const std::string& name) {
+    const fs::path file = files_.file(name);
+    source.exec("VACUUM INTO ?1", file.string());
+    return file;
+  }
+  // A backup of the live database holding the marker `value` (the live marker stays "atual").
+  fs::path backup_with_marker(const std::string& value, const std::string& name = "copia.db") {
+    put_marker(db(), value);
+    const fs::path file = copy_of(db(), name);
+    put_marker(db(), "atual");
+    return file;
+  }
+  RestoreResult restore(const fs::path& source) {
+    return restore_database_from_file(db(), data_dir(), db_path(), source);
+  }
+
+  db::TempDb live_ = db::make_temp_db();
+  db::TempDir files_;
+};
+
+TEST_F(Restore, BringsTheOldDataBackAfterASafetyCopy) {
+  const fs::path source = backup_with_marker("antiga");
+  const RestoreResult result = restore(source);
+
+  EXPECT_EQ(marker(db()), "antiga");
+  EXPECT_EQ(result.restored_version, 12);
+  EXPECT_TRUE(result.applied_migrations.empty());
+  EXPECT_EQ(result.pre_restore_backup.parent_path(), pre_restore_dir());
+  EXPECT_EQ(result.pre_restore_backup.filename().string().rfind("valmora-pre-restore-", 0), 0u);
+  // The safety copy holds the data of before; the database stays in WAL mode.
+  auto safety = db::Db::open(result.pre_restore_backup);
+  EXPECT_EQ(marker(safety), "atual");
+  EXPECT_EQ(db().query_one("PRAGMA journal_mode", [](const db::Row& r) { return r.text(0); }), "wal");
+  EXPECT_EQ(db().query_int("PRAGMA foreign_keys"), 1);
+  // The chosen file is read, never written.
+  EXPECT_FALSE(fs::exists(source.string() + "-wal"));
+  EXPECT_FALSE(fs::exists(source.string() + "-journal"));
+}
+
+TEST_F(Restore, AnOlderBackupIsMigratedAfterTheCopy) {
+  db::TempDb old = db::make_temp_db(8);
+  put_marker(old.db, "versão 8");
+  const fs::path source = copy_of(old.db, "v8.db");
+
+  const RestoreResult result = restore(source);
+  EXPECT_EQ(result.restored_version, 8);
+  EXPECT_EQ(result.applied_migrations, (std::vector<std::int64_t>{9, 10, 11, 12}));
+  EXPECT_EQ(db::schema_version(db()), 12);
+  EXPECT_EQ(marker(db()), "versão 8");
+}
+
+TEST_F(Restore, TheDatabaseInUseIsRefusedWhateverItsName) {
+  const fs::path link = files_.file("atalho.db");
+  fs::create_symlink(db_path(), link);
+  const fs::path hard = files_.file("mesmo-arquivo.db");
+  fs::create_hard_link(db_path(), hard);
+  const fs::path dotted = data_dir() / "." / ".." / data_dir().filename() / "valmora.db";
+  for (const fs::path& source : {db_path(), link, hard, dotted}) {
+    expect_error([&] { restore(source); }, ErrorKind::InvalidInput, kSourceIsLiveDatabase);
+  }
+  EXPECT_FALSE(fs::exists(pre_restore_dir()));
+  EXPECT_EQ(marker(db()), "atual");
+}
+
+TEST_F(Restore, ANewerSchemaIsRefusedBeforeTheSafetyCopy) {
+  const fs::path source = backup_with_marker("futura");
+  {
+    auto file = db::Db::open(source);
+    file.exec("INSERT INTO _migrations (version, name, checksum) VALUES (13, 'futura', 'x')");
+  }
+  expect_error([&] { restore(source); }, ErrorKind::DbNewerThanApp,
+               "o banco de dados (versão 13) foi criado por uma versão mais nova do aplicativo (suporta até 12). "
+               "Atualize o aplicativo.");
+  EXPECT_FALSE(fs::exists(pre_restore_dir()));
+  EXPECT_EQ(marker(db()), "atual");
+}
+
+TEST_F(Restore, ATamperedChecksumPutsTheDataOfBeforeBack) {
+  const fs::path source = backup_with_marker("adulterada");
+  {
+    auto file = db::Db::open(source);
+    file.exec("UPDATE _migrations SET checksum = 'adulterado' WHERE version = 3");
+    file.exec_script("PRAGMA journal_mode = DELETE;");
+  }
+  expect_error([&] { restore(source); }, ErrorKind::MigrationChecksum);
+  EXPECT_EQ(marker(db()), "atual");
+  EXPECT_EQ(db::schema_version(db()), 12);
+  db::verify_applied_migrations(db());
+  EXPECT_EQ(files_in(pre_restore_dir()), 1u);  // the safety copy stays
+}
+
+TEST_F(Restore, FilesThatAreNotBackupsChangeNothing) {
+  const fs::path text = files_.file("notas.txt");
+  std::ofstream(text) << "isto não é um banco de dados, apenas um texto qualquer";
+  expect_error([&] { restore(text); }, ErrorKind::DbError);
+
+  const fs::path foreign = files_.file("outro.db");
+  {
+    auto other = db::Db::open(foreign);
+    other.exec_script("CREATE TABLE notas (texto TEXT);");
+  }
+  expect_error([&] { restore(foreign); }, ErrorKind::Integrity,
+               "verificação de integridade falhou: o arquivo não é um banco do Valmora");
+
+  expect_error([&] { restore(files_.file("nao-existe.db")); }, ErrorKind::DbError);
+  EXPECT_FALSE(fs::exists(pre_restore_dir()));
+  EXPECT_EQ(marker(db()), "atual");
+}
+
+TEST_F(Restore, KeepsTheTenNewestSafetyCopies) {
+  fs::create_directories(pre_restore_dir());
+  for (int i = 0; i < 10; ++i) {
+    const fs::path old = pre_restore_dir() / ("valmora-pre-restore-2001-01-01_00000" + std::to_string(i) + ".db");
+    std::ofstream(old) << "x";
+    const timespec times[2] = {{1'000'000'000 + i, 0}, {1'000'000'000 + i, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+  }
+  const RestoreResult result = restore(backup_with_marker("antiga"));
+  EXPECT_EQ(files_in(pre_restore_dir()), 10u);
+  EXPECT_TRUE(fs::exists(result.pre_restore_backup));
+  EXPECT_FALSE(fs::exists(pre_restore_dir() / "valmora-pre-restore-2001-01-01_000000.db"));
+}
+
+TEST_F(Restore, RestoreAndMigrateCopiesEveryPage) {
+  // A bigger source than the database in use, so that the copy takes several steps of 100 pages.
+  db::TempDb big = db::make_temp_db();
+  const std::string filler(3000, 'x');
+  db::Transaction fill(big.db);
+  for (int i = 0; i < 600; ++i) {
+    big.db.exec("INSERT INTO settings (key, value) VALUES (?1, ?2)", "enchimento-" + std::to_string(i), filler);
+  }
+  put_marker(big.db, "grande");
+  fill.commit();
+  const fs::path source = copy_of(big.db, "grande.db");
+
+  EXPECT_TRUE(restore_and_migrate(db(), source).empty());
+  EXPECT_EQ(marker(db()), "grande");
+  EXPECT_EQ(db().query_one("PRAGMA integrity_check", [](const db::Row& r) { return r.text(0); }), "ok");
+}
+
+}  // namespace
+}  // namespace valmora::backup
