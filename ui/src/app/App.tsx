@@ -1,13 +1,35 @@
-// The application behind the gates. The frame with its menu and pages replaces this.
-import { Lockup } from '../components/Brand';
+// The frame of the application behind the gates: the header on top and, below it, the menu and
+// the main area, which scrolls by itself and shows the page of the current address.
+import { useEffect, useRef } from 'preact/hooks';
+import { place } from '../lib/router';
+import { focusSearch } from './GlobalSearch';
+import { Header } from './Header';
+import { MenuPanel, SideMenu } from './Menu';
+import { RouteView } from './RouteView';
+import { listenShortcuts } from './shortcuts';
 
 export function App() {
+  const main = useRef<HTMLElement>(null);
+  const path = place.value.path;
+
+  useEffect(() => listenShortcuts(focusSearch), []);
+  // A new page starts at its top.
+  useEffect(() => {
+    main.current?.scrollTo?.({ top: 0 });
+  }, [path]);
+
   return (
-    <div class="vm-app" data-vm-app="">
-      <header class="vm-app-header">
-        <Lockup size="md" />
-      </header>
-      <main class="vm-app-main" />
+    <div class="vm-frame" data-vm-app="">
+      <Header />
+      <div class="vm-frame-body">
+        <SideMenu />
+        <MenuPanel />
+        <main class="vm-main" ref={main}>
+          <div class="vm-main-inner">
+            <RouteView />
+          </div>
+        </main>
+      </div>
     </div>
   );
 }

@@ -1,0 +1,29 @@
+// Opening the application's frame at an address, as a user who needs no login.
+import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
+import { applicationShown } from './gates';
+import { type OpenedPage, type Valmora, openPage } from './harness';
+
+/** Opens the page at a fragment such as "#/contas" and waits for the frame. */
+export async function openApp(
+  browser: Browser,
+  valmora: Valmora,
+  hash = '',
+  options: BrowserContextOptions = {},
+): Promise<OpenedPage> {
+  const opened = await openPage(browser, options);
+  await opened.page.goto(valmora.url + hash);
+  await applicationShown(opened.page);
+  return opened;
+}
+
+export function mainMenu(page: Page) {
+  return page.getByRole('navigation', { name: 'Menu principal' });
+}
+
+export async function pageTitle(page: Page, name: string): Promise<void> {
+  await page.getByRole('main').getByRole('heading', { level: 1, name, exact: true }).waitFor();
+}
+
+export function fragment(page: Page): Promise<string> {
+  return page.evaluate(() => window.location.hash);
+}

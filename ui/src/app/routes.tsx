@@ -1,0 +1,73 @@
+// The routes: every address of the interface, the page it shows and the page's title. A page
+// that is not built yet shows its title alone. The reports, the annual table, the year review
+// and the tools are loaded from files of their own on their first visit.
+import type { ComponentType } from 'preact';
+import { Page } from '../components/Page';
+import { normalizePath } from '../lib/router';
+
+export interface Route {
+  path: string;
+  title: string;
+  /** The page, when it is part of the main module. */
+  page?: ComponentType;
+  /** Loads the page from a file of its own. */
+  load?: () => Promise<ComponentType>;
+}
+
+export const ROUTES: readonly Route[] = [
+  { path: '/', title: 'Dashboard' },
+  { path: '/lancamentos', title: 'Lançamentos' },
+  { path: '/lancamentos/recorrentes', title: 'Lançamentos recorrentes' },
+  { path: '/lancamentos/assinaturas', title: 'Assinaturas' },
+  { path: '/lancamentos/divisao', title: 'Divisão na família' },
+  { path: '/calendario', title: 'Calendário' },
+  { path: '/contas', title: 'Contas' },
+  { path: '/cartoes', title: 'Cartões' },
+  { path: '/orcamento', title: 'Orçamento' },
+  { path: '/metas', title: 'Metas' },
+  { path: '/projetos', title: 'Projetos' },
+  { path: '/patrimonio', title: 'Patrimônio' },
+  { path: '/investimentos', title: 'Investimentos' },
+  { path: '/dividas', title: 'Dívidas' },
+  {
+    path: '/relatorios',
+    title: 'Relatórios',
+    load: () => import('../pages/reports/ReportsPage').then((m) => m.ReportsPage),
+  },
+  { path: '/relatorios/imposto-de-renda', title: 'Imposto de Renda' },
+  {
+    path: '/relatorios/ano-em-tabela',
+    title: 'Ano em tabela',
+    load: () => import('../pages/reports/AnnualStatementPage').then((m) => m.AnnualStatementPage),
+  },
+  {
+    path: '/relatorios/retrospectiva',
+    title: 'Retrospectiva',
+    load: () => import('../pages/reports/YearReviewPage').then((m) => m.YearReviewPage),
+  },
+  {
+    path: '/ferramentas',
+    title: 'Ferramentas',
+    load: () => import('../pages/tools/ToolsPage').then((m) => m.ToolsPage),
+  },
+  { path: '/configuracoes', title: 'Configurações' },
+  { path: '/configuracoes/categorias', title: 'Categorias' },
+  { path: '/configuracoes/backup', title: 'Backup' },
+  { path: '/configuracoes/dados', title: 'Importar e exportar' },
+  { path: '/configuracoes/regras', title: 'Regras de categorização' },
+  { path: '/configuracoes/tags', title: 'Tags' },
+  { path: '/configuracoes/seguranca', title: 'Segurança e lembretes' },
+  { path: '/configuracoes/historico', title: 'Histórico de alterações' },
+];
+
+const BY_PATH = new Map(ROUTES.map((route) => [route.path, route]));
+
+/** The route of a path, or undefined for an address that names no page. */
+export function matchRoute(path: string): Route | undefined {
+  return BY_PATH.get(normalizePath(path));
+}
+
+/** What a route shows while its page is not built yet: the frame and the page's title. */
+export function PendingPage({ title }: { title: string }) {
+  return <Page title={title} />;
+}
