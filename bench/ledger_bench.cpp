@@ -1,0 +1,248 @@
+// The ledger benchmark: on a ten-year family database (bench/ledger_generator.h) it times four
+// commands as the dispatcher runs them and, beside each, the same work done as one plain SQL
+// statement straight through SQLite's C API, stepping every row and reading every column as
+// text the way the sqlite3 shell does (without printing): the floor. It prints the medians and
+// the ratios. Usage:
+//   ledger_bench [--db PATH] [--regenerate] [--runs N]
+// The database is generated once at PATH (default: ledger_bench.db in the working folder) and
+// reused by later runs.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench/ledger_generator.h"
+#include "core/src/db/db.h"
+#include "src/commands/command.h"
+#include "src/commands/owner_check.h"
+#include "src/commands/tables.h"
+
+namespace {
+
+using valmora::commands::json;
+using Clock = std::chrono::steady_clock;
+
+// The view of one entry, with its parts and tags, as one statement: what list_transactions
+// answers, minus the writing of JSON objects in C++.
+#define FLOOR_VIEW_SELECT                                                                                          \
+  "SELECT t.id, t.type, t.description, t.amount, t.date, t.status, t.account_id, a.name,\n"                        \
+  "       t.destination_account_id, d.name, t.category_id, c.name, t.responsible_user_id, ru.name, t.notes,\n"      \
+  "       cc.id, cc.name,\n"                                                                                        \
+  "       CASE WHEN cc.id IS NOT NULL THEN\n"                                                                       \
+  "         (SELECT MAX(i.total_installments) FROM installments i WHERE i.transaction_id = t.id) END,\n"            \
+  "       t.investment_id, inv.name, t.reconciled_at IS NOT NULL, t.project_id, p.name,\n"                          \
+  "       (SELECT COUNT(*) FROM attachments att WHERE att.transaction_id = t.id),\n"                                \
+  "       EXISTS (SELECT 1 FROM transaction_shares sh WHERE sh.transaction_id = t.id),\n"                           \
+  "       t.boleto_code, t.created_by, cb.name, t.created_at, ub.name, t.updated_at,\n"                             \
+  "       (SELECT json_group_array(json_object('categoryId', s.category_id, 'categoryName', sc.name,\n"             \
+  "                                            'amount', s.amount))\n"                                             \
+  "          FROM transaction_splits s JOIN categories sc ON sc.id = s.category_id\n"                               \
+  "         WHERE s.transaction_id = t.id),\n"                                                                      \
+  "       (SELECT json_group_array(json_object('id', g.id, 'name', g.name))\n"                                      \
+  "          FROM transaction_tags tt JOIN tags g ON g.id = tt.tag_id WHERE tt.transaction_id = t.id)\n"            \
+  "FROM transactions t\n"                                                                                           \
+  "LEFT JOIN accounts a ON a.id = t.account_id\n"                                                                   \
+  "LEFT JOIN accounts d ON d.id = t.destination_account_id\n"                                                       \
+  "LEFT JOIN categories c ON c.id = t.category_id\n"                                                                \
+  "LEFT JOIN users ru ON ru.id = t.responsible_user_id\n"                                                           \
+  "LEFT JOIN credit_cards cc ON cc.id = t.credit_card_id AND t.type = 'expense'\n"                                  \
+  "LEFT JOIN investments inv ON inv.id = t.investment_id\n"                                                         \
+  "LEFT JOIN projects p ON p.id = t.project_id\n"                                                                   \
+  "LEFT JOIN users cb ON cb.id = t.created_by\n"                                                                    \
+  "LEFT JOIN users ub ON ub.id = t.updated_by\n"
+
+constexpr std::string_view kFloorMonth = FLOOR_VIEW_SELECT
+    "WHERE t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3 AND t.status <> 'cancelled'\n"
+    "ORDER BY t.date DESC, t.created_at DESC, t.id DESC";
+
+constexpr std::string_view kFloorSearch = FLOOR_VIEW_SELECT
+    "WHERE t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3 AND t.status <> 'cancelled'\n"
+    "  AND (t.description LIKE ?4 ESCAPE '\\' OR t.notes LIKE ?4 ESCAPE '\\')\n"
+    "ORDER BY t.date DESC, t.created_at DESC, t.id DESC";
+
+constexpr std::string_view kFloorBalances = R"sql(
+SELECT a.id,
+       a.initial_balance + COALESCE(SUM(CASE WHEN t.status = 'confirmed' THEN
+         CASE WHEN t.account_id = a.id AND t.type IN ('income', 'redemption') THEN t.amount
+              WHEN t.destination_account_id = a.id THEN t.amount
+              ELSE -t.amount END END), 0),
+       a.initial_balance + COALESCE(SUM(
+         CASE WHEN t.account_id = a.id AND t.type IN ('income', 'redemption') THEN t.amount
+              WHEN t.destination_account_id = a.id THEN t.amount
+              ELSE -t.amount END), 0)
+FROM accounts a
+LEFT JOIN transactions t ON (t.account_id = a.id OR t.destination_account_id = a.id)
+                        AND t.status IN ('confirmed', 'pending')
+WHERE a.family_id = ?1
+GROUP BY a.id
+ORDER BY a.created_at, a.id)sql";
+
+constexpr std::string_view kFloorSummary = R"sql(
+SELECT COALESCE(SUM(CASE WHEN type = 'income' THEN amount END), 0),
+       COALESCE(SUM(CASE WHEN type = 'expense' THEN amount END), 0)
+FROM transactions
+WHERE family_id = ?1 AND date BETWEEN ?2 AND ?3 AND status = 'confirmed')sql";
+
+struct Case {
+  std::string name;
+  std::string command;
+  json args;
+  std::string_view floor_sql;
+  std::vector<std::string> floor_params;  // bound as text, in order
+};
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One run of the plain statement; answers the rows it gave.
+std::size_t run_floor(sqlite3* handle, std::string_view sql, const std::vector<std::string>& params) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(sqlite3_errmsg(handle));
+  }
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
+                      SQLITE_TRANSIENT);
+  }
+  std::size_t rows = 0;
+  std::size_t bytes = 0;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    ++rows;
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c) {
+      sqlite3_column_text(stmt, c);
+      bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+    }
+  }
+  const bool failed = rc != SQLITE_DONE;
+  sqlite3_finalize(stmt);
+  if (failed) throw std::runtime_error(sqlite3_errmsg(handle));
+  static volatile std::size_t sink = 0;
+  sink = sink + bytes;
+  return rows;
+}
+
+std::size_t answer_size(const json& value) { return value.is_array() ? value.size() : 1; }
+
+// The command's entry in the ledger's own handler tables. The benchmark runs it as the
+// dispatcher does (session gate, argument reading, owner check, work, JSON answer) without
+// linking the whole command table, so that it builds whatever state the other tables are in.
+const valmora::commands::Command& ledger_command(std::string_view name) {
+  for (const auto& table : {valmora::commands::account_commands(), valmora::commands::transaction_commands()}) {
+    for (const auto& c : table) {
+      if (c.name == name) return c;
+    }
+  }
+  throw std::runtime_error("comando desconhecido: " + std::string(name));
+}
+
+json run_command(valmora::db::Db& db, const valmora::commands::Command& command, const json& args) {
+  valmora::commands::check_session_gate(db, command.name);
+  valmora::commands::Ctx ctx{db};
+  return command.run(ctx, args, command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  fs::path path = "ledger_bench.db";
+  bool regenerate = false;
+  int runs = 21;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--db" && i + 1 < argc) {
+      path = argv[++i];
+    } else if (arg == "--regenerate") {
+      regenerate = true;
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::cerr << "uso: ledger_bench [--db ARQUIVO] [--regenerate] [--runs N]\n";
+      return 2;
+    }
+  }
+
+  try {
+    if (regenerate || !fs::exists(path)) {
+      std::cerr << "gerando " << path.string() << " ...\n";
+      const auto start = Clock::now();
+      const auto g = valmora::bench::generate_ledger_database(path);
+      std::cerr << fmt::format(
+          "gerado em {:.1f} s: {} lançamentos ({} divididos, {} com tags, {} transferências, {} previstos, "
+          "{} cancelados, {} no cartão)\n",
+          ms_since(start) / 1000, g.entries, g.splits, g.tagged, g.transfers, g.pending, g.cancelled,
+          g.card_purchases);
+    }
+
+    valmora::db::Db db = valmora::db::Db::open(path);
+    const std::string family =
+        *db.query_one("SELECT id FROM families ORDER BY created_at LIMIT 1",
+                      [](const valmora::db::Row& r) { return r.text(0); });
+    const auto entries = db.query_int("SELECT COUNT(*) FROM transactions").value_or(0);
+    std::cout << fmt::format("banco: {} ({:.1f} MB), {} lançamentos, {} execuções por medida\n\n", path.string(),
+                             static_cast<double>(fs::file_size(path)) / 1e6, entries, runs);
+
+    const std::vector<Case> cases = {
+        {"list_transactions, um mês (2024-06)", "list_transactions",
+         {{"filter", {{"from", "2024-06-01"}, {"to", "2024-06-30"}}}}, kFloorMonth,
+         {family, "2024-06-01", "2024-06-30"}},
+        {"list_transactions, busca em cinco anos", "list_transactions",
+         {{"filter", {{"from", "2020-01-01"}, {"to", "2024-12-31"}, {"search", "pizzaria"}}}}, kFloorSearch,
+         {family, "2020-01-01", "2024-12-31", "%pizzaria%"}},
+        {"get_account_balances (8 contas)", "get_account_balances", json::object(), kFloorBalances, {family}},
+        {"transaction_summary, um ano (2024)", "transaction_summary", {{"from", "2024-01-01"}, {"to", "2024-12-31"}},
+         kFloorSummary, {family, "2024-01-01", "2024-12-31"}},
+    };
+
+    std::cout << fmt::format("{:<42} {:>7} {:>12} {:>12} {:>8}\n", "comando", "linhas", "comando ms", "piso SQL ms",
+                             "razão");
+    for (const auto& c : cases) {
+      std::vector<double> command_ms;
+      std::vector<double> floor_ms;
+      std::size_t rows = 0;
+      std::size_t floor_rows = 0;
+      const auto& command = ledger_command(c.command);
+      for (int i = 0; i < runs + 3; ++i) {  // the first three warm the caches and are not counted
+        auto start = Clock::now();
+        const json answer = run_command(db, command, c.args);
+        const double t_command = ms_since(start);
+        rows = answer_size(answer);
+        start = Clock::now();
+        floor_rows = run_floor(db.handle(), c.floor_sql, c.floor_params);
+        const double t_floor = ms_since(start);
+        if (i >= 3) {
+          command_ms.push_back(t_command);
+          floor_ms.push_back(t_floor);
+        }
+      }
+      const double cm = median(command_ms);
+      const double fm = median(floor_ms);
+      std::cout << fmt::format("{:<42} {:>7} {:>12.2f} {:>12.2f} {:>7.2f}x\n", c.name, rows, cm, fm, cm / fm);
+      if (rows != floor_rows && c.command != "transaction_summary") {
+        std::cout << fmt::format("  (o piso deu {} linhas)\n", floor_rows);
+      }
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "falhou: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Builds a realistic ten-year family database for the ledger benchmark: one family (owner and a
+// member), 8 accounts, a category tree, tags, and about 120,000 entries from 2015 to 2024 with
+// splits, tags, notes, transfers, pending and cancelled entries and card purchases. Entries are
+// written through the ledger's own services (insert_transaction, cancel_transaction); the
+// categories, tags and card purchases, whose services belong to other parts of the program,
+// are written as rows. Deterministic: the same seed gives the same database.
+#include <cstdint>
+#include <filesystem>
+
+namespace valmora::bench {
+
+struct GeneratedLedger {
+  std::int64_t entries = 0;
+  std::int64_t splits = 0;
+  std::int64_t tagged = 0;
+  std::int64_t transfers = 0;
+  std::int64_t pending = 0;
+  std::int64_t cancelled = 0;
+  std::int64_t card_purchases = 0;
+};
+
+// Creates (overwriting) the database at `path` and fills it. Prints progress to stderr.
+GeneratedLedger generate_ledger_database(const std::filesystem::path& path, std::uint64_t seed = 42);
+
+}  // namespace valmora::bench

@@ -1,0 +1,102 @@
+#include "core/src/services/accounts/balances.h"
+
+#include <array>
+
+#include "core/src/dates/dates.h"
+
+namespace valmora::services::accounts {
+namespace {
+
+// The three sums of an account's movement for one status. Served by the indexes on
+// (account_id, status) and (destination_account_id, status).
+constexpr auto kNetMovement = R"sql(
+SELECT
+  COALESCE(SUM(CASE WHEN account_id = ?1 AND type IN ('income', 'redemption') THEN amount END), 0),
+  COALESCE(SUM(CASE WHEN destination_account_id = ?1 AND type = 'transfer' THEN amount END), 0),
+  COALESCE(SUM(CASE WHEN account_id = ?1 AND type IN ('expense', 'card_payment', 'transfer', 'investment')
+               THEN amount END), 0)
+FROM transactions
+WHERE (account_id = ?1 OR destination_account_id = ?1) AND status = ?2)sql";
+
+// The same sums for the confirmed entries dated up to a day.
+constexpr auto kNetMovementUntil = R"sql(
+SELECT
+  COALESCE(SUM(CASE WHEN account_id = ?1 AND type IN ('income', 'redemption') THEN amount END), 0),
+  COALESCE(SUM(CASE WHEN destination_account_id = ?1 AND type = 'transfer' THEN amount END), 0),
+  COALESCE(SUM(CASE WHEN account_id = ?1 AND type IN ('expense', 'card_payment', 'transfer', 'investment')
+               THEN amount END), 0)
+FROM transactions
+WHERE (account_id = ?1 OR destination_account_id = ?1) AND status = 'confirmed' AND date <= ?2)sql";
+
+constexpr auto kOpeningBalance = "SELECT initial_balance FROM accounts WHERE id = ?1";
+constexpr auto kOpening = "SELECT initial_balance, initial_balance_date FROM accounts WHERE id = ?1";
+
+// The current family is the oldest family row, looked up inside the query: no family, no rows.
+constexpr auto kFamilyAccountIds = R"sql(
+SELECT id FROM accounts
+WHERE family_id = (SELECT id FROM families ORDER BY created_at LIMIT 1)
+ORDER BY created_at, id)sql";
+
+struct Sums {
+  std::int64_t inflow = 0;
+  std::int64_t transfers_in = 0;
+  std::int64_t outflow = 0;
+};
+
+template <class... A>
+Sums read_sums(db::Db& db, std::string_view sql, const A&... args) {
+  return with_sum_overflow_check([&] {
+    auto sums = db.query_one(
+        sql, [](const db::Row& r) { return Sums{r.int64(0), r.int64(1), r.int64(2)}; }, args...);
+    return sums.value_or(Sums{});
+  });
+}
+
+}  // namespace
+
+bool is_sum_overflow(const AppError& error) {
+  return error.kind() == ErrorKind::DbError &&
+         error.message() == db_error("integer overflow", error.sqlite_code()).message();
+}
+
+std::int64_t account_net_movement(db::Db& db, std::string_view account_id, std::string_view status) {
+  const Sums s = read_sums(db, kNetMovement, account_id, status);
+  // The outflow is a sum of positive amounts, so its negation cannot overflow.
+  return money::sum_money(s.inflow, s.transfers_in, -s.outflow);
+}
+
+AccountBalance account_balance(db::Db& db, std::string_view account_id) {
+  const auto opening = db.query_int(kOpeningBalance, account_id);
+  if (!opening) throw not_found("conta não encontrada");
+  AccountBalance b;
+  b.account_id = std::string(account_id);
+  b.current = money::add_money(*opening, account_net_movement(db, account_id, "confirmed"));
+  b.projected = money::add_money(b.current, account_net_movement(db, account_id, "pending"));
+  return b;
+}
+
+std::optional<std::int64_t> account_balance_at(db::Db& db, std::string_view account_id, std::string_view date) {
+  const std::string day = dates::parse_date_field(date, "a data do saldo");
+  struct Opening {
+    std::int64_t balance;
+    std::string date;
+  };
+  auto opening = db.query_one(
+      kOpening, [](const db::Row& r) { return Opening{r.int64(0), r.text(1)}; }, account_id);
+  if (!opening) throw not_found("conta não encontrada");
+  if (opening->date > day) return std::nullopt;
+  const Sums s = read_sums(db, kNetMovementUntil, account_id, day);
+  const std::array<std::int64_t, 4> parts{opening->balance, s.inflow, s.transfers_in, -s.outflow};
+  return money::sum_money(parts);
+}
+
+std::vector<AccountBalance> load_account_balances(db::Db& db) {
+  std::vector<std::string> ids;
+  db.query(kFamilyAccountIds, [&](const db::Row& r) { ids.push_back(r.text(0)); });
+  std::vector<AccountBalance> out;
+  out.reserve(ids.size());
+  for (const auto& id : ids) out.push_back(account_balance(db, id));
+  return out;
+}
+
+}  // namespace valmora::services::accounts

@@ -1,0 +1,117 @@
+#include "core/src/services/accounts/balances.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "core/src/services/accounts/accounts.h"
+#include "core/src/services/accounts/ledger_test_fixture.h"
+
+namespace valmora::services::accounts {
+namespace {
+
+std::string message_of(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const AppError& e) {
+    return e.message();
+  }
+  return "(no error)";
+}
+
+class Balances : public testing::LedgerFixture {};
+
+TEST_F(Balances, EveryTypeMovesItsAccount) {
+  const std::string a = account("A", -500);
+  const std::string b = account("B", 1000);
+  const std::string c = card("Cartão", a);
+  raw_entry("transfer", 100, "2025-02-01", a, b);
+  raw_entry("income", 2000, "2025-02-02", a);
+  const std::string cdb = investment("CDB");
+  raw_investment_entry("redemption", 300, "2025-02-03", a, cdb);
+  raw_investment_entry("investment", 400, "2025-02-04", a, cdb);
+  raw_entry("expense", 50, "2025-02-05", a);
+  raw_entry("expense", 999, "2025-02-06", std::nullopt, std::nullopt, "confirmed", c);  // on the card
+  raw_entry("expense", 7, "2025-02-07", a, std::nullopt, "cancelled");
+  raw_entry("expense", 30, "2025-02-08", a, std::nullopt, "pending");
+  raw_entry("transfer", 20, "2030-01-01", b, a, "pending");
+  raw_entry("income", 1, "2099-01-01", b);  // dated far ahead: already current
+
+  const AccountBalance ba = account_balance(db, a);
+  EXPECT_EQ(ba.account_id, a);
+  EXPECT_EQ(ba.current, -500 - 100 + 2000 + 300 - 400 - 50);
+  EXPECT_EQ(ba.projected, ba.current - 30 + 20);
+  const AccountBalance bb = account_balance(db, b);
+  EXPECT_EQ(bb.current, 1000 + 100 + 1);
+  EXPECT_EQ(bb.projected, bb.current - 20);
+  EXPECT_EQ(account_net_movement(db, a, "pending"), -10);
+  EXPECT_EQ(message_of([&] { (void)account_balance(db, "nope"); }), "conta não encontrada");
+}
+
+TEST_F(Balances, NoEntriesMeansOpeningBalance) {
+  const std::string a = account("A", -250);
+  const AccountBalance b = account_balance(db, a);
+  EXPECT_EQ(b.current, -250);
+  EXPECT_EQ(b.projected, -250);
+}
+
+TEST_F(Balances, BalanceAtADate) {
+  const std::string a = account("A", 1000, "2025-03-01");
+  raw_entry("income", 10, "2025-02-20", a);  // before the opening date: counted
+  raw_entry("income", 20, "2025-03-01", a);
+  raw_entry("expense", 5, "2025-03-02", a);
+  raw_entry("income", 100, "2025-03-01", a, std::nullopt, "pending");
+
+  EXPECT_EQ(account_balance_at(db, a, "2025-02-28"), std::nullopt);
+  EXPECT_EQ(account_balance_at(db, a, "2025-03-01"), 1030);
+  EXPECT_EQ(account_balance_at(db, a, " 2025-03-02 "), 1025);
+  EXPECT_EQ(message_of([&] { (void)account_balance_at(db, a, "2025-3-2"); }), "a data do saldo é inválida");
+  EXPECT_EQ(message_of([&] { (void)account_balance_at(db, "nope", "2025-03-02"); }), "conta não encontrada");
+}
+
+TEST_F(Balances, FamilyListKeepsArchivedAndOrdersByCreation) {
+  db.exec(
+      "INSERT INTO accounts (id, family_id, name, type, initial_balance, initial_balance_date, active, created_at) "
+      "VALUES ('b', ?1, 'Beta', 'checking', 5, '2025-01-01', 0, '2025-01-01T00:00:00.000Z'),"
+      "       ('a', ?1, 'Alfa', 'checking', 7, '2025-01-01', 1, '2025-01-01T00:00:00.000Z'),"
+      "       ('0', ?1, 'Zero', 'checking', 9, '2025-01-01', 1, '2025-01-02T00:00:00.000Z')",
+      testing::kFamily);
+  const auto list = load_account_balances(db);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].account_id, "a");
+  EXPECT_EQ(list[1].account_id, "b");
+  EXPECT_EQ(list[1].current, 5);
+  EXPECT_EQ(list[2].account_id, "0");
+
+  db::TempDb empty = db::make_temp_db();
+  EXPECT_TRUE(load_account_balances(empty.db).empty());
+}
+
+TEST_F(Balances, OverflowsBecomeTheMoneySumError) {
+  constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max() / 2 + 1;
+  const std::string sql_sum = account("Soma");
+  raw_entry("income", kHuge, "2025-02-01", sql_sum);
+  raw_entry("income", kHuge, "2025-02-02", sql_sum);
+  EXPECT_EQ(message_of([&] { (void)account_balance(db, sql_sum); }), "soma monetária excedeu o limite");
+  EXPECT_EQ(message_of([&] { (void)account_balance_at(db, sql_sum, "2025-12-31"); }),
+            "soma monetária excedeu o limite");
+  EXPECT_EQ(message_of([&] { (void)load_account_list(db); }), "soma monetária excedeu o limite");
+
+  // Each database sum fits; the program's own addition does not.
+  db.exec("DELETE FROM transactions");
+  const std::string other = account("Outra");
+  raw_entry("income", kHuge, "2025-02-01", sql_sum);
+  raw_entry("transfer", kHuge, "2025-02-02", other, sql_sum);
+  try {
+    (void)account_balance(db, sql_sum);
+    FAIL() << "no error";
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::InvalidInput);
+    EXPECT_EQ(e.message(), "soma monetária excedeu o limite");
+  }
+}
+
+}  // namespace
+}  // namespace valmora::services::accounts

@@ -1,0 +1,243 @@
+#include "core/src/services/transactions/queries.h"
+
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "core/src/services/accounts/accounts.h"
+#include "core/src/services/common/family_scope.h"
+#include "core/src/services/transactions/validation.h"
+
+namespace valmora::services::transactions {
+namespace {
+
+// Kept as a macro so that each reader's statement is one literal made at compile time.
+#define VALMORA_TRANSACTION_VIEW_SELECT                                                              \
+  "SELECT t.id, t.type, t.description, t.amount, t.date, t.status,\n"                              \
+  "       t.account_id, a.name, t.destination_account_id, d.name,\n"                               \
+  "       t.category_id, c.name, t.responsible_user_id, ru.name, t.notes,\n"                       \
+  "       cc.id, cc.name,\n"                                                                        \
+  "       CASE WHEN cc.id IS NOT NULL THEN\n"                                                       \
+  "         (SELECT MAX(i.total_installments) FROM installments i WHERE i.transaction_id = t.id)\n" \
+  "       END,\n"                                                                                   \
+  "       t.investment_id, inv.name, t.reconciled_at IS NOT NULL, t.project_id, p.name,\n"          \
+  "       (SELECT COUNT(*) FROM attachments att WHERE att.transaction_id = t.id),\n"                \
+  "       EXISTS (SELECT 1 FROM transaction_shares sh WHERE sh.transaction_id = t.id),\n"           \
+  "       t.boleto_code, t.created_by, cb.name, t.created_at, ub.name, t.updated_at\n"              \
+  "FROM transactions t\n"                                                                           \
+  "LEFT JOIN accounts a ON a.id = t.account_id\n"                                                   \
+  "LEFT JOIN accounts d ON d.id = t.destination_account_id\n"                                       \
+  "LEFT JOIN categories c ON c.id = t.category_id\n"                                                \
+  "LEFT JOIN users ru ON ru.id = t.responsible_user_id\n"                                           \
+  "LEFT JOIN credit_cards cc ON cc.id = t.credit_card_id AND t.type = 'expense'\n"                  \
+  "LEFT JOIN investments inv ON inv.id = t.investment_id\n"                                         \
+  "LEFT JOIN projects p ON p.id = t.project_id\n"                                                   \
+  "LEFT JOIN users cb ON cb.id = t.created_by\n"                                                    \
+  "LEFT JOIN users ub ON ub.id = t.updated_by\n"
+
+// The search: one fixed statement for every filter. Each optional condition is written so
+// that an absent value (a NULL parameter, or a false flag) switches it off. Parameters:
+// ?1 family, ?2 from, ?3 to, ?4 accountId, ?5 categoryId, ?6 type, ?7 responsibleUserId,
+// ?8 search pattern, ?9 includeCancelled, ?10 creditCardId, ?11 tagId, ?12 unreconciled,
+// ?13 categoryIds as a JSON array, ?14 amountMin, ?15 amountMax, ?16 projectId,
+// ?17 withAttachment, ?18 shared, ?19 uncategorized, ?20 withBoleto, ?21 createdBy.
+constexpr std::string_view kSearch = VALMORA_TRANSACTION_VIEW_SELECT R"sql(
+WHERE t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3
+  AND (?4 IS NULL OR t.account_id = ?4 OR t.destination_account_id = ?4)
+  AND (?5 IS NULL OR t.category_id = ?5
+       OR EXISTS (SELECT 1 FROM transaction_splits s5 WHERE s5.transaction_id = t.id AND s5.category_id = ?5))
+  AND (?6 IS NULL OR t.type = ?6)
+  AND (?7 IS NULL OR t.responsible_user_id = ?7)
+  AND (?8 IS NULL OR t.description LIKE ?8 ESCAPE '\' OR t.notes LIKE ?8 ESCAPE '\')
+  AND (?9 OR t.status <> 'cancelled')
+  AND (?10 IS NULL OR (t.type = 'expense' AND t.credit_card_id = ?10))
+  AND (?11 IS NULL OR EXISTS (SELECT 1 FROM transaction_tags tg WHERE tg.transaction_id = t.id AND tg.tag_id = ?11))
+  AND (NOT ?12 OR t.reconciled_at IS NULL)
+  AND (?13 IS NULL
+       OR t.category_id IN (SELECT fc.id FROM categories fc
+                            WHERE fc.family_id = ?1
+                              AND (fc.id IN (SELECT value FROM json_each(?13))
+                                   OR fc.parent_id IN (SELECT value FROM json_each(?13))))
+       OR EXISTS (SELECT 1 FROM transaction_splits s13
+                  WHERE s13.transaction_id = t.id
+                    AND s13.category_id IN (SELECT fc.id FROM categories fc
+                                            WHERE fc.family_id = ?1
+                                              AND (fc.id IN (SELECT value FROM json_each(?13))
+                                                   OR fc.parent_id IN (SELECT value FROM json_each(?13))))))
+  AND (?14 IS NULL OR t.amount >= ?14)
+  AND (?15 IS NULL OR t.amount <= ?15)
+  AND (?16 IS NULL OR t.project_id = ?16)
+  AND (NOT ?17 OR EXISTS (SELECT 1 FROM attachments at17 WHERE at17.transaction_id = t.id))
+  AND (NOT ?18 OR EXISTS (SELECT 1 FROM transaction_shares sh18 WHERE sh18.transaction_id = t.id))
+  AND (NOT ?19 OR (t.type IN ('income', 'expense') AND t.category_id IS NULL
+                   AND NOT EXISTS (SELECT 1 FROM transaction_splits s19 WHERE s19.transaction_id = t.id)))
+  AND (NOT ?20 OR t.boleto_code IS NOT NULL)
+  AND (?21 IS NULL OR t.created_by = ?21)
+ORDER BY t.date DESC, t.created_at DESC, t.id DESC)sql";
+
+constexpr std::string_view kOne = VALMORA_TRANSACTION_VIEW_SELECT R"sql(
+WHERE t.id = ?1 AND t.family_id = ?2)sql";
+
+constexpr std::string_view kOverdue = VALMORA_TRANSACTION_VIEW_SELECT R"sql(
+WHERE t.family_id = ?1 AND t.status = 'pending' AND t.date <= ?2
+  AND t.type IN ('income', 'expense', 'transfer') AND t.credit_card_id IS NULL
+ORDER BY t.date, t.created_at, t.id)sql";
+
+constexpr std::string_view kProject = VALMORA_TRANSACTION_VIEW_SELECT R"sql(
+WHERE t.family_id = ?1 AND t.project_id = ?2 AND t.status <> 'cancelled'
+ORDER BY t.date DESC, t.created_at DESC, t.id DESC)sql";
+
+constexpr auto kSplitsOf = R"sql(
+SELECT s.transaction_id, s.category_id, c.name, s.amount
+FROM transaction_splits s JOIN categories c ON c.id = s.category_id
+WHERE s.transaction_id IN (SELECT value FROM json_each(?1))
+ORDER BY s.transaction_id, s.position)sql";
+
+constexpr auto kTagsOf = R"sql(
+SELECT tt.transaction_id, g.id, g.name
+FROM transaction_tags tt JOIN tags g ON g.id = tt.tag_id
+WHERE tt.transaction_id IN (SELECT value FROM json_each(?1))
+ORDER BY g.name COLLATE NOCASE, g.id)sql";
+
+std::string ids_json(const std::vector<TransactionView>& views) {
+  nlohmann::json ids = nlohmann::json::array();
+  for (const auto& v : views) ids.push_back(v.id);
+  return ids.dump();
+}
+
+std::unordered_map<std::string_view, TransactionView*> index_by_id(std::vector<TransactionView>& views) {
+  std::unordered_map<std::string_view, TransactionView*> by_id;
+  by_id.reserve(views.size());
+  for (auto& v : views) by_id.emplace(v.id, &v);
+  return by_id;
+}
+
+template <class... A>
+std::vector<TransactionView> read_views(db::Db& db, std::string_view sql, const A&... args) {
+  std::vector<TransactionView> views;
+  db.query(sql, [&](const db::Row& r) { views.push_back(read_transaction_row(r)); }, args...);
+  load_splits_of(db, views);
+  load_tags_of(db, views);
+  return views;
+}
+
+// The search text as a LIKE pattern with "\" as escape: "%", "_" and "\" match themselves.
+std::optional<std::string> search_pattern(const std::optional<std::string>& search) {
+  if (!search) return std::nullopt;
+  const std::string words = collapse_spaces(*search);
+  if (words.empty()) return std::nullopt;
+  std::string pattern = "%";
+  for (char c : words) {
+    if (c == '\\' || c == '%' || c == '_') pattern.push_back('\\');
+    pattern.push_back(c);
+  }
+  pattern.push_back('%');
+  return pattern;
+}
+
+}  // namespace
+
+const std::string_view kTransactionViewSelect = VALMORA_TRANSACTION_VIEW_SELECT;
+
+TransactionView read_transaction_row(const db::Row& r) {
+  TransactionView v;
+  v.id = r.text(0);
+  v.type = parse_transaction_type(r.text(1));
+  v.description = r.text(2);
+  v.amount = r.int64(3);
+  v.date = r.text(4);
+  v.status = parse_transaction_status(r.text(5));
+  v.account_id = r.opt_text(6);
+  v.account_name = r.opt_text(7);
+  v.destination_account_id = r.opt_text(8);
+  v.destination_account_name = r.opt_text(9);
+  v.category_id = r.opt_text(10);
+  v.category_name = r.opt_text(11);
+  v.responsible_user_id = r.opt_text(12);
+  v.responsible_name = r.opt_text(13);
+  v.notes = r.opt_text(14);
+  v.credit_card_id = r.opt_text(15);
+  v.credit_card_name = r.opt_text(16);
+  v.installment_count = r.opt_int64(17);
+  v.investment_id = r.opt_text(18);
+  v.investment_name = r.opt_text(19);
+  v.reconciled = r.int64(20) != 0;
+  v.project_id = r.opt_text(21);
+  v.project_name = r.opt_text(22);
+  v.attachment_count = r.int64(23);
+  v.shared = r.int64(24) != 0;
+  v.boleto_code = r.opt_text(25);
+  v.created_by = r.opt_text(26);
+  v.created_by_name = r.opt_text(27);
+  v.created_at = r.text(28);
+  v.updated_by_name = r.opt_text(29);
+  v.updated_at = r.text(30);
+  return v;
+}
+
+void load_splits_of(db::Db& db, std::vector<TransactionView>& views) {
+  if (views.empty()) return;
+  auto by_id = index_by_id(views);
+  db.query(
+      kSplitsOf,
+      [&](const db::Row& r) {
+        auto it = by_id.find(r.text(0));
+        if (it != by_id.end()) it->second->splits.push_back({r.text(1), r.text(2), r.int64(3)});
+      },
+      ids_json(views));
+}
+
+void load_tags_of(db::Db& db, std::vector<TransactionView>& views) {
+  if (views.empty()) return;
+  auto by_id = index_by_id(views);
+  db.query(
+      kTagsOf,
+      [&](const db::Row& r) {
+        auto it = by_id.find(r.text(0));
+        if (it != by_id.end()) it->second->tags.push_back({r.text(1), r.text(2)});
+      },
+      ids_json(views));
+}
+
+std::pair<dates::Date, dates::Date> check_date_range(std::string_view from, std::string_view to) {
+  const dates::Date start = accounts::parse_iso_date(from, "data inicial");
+  const dates::Date end = accounts::parse_iso_date(to, "data final");
+  if (end < start) throw invalid_input("a data inicial é depois da final");
+  return {start, end};
+}
+
+std::vector<TransactionView> load_transactions(db::Db& db, const TransactionFilter& f) {
+  check_date_range(f.from, f.to);
+  const std::string family = current_family_id(db);
+  std::optional<std::string> type;
+  if (f.type) type = std::string(to_text(*f.type));
+  std::optional<std::string> category_ids;
+  if (!f.category_ids.empty()) category_ids = nlohmann::json(f.category_ids).dump();
+  return read_views(db, kSearch, family, f.from, f.to, f.account_id, f.category_id, type, f.responsible_user_id,
+                    search_pattern(f.search), f.include_cancelled, f.credit_card_id, f.tag_id, f.unreconciled,
+                    category_ids, f.amount_min, f.amount_max, f.project_id, f.with_attachment, f.shared,
+                    f.uncategorized, f.with_boleto, f.created_by);
+}
+
+TransactionView load_transaction(db::Db& db, std::string_view id) {
+  const std::string family = current_family_id(db);
+  auto views = read_views(db, kOne, id, family);
+  if (views.empty()) throw not_found("lançamento não encontrado");
+  return std::move(views.front());
+}
+
+std::vector<TransactionView> load_overdue_pending(db::Db& db, std::string_view today) {
+  const std::string day = accounts::parse_iso_date(today, "a data de hoje").to_string();
+  const std::string family = current_family_id(db);
+  return read_views(db, kOverdue, family, day);
+}
+
+std::vector<TransactionView> load_project_transactions(db::Db& db, std::string_view project_id) {
+  const std::string family = current_family_id(db);
+  return read_views(db, kProject, family, project_id);
+}
+
+}  // namespace valmora::services::transactions
+
+#undef VALMORA_TRANSACTION_VIEW_SELECT

@@ -1,0 +1,212 @@
+// Commands of the ledger: writing entries, the entry list, entry states and the summary.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/src/services/transactions/queries.h"
+#include "core/src/services/transactions/states.h"
+#include "core/src/services/transactions/types.h"
+#include "core/src/services/transactions/view_json.h"
+#include "core/src/services/transactions/writing.h"
+#include "src/commands/command.h"
+#include "src/commands/tables.h"
+
+namespace valmora::commands {
+
+namespace tx = services::transactions;
+
+template <>
+struct EnumText<tx::TransactionType> {
+  using E = tx::TransactionType;
+  static constexpr EnumName<E> kNames[] = {{E::Income, "income"},           {E::Expense, "expense"},
+                                           {E::Transfer, "transfer"},       {E::CardPayment, "card_payment"},
+                                           {E::Investment, "investment"},   {E::Redemption, "redemption"}};
+};
+
+template <>
+struct EnumText<tx::TransactionStatus> {
+  using E = tx::TransactionStatus;
+  static constexpr EnumName<E> kNames[] = {
+      {E::Pending, "pending"}, {E::Confirmed, "confirmed"}, {E::Cancelled, "cancelled"}};
+};
+
+template <>
+struct EnumText<tx::SettleAction> {
+  using E = tx::SettleAction;
+  static constexpr EnumName<E> kNames[] = {{E::Confirm, "confirm"}, {E::Cancel, "cancel"}};
+};
+
+template <>
+struct Describe<tx::SplitInput> {
+  using T = tx::SplitInput;
+  static constexpr auto describe() {
+    return record("SplitInput", field("categoryId", &T::category_id), field("amount", &T::amount));
+  }
+};
+
+// The entry filter: `from` and `to` required; the optional texts, amounts and type take null as
+// absent; the flags and `categoryIds` keep their defaults when absent and refuse null.
+template <>
+struct Describe<tx::TransactionFilter> {
+  using T = tx::TransactionFilter;
+  static constexpr auto describe() {
+    return record("TransactionFilter", field("from", &T::from), field("to", &T::to),
+                  field("accountId", &T::account_id), field("categoryId", &T::category_id), field("type", &T::type),
+                  field("responsibleUserId", &T::responsible_user_id), field("search", &T::search),
+                  field_or_default("includeCancelled", &T::include_cancelled),
+                  field("creditCardId", &T::credit_card_id), field("tagId", &T::tag_id),
+                  field_or_default("unreconciled", &T::unreconciled),
+                  field_or_default("categoryIds", &T::category_ids), field("amountMin", &T::amount_min),
+                  field("amountMax", &T::amount_max), field("projectId", &T::project_id),
+                  field_or_default("withAttachment", &T::with_attachment), field_or_default("shared", &T::shared),
+                  field_or_default("uncategorized", &T::uncategorized),
+                  field_or_default("withBoleto", &T::with_boleto), field("createdBy", &T::created_by));
+  }
+};
+
+namespace {
+
+// The entry as the interface sends it; `splits` and `tags` are empty when absent or null.
+struct TransactionInputRecord {
+  tx::TransactionType type = tx::TransactionType::Expense;
+  std::string description;
+  std::int64_t amount = 0;
+  std::string date;
+  std::string accountId;
+  std::optional<std::string> destinationAccountId;
+  std::optional<std::string> categoryId;
+  std::optional<std::string> responsibleUserId;
+  tx::TransactionStatus status = tx::TransactionStatus::Confirmed;
+  std::optional<std::string> notes;
+  std::optional<std::vector<tx::SplitInput>> splits;
+  std::optional<std::vector<std::string>> tags;
+
+  using R = TransactionInputRecord;
+  static constexpr auto describe() {
+    return record("TransactionInput", field("type", &R::type), field("description", &R::description),
+                  field("amount", &R::amount), field("date", &R::date), field("accountId", &R::accountId),
+                  field("destinationAccountId", &R::destinationAccountId), field("categoryId", &R::categoryId),
+                  field("responsibleUserId", &R::responsibleUserId), field("status", &R::status),
+                  field("notes", &R::notes), field("splits", &R::splits), field("tags", &R::tags));
+  }
+
+  tx::TransactionInput to_input() && {
+    tx::TransactionInput in;
+    in.type = type;
+    in.description = std::move(description);
+    in.amount = amount;
+    in.date = std::move(date);
+    in.account_id = std::move(accountId);
+    in.destination_account_id = std::move(destinationAccountId);
+    in.category_id = std::move(categoryId);
+    in.responsible_user_id = std::move(responsibleUserId);
+    in.status = status;
+    in.notes = std::move(notes);
+    in.splits = std::move(splits).value_or(std::vector<tx::SplitInput>{});
+    in.tags = std::move(tags).value_or(std::vector<std::string>{});
+    return in;
+  }
+};
+
+struct CreateArgs {
+  TransactionInputRecord input;
+  static constexpr auto describe() { return record("Args", field("input", &CreateArgs::input)); }
+};
+
+struct UpdateArgs {
+  std::string id;
+  TransactionInputRecord input;
+  static constexpr auto describe() {
+    return record("Args", field("id", &UpdateArgs::id), field("input", &UpdateArgs::input));
+  }
+};
+
+struct IdArgs {
+  std::string id;
+  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
+};
+
+struct ReconcileArgs {
+  std::string id;
+  bool reconciled = false;
+  static constexpr auto describe() {
+    return record("Args", field("id", &ReconcileArgs::id), field("reconciled", &ReconcileArgs::reconciled));
+  }
+};
+
+struct ListArgs {
+  tx::TransactionFilter filter;
+  static constexpr auto describe() { return record("Args", field("filter", &ListArgs::filter)); }
+};
+
+struct RangeArgs {
+  std::string from;
+  std::string to;
+  static constexpr auto describe() { return record("Args", field("from", &RangeArgs::from), field("to", &RangeArgs::to)); }
+};
+
+struct TodayArgs {
+  std::string today;
+  static constexpr auto describe() { return record("Args", field("today", &TodayArgs::today)); }
+};
+
+struct SettleArgs {
+  std::vector<std::string> ids;
+  tx::SettleAction action = tx::SettleAction::Confirm;
+  std::string today;
+  static constexpr auto describe() {
+    return record("Args", field("ids", &SettleArgs::ids), field("action", &SettleArgs::action),
+                  field("today", &SettleArgs::today));
+  }
+};
+
+json create_transaction(Ctx& ctx, CreateArgs args) {
+  return tx::serialize_transaction(tx::create_transaction(ctx.db, std::move(args.input).to_input()));
+}
+
+json update_transaction(Ctx& ctx, UpdateArgs args) {
+  return tx::serialize_transaction(tx::update_transaction(ctx.db, args.id, std::move(args.input).to_input()));
+}
+
+json list_transactions(Ctx& ctx, ListArgs args) {
+  return tx::serialize_transactions(tx::load_transactions(ctx.db, args.filter));
+}
+
+json cancel_transaction(Ctx& ctx, IdArgs args) {
+  return tx::serialize_transaction(tx::cancel_transaction(ctx.db, args.id));
+}
+
+json set_transaction_reconciled(Ctx& ctx, ReconcileArgs args) {
+  return tx::serialize_transaction(tx::set_transaction_reconciled(ctx.db, args.id, args.reconciled));
+}
+
+json list_overdue_pending(Ctx& ctx, TodayArgs args) {
+  return tx::serialize_transactions(tx::load_overdue_pending(ctx.db, args.today));
+}
+
+json settle_pending(Ctx& ctx, SettleArgs args) {
+  return tx::settle_pending(ctx.db, args.ids, args.today, args.action);
+}
+
+json transaction_summary(Ctx& ctx, RangeArgs args) {
+  return tx::serialize_transaction_summary(tx::transaction_summary(ctx.db, args.from, args.to));
+}
+
+constexpr Command kTransactionCommands[] = {
+    command<list_transactions>("list_transactions"),
+    command<set_transaction_reconciled>("set_transaction_reconciled"),
+    command<transaction_summary>("transaction_summary"),
+    command<create_transaction>("create_transaction"),
+    command<update_transaction>("update_transaction"),
+    command<cancel_transaction>("cancel_transaction"),
+    command<list_overdue_pending>("list_overdue_pending"),
+    command<settle_pending>("settle_pending"),
+};
+
+}  // namespace
+
+std::span<const Command> transaction_commands() { return kTransactionCommands; }
+
+}  // namespace valmora::commands
