@@ -2,71 +2,37 @@
 // started with a fresh application-data folder and driven over its loopback host.
 #include "src/host/loopback_host.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "core/src/db/db.h"
 #include "core/src/db/migrations.h"
-
-extern char** environ;
+#include "core/src/db/test_support.h"
+#include "core/src/testing/test_helpers.h"
+#include "src/host/serve_fixture.h"
 
 namespace valmora::host {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using nlohmann::ordered_json;
 
-constexpr const char* kMachine = "PC-TESTE";
-constexpr const char* kIdentifier = "br.com.valmora";
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vm-host-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-
-std::string read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void set_age(const fs::path& file, std::time_t when) {
-  const timespec times[2] = {{when, 0}, {when, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  if (!fs::exists(folder)) return names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::keys_of;
+using testing::kMachine;
+using testing::names_in;
+using testing::read;
+using testing::set_age;
+using testing::Valmora;
+using testing::write;
 
 std::string local_date_today() {
   const std::time_t now = std::time(nullptr);
@@ -77,150 +43,16 @@ std::string local_date_today() {
   return text;
 }
 
-// One answer of the channel: the status and the JSON body (member order kept).
-struct Answer {
-  int status = 0;
-  ordered_json body;
-};
-
-// One running `valmora --serve` with its own XDG_DATA_HOME; stdout is read line by line, stderr
-// goes to a file.
-class Valmora {
- public:
-  explicit Valmora(const fs::path& xdg) : xdg_(xdg), stderr_file_(xdg / "stderr.txt") {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry = *e;
-      if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("COMPUTERNAME=", 0) == 0 || entry.rfind("TZ=", 0) == 0)
-        continue;
-      env_text.emplace_back(entry);
-    }
-    env_text.push_back("XDG_DATA_HOME=" + xdg.string());
-    env_text.push_back(std::string("COMPUTERNAME=") + kMachine);
-    env_text.push_back("TZ=America/Sao_Paulo");
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string binary = VALMORA_BINARY;
-    std::string serve = "--serve";
-    char* argv[] = {binary.data(), serve.data(), nullptr};
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
-      throw std::runtime_error("spawn");
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    stdout_ = out[0];
-    read_address();
-  }
-
-  ~Valmora() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(stdout_);
-  }
-
-  // The next start address on stdout (after a restart the same process prints a new one).
-  void read_address() {
-    const std::string line = next_line();
-    static const std::regex kAddress(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))");
-    std::smatch m;
-    if (!std::regex_match(line, m, kAddress)) throw std::runtime_error("unexpected first line: " + line);
-    port_ = std::stoi(m[1]);
-    token_ = m[2];
-  }
-
-  // POST /ipc/<name> with the right token.
-  Answer call(const std::string& name, const std::string& body = "") {
-    return post(name, body, {{"X-Valmora-Token", token_}});
-  }
-  Answer post(const std::string& name, const std::string& body, const httplib::Headers& headers) {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(30, 0);
-    auto res = client.Post(("/ipc/" + name).c_str(), headers, body, "application/json");
-    if (!res) return {0, nullptr};
-    Answer answer{res->status, nullptr};
-    answer.body = ordered_json::parse(res->body, nullptr, false);
-    last_headers_ = res->headers;
-    return answer;
-  }
-  ordered_json ok(const std::string& name, const json& args = json::object()) {
-    const auto answer = call(name, args.dump());
-    EXPECT_EQ(answer.status, 200) << name << " " << answer.body.dump();
-    return answer.body;
-  }
-  ordered_json api(const std::string& command, const json& args = json::object()) {
-    return ok("api", json{{"command", command}, {"args", args}});
-  }
-
-  // SIGTERM, then the exit code.
-  int terminate() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::string stderr_text() const { return read(stderr_file_); }
-  int port() const { return port_; }
-  const std::string& token() const { return token_; }
-  const httplib::Headers& last_headers() const { return last_headers_; }
-
- private:
-  std::string next_line() {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      pollfd p{stdout_, POLLIN, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-        throw std::runtime_error("no line on stdout; stderr: " + stderr_text());
-      }
-      char c;
-      if (::read(stdout_, &c, 1) != 1) throw std::runtime_error("stdout closed; stderr: " + stderr_text());
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-  }
-
-  fs::path xdg_;
-  fs::path stderr_file_;
-  pid_t pid_ = -1;
-  int stdout_ = -1;
-  int port_ = 0;
-  std::string token_;
-  httplib::Headers last_headers_;
-};
-
-class HostTest : public ::testing::Test {
+class HostTest : public testing::ServeTest {
  protected:
-  fs::path app_dir() const { return xdg_.path() / kIdentifier; }
   // A database made beforehand in the application-data folder, at `version`.
   db::Db make_database(std::int64_t version = db::kSchemaVersion) {
     fs::create_directories(app_dir());
     auto database = db::Db::open(app_dir() / "valmora.db");
-    const auto& all = db::all_migrations();
-    db::run_migrations(database, std::vector<db::Migration>(all.begin(), all.begin() + version));
+    db::run_migrations(database, db::migrations_up_to(version));
     return database;
   }
-
-  TempDir xdg_;
 };
-
-std::vector<std::string> keys_of(const ordered_json& object) {
-  std::vector<std::string> keys;
-  for (const auto& item : object.items()) keys.push_back(item.key());
-  return keys;
-}
 
 TEST_F(HostTest, FirstStartCreatesTheDatabaseAndTheLockThenExitGivesTheLockBack) {
   Valmora app(xdg_.path());
@@ -343,7 +175,7 @@ TEST_F(HostTest, AnOlderDatabaseGetsOnePreMigrationBackupAndFiveRemain) {
   for (int i = 1; i <= 6; ++i) {
     const auto old = folder / ("valmora-pre-migration-v10-2024-01-0" + std::to_string(i) + "_100000.db");
     write(old, "antigo");
-    set_age(old, 1'700'000'000 + i);
+    set_age(old, i);
   }
   Valmora app(xdg_.path());
   const auto status = app.ok("get_system_status");
@@ -399,7 +231,7 @@ TEST_F(HostTest, ManualBackupsAreNamedByDayListedNewestFirstAndOwnerOnly) {
 }
 
 TEST_F(HostTest, ExitMakesTheAutomaticBackupKeepsTheNewestAndCopiesIt) {
-  TempDir copies;
+  db::TempDir copies;
   {
     auto database = make_database();
     database.exec("INSERT INTO settings (key, value) VALUES ('auto_backup', '1'), ('auto_backup_keep', '3'), "
@@ -411,7 +243,7 @@ TEST_F(HostTest, ExitMakesTheAutomaticBackupKeepsTheNewestAndCopiesIt) {
   for (int i = 1; i <= 5; ++i) {
     const auto old = autos / ("valmora-auto-2024-01-0" + std::to_string(i) + "_100000.db");
     write(old, "antigo");
-    set_age(old, 1'700'000'000 + i);
+    set_age(old, i);
   }
   Valmora app(xdg_.path());
   EXPECT_EQ(app.ok("get_system_status")["appliedMigrations"], json::array());

@@ -1,27 +1,18 @@
 // Restores, encrypted backups and moving the data folder as the interface drives them: the real
 // `valmora --serve` binary with a fresh application-data folder, over its loopback host.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/src/db/db.h"
 #include "core/src/db/migrations.h"
-
-extern char** environ;
+#include "core/src/db/test_support.h"
+#include "core/src/testing/test_helpers.h"
+#include "src/host/serve_fixture.h"
 
 namespace valmora::host {
 namespace {
@@ -30,169 +21,20 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-constexpr const char* kMachine = "PC-TESTE";
-constexpr const char* kIdentifier = "br.com.valmora";
 constexpr const char* kPassword = "senha-do-backup";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vm-restore-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-
-std::string read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> keys_of(const ordered_json& object) {
-  std::vector<std::string> keys;
-  for (const auto& item : object.items()) keys.push_back(item.key());
-  return keys;
-}
-
-// Every file under `folder` whose name ends with `suffix`.
-std::vector<fs::path> files_ending(const fs::path& folder, std::string_view suffix) {
-  std::vector<fs::path> found;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      found.push_back(e.path());
-    }
-  }
-  return found;
-}
-
-struct Answer {
-  int status = 0;
-  ordered_json body;
-};
-
-// One running `valmora --serve` with its own XDG_DATA_HOME.
-class Valmora {
- public:
-  explicit Valmora(const fs::path& xdg) : stderr_file_(xdg / "stderr.txt") {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry = *e;
-      if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("COMPUTERNAME=", 0) == 0 || entry.rfind("TZ=", 0) == 0)
-        continue;
-      env_text.emplace_back(entry);
-    }
-    env_text.push_back("XDG_DATA_HOME=" + xdg.string());
-    env_text.push_back(std::string("COMPUTERNAME=") + kMachine);
-    env_text.push_back("TZ=America/Sao_Paulo");
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string binary = VALMORA_BINARY;
-    std::string serve = "--serve";
-    char* argv[] = {binary.data(), serve.data(), nullptr};
-    const int spawned = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    stdout_ = out[0];
-    if (spawned != 0) throw std::runtime_error("spawn");
-    read_address();
-  }
-
-  ~Valmora() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(stdout_);
-  }
-
-  Answer call(const std::string& name, const std::string& body = "") {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_read_timeout(60, 0);
-    auto res = client.Post(("/ipc/" + name).c_str(), {{"X-Valmora-Token", token_}}, body, "application/json");
-    if (!res) return {0, nullptr};
-    return {res->status, ordered_json::parse(res->body, nullptr, false)};
-  }
-  ordered_json ok(const std::string& name, const json& args = json::object()) {
-    const auto answer = call(name, args.dump());
-    EXPECT_EQ(answer.status, 200) << name << " " << answer.body.dump();
-    return answer.body;
-  }
-  // The error value of a call that must fail, as text.
-  std::string error(const std::string& name, const json& args = json::object()) {
-    const auto answer = call(name, args.dump());
-    EXPECT_EQ(answer.status, 400) << name << " " << answer.body.dump();
-    return answer.body.dump();
-  }
-  ordered_json api(const std::string& command, const json& args = json::object()) {
-    return ok("api", json{{"command", command}, {"args", args}});
-  }
-  std::string api_error(const std::string& command, const json& args = json::object()) {
-    return error("api", json{{"command", command}, {"args", args}});
-  }
-
-  int terminate() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  void read_address() {
-    const std::string line = next_line();
-    static const std::regex kAddress(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))");
-    std::smatch m;
-    if (!std::regex_match(line, m, kAddress)) throw std::runtime_error("unexpected first line: " + line);
-    port_ = std::stoi(m[1]);
-    token_ = m[2];
-  }
-  std::string next_line() {
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      pollfd p{stdout_, POLLIN, 0};
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-        throw std::runtime_error("no line on stdout; stderr: " + read(stderr_file_));
-      }
-      char c;
-      if (::read(stdout_, &c, 1) != 1) throw std::runtime_error("stdout closed; stderr: " + read(stderr_file_));
-      if (c == '\n') return line;
-      line.push_back(c);
-    }
-  }
-
-  fs::path stderr_file_;
-  pid_t pid_ = -1;
-  int stdout_ = -1;
-  int port_ = 0;
-  std::string token_;
-};
+using testing::files_ending;
+using testing::keys_of;
+using testing::read;
+using testing::Valmora;
+using testing::write;
 
 std::string error_text(std::string_view code, std::string_view message) {
   return ordered_json{{"code", code}, {"message", message}}.dump();
 }
 
-class RestoreHost : public ::testing::Test {
+class RestoreHost : public testing::ServeTest {
  protected:
-  fs::path app_dir() const { return xdg_.path() / kIdentifier; }
   fs::path pre_restore_dir() const { return app_dir() / "backups" / "pre-restore"; }
   fs::path file(const std::string& name) const { return files_.path() / name; }
 
@@ -206,14 +48,12 @@ class RestoreHost : public ::testing::Test {
   fs::path database_at(std::int64_t version, const std::string& name) {
     const fs::path path = file(name);
     auto database = db::Db::open(path);
-    const auto& all = db::all_migrations();
-    db::run_migrations(database, std::vector<db::Migration>(all.begin(), all.begin() + version));
+    db::run_migrations(database, db::migrations_up_to(version));
     database.exec_script("PRAGMA journal_mode = DELETE;");
     return path;
   }
 
-  TempDir xdg_;
-  TempDir files_;
+  db::TempDir files_;
 };
 
 TEST_F(RestoreHost, EncryptedBackupRoundTrip) {

@@ -1,65 +1,28 @@
 #include "core/src/backup/backups.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "core/src/db/migrations.h"
+#include "core/src/db/test_support.h"
 #include "core/src/error/app_error.h"
+#include "core/src/testing/test_helpers.h"
 
 namespace valmora::backup {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vm-backup-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-
-// Sets a file's modification time to `seconds` after a fixed moment.
-void set_age(const fs::path& file, int seconds) {
-  const timespec times[2] = {{1'700'000'000 + seconds, 0}, {1'700'000'000 + seconds, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-}
-
-// Expects `fn` to throw an AppError of `kind` whose message is `message` (when given).
-template <class F>
-void expect_error(F&& fn, ErrorKind kind, std::optional<std::string_view> message = std::nullopt) {
-  try {
-    fn();
-    ADD_FAILURE() << "no error";
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.kind(), kind) << e.message();
-    if (message) {
-      EXPECT_EQ(e.message(), *message);
-    }
-  }
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  if (!fs::exists(folder)) return names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::expect_error;
+using testing::names_in;
+using testing::set_age;
+using testing::write;
 
 class BackupTest : public ::testing::Test {
  protected:
@@ -72,7 +35,7 @@ class BackupTest : public ::testing::Test {
   }
   fs::path data() const { return dir_.path(); }
 
-  TempDir dir_;
+  db::TempDir dir_;
   std::optional<db::Db> db_;
 };
 
@@ -199,7 +162,7 @@ TEST_F(BackupTest, ListingInterleavesKindsByTimeThenName) {
 }
 
 TEST_F(BackupTest, CopyToFolderThenPrune) {
-  TempDir copies;
+  db::TempDir copies;
   const auto made = create_backup(*db_, backup_folder(data(), BackupKind::Automatic), BackupKind::Automatic);
   for (int i = 1; i <= 3; ++i) {
     const auto old = copies.path() / ("valmora-auto-2020-01-0" + std::to_string(i) + "_000000.db");

@@ -11,6 +11,7 @@
 #include "core/src/backup/backups.h"
 #include "core/src/db/test_support.h"
 #include "core/src/error/app_error.h"
+#include "core/src/testing/test_helpers.h"
 
 namespace valmora::backup {
 namespace {
@@ -19,27 +20,11 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr auto kPassword = "senha-forte-123";
-constexpr auto kPutMarker =
-    R"sql(INSERT INTO settings (key, value) VALUES ('marca', ?1) ON CONFLICT (key) DO UPDATE SET value = ?1)sql";
-constexpr auto kReadMarker = R"sql(SELECT value FROM settings WHERE key = 'marca')sql";
 
-void put_marker(db::Db& db, const std::string& value) { db.exec(kPutMarker, value); }
-std::string marker(db::Db& db) {
-  return db.query_one(kReadMarker, [](const db::Row& r) { return r.text(0); }).value_or("<nenhuma>");
-}
-
-template <class F>
-void expect_error(F&& fn, ErrorKind kind, std::optional<std::string_view> message = std::nullopt) {
-  try {
-    fn();
-    ADD_FAILURE() << "no error";
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.kind(), kind) << e.message();
-    if (message) {
-      EXPECT_EQ(e.message(), *message);
-    }
-  }
-}
+using testing::expect_error;
+using testing::files_ending;
+using testing::marker;
+using testing::put_marker;
 
 Bytes read_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -50,18 +35,6 @@ void write_bytes(const fs::path& file, const Bytes& bytes) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// Every file under `folder` (recursively) whose name ends with `suffix`.
-std::vector<fs::path> files_ending(const fs::path& folder, std::string_view suffix) {
-  std::vector<fs::path> found;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      found.push_back(e.path());
-    }
-  }
-  return found;
-}
 
 TEST(BackupPassword, CountsCharactersNotBytes) {
   struct Case {

@@ -13,34 +13,16 @@
 #include "core/src/db/migrations.h"
 #include "core/src/db/test_support.h"
 #include "core/src/error/app_error.h"
+#include "core/src/testing/test_helpers.h"
 
 namespace valmora::backup {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kPutMarker =
-    R"sql(INSERT INTO settings (key, value) VALUES ('marca', ?1) ON CONFLICT (key) DO UPDATE SET value = ?1)sql";
-constexpr auto kReadMarker = R"sql(SELECT value FROM settings WHERE key = 'marca')sql";
-
-void put_marker(db::Db& db, const std::string& value) { db.exec(kPutMarker, value); }
-std::string marker(db::Db& db) {
-  return db.query_one(kReadMarker, [](const db::Row& r) { return r.text(0); }).value_or("<nenhuma>");
-}
-
-// Expects `fn` to throw an AppError of `kind` whose message is `message` (when given).
-template <class F>
-void expect_error(F&& fn, ErrorKind kind, std::optional<std::string_view> message = std::nullopt) {
-  try {
-    fn();
-    ADD_FAILURE() << "no error";
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.kind(), kind) << e.message();
-    if (message) {
-      EXPECT_EQ(e.message(), *message);
-    }
-  }
-}
+using testing::expect_error;
+using testing::marker;
+using testing::put_marker;
 
 std::size_t files_in(const fs::path& folder) {
   if (!fs::exists(folder)) return 0;

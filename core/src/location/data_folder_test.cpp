@@ -5,34 +5,18 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 
+#include "core/src/db/test_support.h"
 #include "core/src/error/app_error.h"
+#include "core/src/testing/test_helpers.h"
 
 namespace valmora::location {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vm-location-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-
-std::string read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testing::read;
+using testing::write;
 
 // Restores an environment variable when the test ends.
 class EnvGuard {
@@ -146,7 +130,7 @@ TEST(LockSinceForDisplay, LocalTimeOrAsStored) {
 }
 
 TEST(LockFile, WriteReadAndRemoveOnlyOurs) {
-  TempDir dir;
+  db::TempDir dir;
   EXPECT_FALSE(read_lock_file(dir.path()).has_value());
   write_lock_file(dir.path(), {"PC", "2024-01-02T03:04:05Z"});
   EXPECT_EQ(read(dir.path() / "valmora.lock"), R"({"machine":"PC","since":"2024-01-02T03:04:05Z"})");
@@ -166,8 +150,8 @@ TEST(LockFile, WriteReadAndRemoveOnlyOurs) {
 }
 
 TEST(ResolveDataFolder, PointerFileCases) {
-  TempDir app;
-  TempDir chosen;
+  db::TempDir app;
+  db::TempDir chosen;
   const auto pointer = app.path() / "pasta-dos-dados.txt";
 
   auto found = resolve_data_folder(app.path());
@@ -202,7 +186,7 @@ TEST(ResolveDataFolder, PointerFileCases) {
 }
 
 TEST(OpenAnywayMarker, WrittenThenTakenOnce) {
-  TempDir app;
+  db::TempDir app;
   const auto folder = app.path() / "nova" / "pasta";
   EXPECT_FALSE(take_open_anyway_marker(folder));
   write_open_anyway_marker(folder);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "core/src/db/test_support.h"
 #include "core/src/error/app_error.h"
 #include "core/src/location/data_folder.h"
+#include "core/src/testing/test_helpers.h"
 
 namespace valmora::location {
 namespace {
@@ -22,23 +22,8 @@ constexpr auto kAlreadyHasDatabase = "essa pasta já tem um banco do Valmora; es
 constexpr auto kNoDatabase = "essa pasta não tem um banco do Valmora";
 constexpr auto kFolderMissing = "a pasta escolhida não existe";
 
-template <class F>
-void expect_error(F&& fn, ErrorKind kind, std::optional<std::string_view> message = std::nullopt) {
-  try {
-    fn();
-    ADD_FAILURE() << "no error";
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.kind(), kind) << e.message();
-    if (message) {
-      EXPECT_EQ(e.message(), *message);
-    }
-  }
-}
-
-std::string read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::expect_error;
+using testing::read;
 
 TEST(DataLocationMode, ReadsOnlyTheTwoExactTexts) {
   EXPECT_EQ(data_location_mode_from_text("copy"), DataLocationMode::Copy);

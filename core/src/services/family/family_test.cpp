@@ -7,21 +7,12 @@
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/family/session.h"
 #include "core/src/services/settings/settings.h"
+#include "core/src/testing/test_helpers.h"
 
 namespace valmora::services::family {
 namespace {
 
-// Runs `work` and checks that it throws an AppError of `kind` with exactly `message`.
-template <class F>
-void expect_error(F&& work, ErrorKind kind, std::string_view message) {
-  try {
-    work();
-    ADD_FAILURE() << "no error, expected: " << message;
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.kind(), kind) << e.message();
-    EXPECT_EQ(e.message(), message);
-  }
-}
+using testing::expect_error;
 
 std::vector<std::string> member_names(const Family& f) {
   std::vector<std::string> names;

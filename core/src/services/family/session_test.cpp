@@ -7,20 +7,12 @@
 #include "core/src/error/app_error.h"
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/family/passwords.h"
+#include "core/src/testing/test_helpers.h"
 
 namespace valmora::services::family {
 namespace {
 
-template <class F>
-void expect_error(F&& work, ErrorKind kind, std::string_view message) {
-  try {
-    work();
-    ADD_FAILURE() << "no error, expected: " << message;
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.kind(), kind) << e.message();
-    EXPECT_EQ(e.message(), message);
-  }
-}
+using testing::expect_error;
 
 constexpr auto kOwnerOnly = "só o dono da família pode fazer isso";
 

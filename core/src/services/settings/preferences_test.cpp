@@ -9,20 +9,12 @@
 #include "core/src/error/app_error.h"
 #include "core/src/services/family/session.h"
 #include "core/src/services/settings/settings.h"
+#include "core/src/testing/test_helpers.h"
 
 namespace valmora::services::settings {
 namespace {
 
-template <class F>
-void expect_error(F&& work, ErrorKind kind, std::string_view message) {
-  try {
-    work();
-    ADD_FAILURE() << "no error, expected: " << message;
-  } catch (const AppError& e) {
-    EXPECT_EQ(e.kind(), kind) << e.message();
-    EXPECT_EQ(e.message(), message);
-  }
-}
+using testing::expect_error;
 
 class PreferencesTest : public ::testing::Test {
  protected:
