@@ -8,6 +8,7 @@
 // reused by later runs. Every run adds history rows, so each invocation works on a scratch copy
 // of it (PATH with the extension ".execucao.db"), removed at the end.
 #include <algorithm>
+#include "src/app/startup.h"
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -60,6 +61,7 @@ json run(valmora::db::Db& db, const std::string& command, json args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  valmora::app::tune_allocator();  // as the program itself does at start
   namespace fs = std::filesystem;
   fs::path path = "bulk_bench.db";
   bool regenerate = false;

@@ -7,6 +7,7 @@
 // The database is generated once at PATH (default: ledger_bench.db in the working folder) and
 // reused by later runs.
 #include <sqlite3.h>
+#include "src/app/startup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -162,6 +163,7 @@ json run_command(valmora::db::Db& db, const valmora::commands::Command& command,
 }  // namespace
 
 int main(int argc, char** argv) {
+  valmora::app::tune_allocator();  // as the program itself does at start
   namespace fs = std::filesystem;
   fs::path path = "ledger_bench.db";
   bool regenerate = false;

@@ -1,6 +1,7 @@
 #include "src/app/startup.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
@@ -225,5 +226,11 @@ void restart_process() {
   }
   std::_Exit(1);
 }
+
+}  // namespace valmora::app
+
+namespace valmora::app {
+
+void tune_allocator() { ::mallopt(M_TRIM_THRESHOLD, 64 << 20); }
 
 }  // namespace valmora::app

@@ -44,3 +44,12 @@ void exit_step(AppState& state);
 [[noreturn]] void restart_process();
 
 }  // namespace valmora::app
+
+namespace valmora::app {
+
+// Keeps up to 64 MiB of freed memory in the process instead of handing it back to the system
+// after every large answer; otherwise the next command pays page faults to take it again
+// (the one-month entry list ran four times slower).
+void tune_allocator();
+
+}  // namespace valmora::app
