@@ -167,7 +167,13 @@ class ReadOnlyFile {
  public:
   explicit ReadOnlyFile(const fs::path& file) {
     const int rc = sqlite3_open_v2(file.c_str(), &handle_, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) fail();
+    if (rc != SQLITE_OK) {
+      // A failed open still allocates a handle; the destructor will not run, so close it here.
+      AppError error = handle_ != nullptr ? db_error(sqlite3_errmsg(handle_), sqlite3_extended_errcode(handle_))
+                                          : db_error("out of memory", SQLITE_NOMEM);
+      sqlite3_close_v2(handle_);
+      throw error;
+    }
   }
   ~ReadOnlyFile() { sqlite3_close_v2(handle_); }
   ReadOnlyFile(const ReadOnlyFile&) = delete;
