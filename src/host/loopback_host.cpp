@@ -1,13 +1,17 @@
 #include "src/host/loopback_host.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -128,6 +132,24 @@ std::optional<int> port_option(int argc, char** argv) {
 
 }  // namespace valmora::host
 
+namespace valmora::host {
+namespace {
+
+// Written by the signal handler (async-signal-safe: one write) and read by the stopping thread.
+int stop_pipe[2] = {-1, -1};
+constexpr char kStopBySignal = 's';
+constexpr char kStopByHost = 'h';
+
+void note_stop_signal(int) {
+  const int saved = errno;
+  const char byte = kStopBySignal;
+  [[maybe_unused]] const auto written = ::write(stop_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+}  // namespace valmora::host
+
 namespace valmora::app {
 
 int run_serve(int argc, char** argv) {
@@ -137,12 +159,20 @@ int run_serve(int argc, char** argv) {
     return 2;
   }
 
-  // SIGINT and SIGTERM are taken by one thread of our own (below) in every thread of the process.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // SIGINT and SIGTERM only write a byte into a pipe that one thread of our own (below) waits on.
+  // A handler, not a blocked mask: libraries loaded with the program (the web engine's allocator)
+  // start threads before main, and a signal delivered to one of them would end the process
+  // without the exit step.
+  if (::pipe2(host::stop_pipe, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "[valmora] não foi possível preparar o encerramento: %s\n", std::strerror(errno));
+    return 1;
+  }
+  struct sigaction on_stop {};
+  on_stop.sa_handler = host::note_stop_signal;
+  sigemptyset(&on_stop.sa_mask);
+  on_stop.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &on_stop, nullptr);
+  sigaction(SIGTERM, &on_stop, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
   std::filesystem::path folder;
@@ -222,9 +252,10 @@ int run_serve(int argc, char** argv) {
   std::atomic<bool> listening_over{false};
   std::atomic<bool> stop_requested{false};
   std::thread signals([&] {
-    int received = 0;
-    sigwait(&stop_signals, &received);
-    stop_requested = true;
+    char byte = 0;
+    while (::read(host::stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    stop_requested = byte == host::kStopBySignal;
     while (!listening_over) {
       if (server.is_running()) {
         server.stop();
@@ -238,7 +269,10 @@ int run_serve(int argc, char** argv) {
   std::fflush(stdout);
   if (!stop_requested) server.listen_after_bind();
   listening_over = true;
-  if (!stop_requested) pthread_kill(signals.native_handle(), SIGTERM);
+  if (!stop_requested) {
+    const char byte = host::kStopByHost;
+    [[maybe_unused]] const auto written = ::write(host::stop_pipe[1], &byte, 1);
+  }
   signals.join();
 
   exit_step(*state);
