@@ -165,22 +165,11 @@ json run_command(valmora::db::Db& db, const valmora::commands::Command& command,
 int main(int argc, char** argv) {
   valmora::app::tune_allocator();  // as the program itself does at start
   namespace fs = std::filesystem;
-  fs::path path = "ledger_bench.db";
-  bool regenerate = false;
-  int runs = 21;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--db" && i + 1 < argc) {
-      path = argv[++i];
-    } else if (arg == "--regenerate") {
-      regenerate = true;
-    } else if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else {
-      std::cerr << "uso: ledger_bench [--db ARQUIVO] [--regenerate] [--runs N]\n";
-      return 2;
-    }
-  }
+  const auto options = valmora::bench::read_bench_options(argc, argv, "ledger_bench", {"ledger_bench.db", false, 21});
+  if (!options) return 2;
+  const fs::path path = options->db;
+  const bool regenerate = options->regenerate;
+  const int runs = options->runs;
 
   try {
     if (regenerate || !fs::exists(path)) {

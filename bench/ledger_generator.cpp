@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <string>
@@ -295,6 +296,23 @@ GeneratedLedger generate_ledger_database(const std::filesystem::path& path, std:
   // No ANALYZE: a family's database never gets one, so the planner works without statistics.
   db.exec_script("PRAGMA wal_checkpoint(TRUNCATE);");
   return out;
+}
+
+std::optional<BenchOptions> read_bench_options(int argc, char** argv, std::string_view program, BenchOptions options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--db" && i + 1 < argc) {
+      options.db = argv[++i];
+    } else if (arg == "--regenerate") {
+      options.regenerate = true;
+    } else if (arg == "--runs" && i + 1 < argc) {
+      options.runs = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::cerr << "uso: " << program << " [--db ARQUIVO] [--regenerate] [--runs N]\n";
+      return std::nullopt;
+    }
+  }
+  return options;
 }
 
 }  // namespace valmora::bench

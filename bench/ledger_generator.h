@@ -7,6 +7,8 @@
 // are written as rows. Deterministic: the same seed gives the same database.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace valmora::bench {
 
@@ -22,5 +24,14 @@ struct GeneratedLedger {
 
 // Creates (overwriting) the database at `path` and fills it. Prints progress to stderr.
 GeneratedLedger generate_ledger_database(const std::filesystem::path& path, std::uint64_t seed = 42);
+
+// The command line of a benchmark: --db FILE, --regenerate, --runs N. Anything else prints the
+// usage line for `program` and answers nothing.
+struct BenchOptions {
+  std::filesystem::path db;
+  bool regenerate = false;
+  int runs = 1;
+};
+std::optional<BenchOptions> read_bench_options(int argc, char** argv, std::string_view program, BenchOptions defaults);
 
 }  // namespace valmora::bench

@@ -22,14 +22,7 @@ AccountInput checking(std::string name, std::string date = "2025-01-01") {
   return in;
 }
 
-std::string message_of(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const AppError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
+using testing::message_of;
 
 const AccountView& named(const AccountList& list, std::string_view name) {
   for (const auto& a : list.accounts) {

@@ -12,14 +12,7 @@
 namespace valmora::services::accounts {
 namespace {
 
-std::string message_of(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const AppError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
+using testing::message_of;
 
 class Balances : public testing::LedgerFixture {};
 

@@ -5,15 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/src/db/db.h"
 #include "core/src/db/test_support.h"
+#include "core/src/error/app_error.h"
 #include "core/src/ids/uuid.h"
 
 namespace valmora::testing {
+
+// The message of the AppError `work` throws, or "(no error)".
+inline std::string message_of(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const AppError& e) {
+    return e.message();
+  }
+  return "(no error)";
+}
 
 inline constexpr std::string_view kFamily = "fam-1";
 inline constexpr std::string_view kOwner = "user-ana";

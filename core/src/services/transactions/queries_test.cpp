@@ -14,14 +14,7 @@ namespace {
 
 using testing::kFamily;
 
-std::string message_of(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const AppError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
+using testing::message_of;
 
 class Queries : public testing::LedgerFixture {
  protected:
