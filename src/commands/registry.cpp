@@ -85,7 +85,6 @@ constexpr TableFn kServiceTables[] = {
     tag_commands,
     saved_filter_commands,
     bulk_commands,
-    nullptr,  // skipped; keeps the array well-formed whatever the rows above
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }
@@ -104,9 +103,7 @@ std::span<const std::string_view> command_names() { return kCommandNames; }
 std::span<const std::span<const Command>> service_tables() {
   static const std::vector<std::span<const Command>> tables = [] {
     std::vector<std::span<const Command>> out;
-    for (const TableFn fn : kServiceTables) {
-      if (fn != nullptr) out.push_back(fn());
-    }
+    for (const TableFn fn : kServiceTables) out.push_back(fn());
     return out;
   }();
   return tables;
