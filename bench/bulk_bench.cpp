@@ -66,16 +66,10 @@ int main(int argc, char** argv) {
   const auto options = valmora::bench::read_bench_options(argc, argv, "bulk_bench", {"bulk_bench.db", false, 7});
   if (!options) return 2;
   const fs::path path = options->db;
-  const bool regenerate = options->regenerate;
   const int runs = options->runs;
 
   try {
-    if (regenerate || !fs::exists(path)) {
-      std::cerr << "gerando " << path.string() << " ...\n";
-      const auto start = Clock::now();
-      const auto g = valmora::bench::generate_ledger_database(path);
-      std::cerr << fmt::format("gerado em {:.1f} s: {} lançamentos\n", ms_since(start) / 1000, g.entries);
-    }
+    valmora::bench::ensure_bench_database(*options);
 
     {
       // Whatever the last writer left in the write-ahead log goes into the file that is copied.

@@ -168,20 +168,10 @@ int main(int argc, char** argv) {
   const auto options = valmora::bench::read_bench_options(argc, argv, "ledger_bench", {"ledger_bench.db", false, 21});
   if (!options) return 2;
   const fs::path path = options->db;
-  const bool regenerate = options->regenerate;
   const int runs = options->runs;
 
   try {
-    if (regenerate || !fs::exists(path)) {
-      std::cerr << "gerando " << path.string() << " ...\n";
-      const auto start = Clock::now();
-      const auto g = valmora::bench::generate_ledger_database(path);
-      std::cerr << fmt::format(
-          "gerado em {:.1f} s: {} lançamentos ({} divididos, {} com tags, {} transferências, {} previstos, "
-          "{} cancelados, {} no cartão)\n",
-          ms_since(start) / 1000, g.entries, g.splits, g.tagged, g.transfers, g.pending, g.cancelled,
-          g.card_purchases);
-    }
+    valmora::bench::ensure_bench_database(*options);
 
     valmora::db::Db db = valmora::db::Db::open(path);
     const std::string family =

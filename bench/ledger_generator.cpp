@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -313,6 +314,18 @@ std::optional<BenchOptions> read_bench_options(int argc, char** argv, std::strin
     }
   }
   return options;
+}
+
+void ensure_bench_database(const BenchOptions& options) {
+  if (!options.regenerate && std::filesystem::exists(options.db)) return;
+  std::cerr << "gerando " << options.db.string() << " ...\n";
+  const auto start = std::chrono::steady_clock::now();
+  const auto g = generate_ledger_database(options.db);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::cerr << fmt::format(
+      "gerado em {:.1f} s: {} lançamentos ({} divididos, {} com tags, {} transferências, {} previstos, "
+      "{} cancelados, {} no cartão)\n",
+      took.count(), g.entries, g.splits, g.tagged, g.transfers, g.pending, g.cancelled, g.card_purchases);
 }
 
 }  // namespace valmora::bench

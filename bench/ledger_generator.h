@@ -34,4 +34,8 @@ struct BenchOptions {
 };
 std::optional<BenchOptions> read_bench_options(int argc, char** argv, std::string_view program, BenchOptions defaults);
 
+// Generates the database at `options.db` when it is missing or a regeneration was asked for,
+// printing the time taken and what it holds.
+void ensure_bench_database(const BenchOptions& options);
+
 }  // namespace valmora::bench
