@@ -51,7 +51,10 @@ describe('menu', () => {
     await collapse.click();
     const open = page.getByRole('button', { name: 'Abrir o menu' });
     expect(await open.getAttribute('aria-expanded')).toBe('false');
-    expect(await menu.evaluate((el) => el.getBoundingClientRect().width)).toBeLessThan(100);
+    // The width animates; wait for the collapsed width instead of sampling mid-transition.
+    await page.waitForFunction(
+      () => (document.querySelector('.vm-menu')?.getBoundingClientRect().width ?? 1000) < 100,
+    );
     // Collapsed, each entry keeps its label as title and accessible name.
     const goals = menu.getByRole('link', { name: 'Metas' });
     expect(await goals.getAttribute('title')).toBe('Metas');
