@@ -54,9 +54,13 @@ start
 geometry=$(xwininfo -id "$window")
 grep -q "Width: 1366" <<<"$geometry" || fail "largura: $(grep Width <<<"$geometry")"
 grep -q "Height: 860" <<<"$geometry" || fail "altura: $(grep Height <<<"$geometry")"
-xprop -id "$window" WM_NORMAL_HINTS | grep -q "program specified minimum size: 1024 by 640" \
-  || fail "dicas de tamanho: $(xprop -id "$window" WM_NORMAL_HINTS)"
-xprop -id "$window" _NET_WM_ICON | grep -q "Icon (" || fail "a janela está sem ícone"
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+grep -q "program specified minimum size: 1024 by 640" <<<"$hints" \
+  || fail "dicas de tamanho: $hints"
+# Read the whole property before looking into it: with pipefail, `grep -q` leaving early would
+# fail the pipe through xprop's broken pipe while it still prints the large icon data.
+icon=$(xprop -id "$window" _NET_WM_ICON) || fail "xprop não leu o ícone da janela"
+grep -q "Icon (" <<<"$icon" || fail "a janela está sem ícone"
 [ -f "$data/valmora.db" ] || fail "o banco não foi criado em $data"
 grep -q '"machine"' "$data/valmora.lock" || fail "o arquivo de trava não foi escrito"
 
