@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ctime>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,21 +59,27 @@ TEST_F(BackupTest, NamesAndCollisionSuffixes) {
   EXPECT_EQ(third.filename(), "valmora-backup-" + day + "-3.db");
   validate_database_file(third);
 
-  // Two automatic backups within one second: the second carries "-2" (a pair that straddles a
-  // second boundary is made again).
+  // An automatic backup in an empty folder carries the date and time alone; one whose name is
+  // taken carries "-2". Files already named for every second of the next minute make the clash
+  // certain however slow the machine is.
   const auto autos = backup_folder(data(), BackupKind::Automatic);
-  bool clashed = false;
-  for (int attempt = 0; attempt < 5 && !clashed; ++attempt) {
-    const auto a = create_backup(*db_, autos, BackupKind::Automatic);
-    const auto b = create_backup(*db_, autos, BackupKind::Automatic);
-    EXPECT_TRUE(std::regex_match(a.filename().string(), std::regex(R"(valmora-auto-\d{4}-\d{2}-\d{2}_\d{6}\.db)")));
-    const auto stem = a.filename().string().substr(0, a.filename().string().size() - 3);
-    if (b.filename().string().rfind(stem, 0) == 0) {
-      EXPECT_EQ(b.filename(), stem + "-2.db");
-      clashed = true;
-    }
+  const auto lone = create_backup(*db_, autos, BackupKind::Automatic);
+  EXPECT_TRUE(std::regex_match(lone.filename().string(), std::regex(R"(valmora-auto-\d{4}-\d{2}-\d{2}_\d{6}\.db)")));
+  fs::remove(lone);
+  std::set<std::string> taken;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now - 1; t <= now + 60; ++t) {
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
+    const std::string stem = std::string("valmora-auto-") + stamp;
+    write(autos / (stem + ".db"), "ocupado");
+    taken.insert(stem);
   }
-  EXPECT_TRUE(clashed);
+  const auto clashed = create_backup(*db_, autos, BackupKind::Automatic).filename().string();
+  ASSERT_TRUE(std::regex_match(clashed, std::regex(R"(valmora-auto-\d{4}-\d{2}-\d{2}_\d{6}-2\.db)"))) << clashed;
+  EXPECT_TRUE(taken.count(clashed.substr(0, clashed.size() - 5))) << clashed;
 
   const auto pre = create_backup(*db_, backup_folder(data(), BackupKind::PreMigration), BackupKind::PreMigration, 8);
   EXPECT_TRUE(std::regex_match(pre.filename().string(),
