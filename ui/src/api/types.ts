@@ -70,3 +70,45 @@ export interface AuthStatus {
   current: SessionUser | null;
   members: MemberLogin[];
 }
+
+export type BackupKind = 'manual' | 'automatic' | 'preMigration' | 'preRestore';
+
+export interface BackupEntry {
+  path: string;
+  fileName: string;
+  kind: BackupKind;
+  sizeBytes: number;
+  modifiedAt: string;
+}
+
+export interface RestoreResult {
+  preRestoreBackup: string;
+  restoredVersion: number;
+  appliedMigrations: number[];
+}
+
+export type DataLocationMode = 'copy' | 'use_existing';
+
+export type OnlineFeature = 'rates' | 'holidays' | 'quotes';
+
+export interface OnlineStatus {
+  feature: OnlineFeature;
+  enabled: boolean;
+  lastFetch: string | null;
+  lastError: string | null;
+}
+
+export interface OnlineChange {
+  kind: 'goal' | 'investment';
+  id: string;
+  name: string;
+  before: number;
+  after: number;
+}
+
+/** The answer of an online refresh. */
+export interface OnlineRefresh {
+  statuses: OnlineStatus[];
+  changes: OnlineChange[];
+  errors: string[];
+}

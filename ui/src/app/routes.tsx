@@ -4,6 +4,11 @@
 import type { ComponentType } from 'preact';
 import { Page } from '../components/Page';
 import { normalizePath } from '../lib/router';
+import { BackupPage } from '../pages/settings/BackupPage';
+import { DataPage } from '../pages/settings/DataPage';
+import { HistoryPage } from '../pages/settings/HistoryPage';
+import { SecurityPage } from '../pages/settings/SecurityPage';
+import { SettingsPage } from '../pages/settings/SettingsPage';
 
 export interface Route {
   path: string;
@@ -50,14 +55,34 @@ export const ROUTES: readonly Route[] = [
     title: 'Ferramentas',
     load: () => import('../pages/tools/ToolsPage').then((m) => m.ToolsPage),
   },
-  { path: '/configuracoes', title: 'Configurações' },
+  {
+    path: '/configuracoes',
+    title: 'Configurações',
+    page: SettingsPage,
+  },
   { path: '/configuracoes/categorias', title: 'Categorias' },
-  { path: '/configuracoes/backup', title: 'Backup' },
-  { path: '/configuracoes/dados', title: 'Importar e exportar' },
+  {
+    path: '/configuracoes/backup',
+    title: 'Backup',
+    page: BackupPage,
+  },
+  {
+    path: '/configuracoes/dados',
+    title: 'Importar e exportar',
+    page: DataPage,
+  },
   { path: '/configuracoes/regras', title: 'Regras de categorização' },
   { path: '/configuracoes/tags', title: 'Tags' },
-  { path: '/configuracoes/seguranca', title: 'Segurança e lembretes' },
-  { path: '/configuracoes/historico', title: 'Histórico de alterações' },
+  {
+    path: '/configuracoes/seguranca',
+    title: 'Segurança e lembretes',
+    page: SecurityPage,
+  },
+  {
+    path: '/configuracoes/historico',
+    title: 'Histórico de alterações',
+    page: HistoryPage,
+  },
 ];
 
 const BY_PATH = new Map(ROUTES.map((route) => [route.path, route]));

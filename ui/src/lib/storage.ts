@@ -5,6 +5,7 @@ export const STORAGE_KEYS = {
   menuCollapsed: 'valmora:menu-recolhido',
   privacy: 'valmora:privacidade',
   idleMinutes: 'valmora:bloqueio-minutos',
+  spendingAlerts: 'valmora:alerta-gastos',
 } as const;
 
 /** The stored text, or null when nothing is stored or the storage cannot be read. */

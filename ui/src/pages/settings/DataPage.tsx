@@ -1,0 +1,14 @@
+// "Importar e exportar": the statement import and the entries export cards.
+import { Page } from '../../components/Page';
+import { BackToSettings, SettingsColumn } from './shared';
+
+export function DataPage() {
+  return (
+    <>
+      <BackToSettings />
+      <Page title="Importar e exportar">
+        <SettingsColumn wide>{null}</SettingsColumn>
+      </Page>
+    </>
+  );
+}
