@@ -32,12 +32,9 @@ constexpr std::string_view kPending[] = {
     "portfolio_returns", "portfolio_history",
     // Online data (3).
     "online_status", "current_cdi_annual", "set_online_feature",
-    // Liabilities, assets and net worth (21).
+    // Liabilities, assets and net worth (8).
     "list_assets", "create_asset", "update_asset", "update_asset_value", "archive_asset", "reactivate_asset",
-    "delete_asset", "list_liabilities", "create_liability", "update_liability", "register_liability_payment",
-    "list_liability_payments", "settle_liability", "archive_liability", "reactivate_liability",
-    "delete_liability", "liability_schedule", "simulate_extra_amortization", "amortize_liability",
-    "undo_extra_amortization", "get_patrimony",
+    "delete_asset", "get_patrimony",
     // Reports and statements (10).
     "get_tax_report", "report_expenses_by_category", "report_income_by_category", "report_cash_flow",
     "report_balance_evolution", "report_expense_split", "report_top_expenses", "year_review",

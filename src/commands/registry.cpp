@@ -85,6 +85,7 @@ constexpr TableFn kServiceTables[] = {
     tag_commands,
     saved_filter_commands,
     bulk_commands,
+    liability_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

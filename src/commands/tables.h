@@ -36,4 +36,7 @@ std::span<const Command> saved_filter_commands();
 // bulk.cpp: changes to many entries at once and their undo.
 std::span<const Command> bulk_commands();
 
+// liabilities.cpp: loans and financings, their payments, extra amortizations and schedules.
+std::span<const Command> liability_commands();
+
 }  // namespace valmora::commands
