@@ -41,8 +41,7 @@ struct Describe<liabilities::LiabilityInput> {
   static constexpr auto describe() {
     return record("LiabilityInput", field("name", &T::name), field("type", &T::type),
                   field("originalAmount", &T::original_amount), field("currentBalance", &T::current_balance),
-                  field("totalInstallments", &T::total_installments),
-                  field("paidInstallments", &T::paid_installments),
+                  field("totalInstallments", &T::total_installments), field("paidInstallments", &T::paid_installments),
                   field("interestRateMonthly", &T::interest_rate_monthly), field("dueDay", &T::due_day),
                   field("responsibleUserId", &T::responsible_user_id),
                   field_or_default("amortization", &T::amortization),
@@ -67,8 +66,7 @@ struct Describe<liabilities::Liability> {
   static constexpr auto describe() {
     return record("Liability", field("id", &T::id), field("name", &T::name), field("type", &T::type),
                   field("originalAmount", &T::original_amount), field("currentBalance", &T::current_balance),
-                  field("totalInstallments", &T::total_installments),
-                  field("paidInstallments", &T::paid_installments),
+                  field("totalInstallments", &T::total_installments), field("paidInstallments", &T::paid_installments),
                   field("interestRateMonthlyBp", &T::interest_rate_monthly_bp), field("dueDay", &T::due_day),
                   field("responsibleUserId", &T::responsible_user_id), field("active", &T::active),
                   field("progressInstallmentsBp", &T::progress_installments_bp),
@@ -122,12 +120,11 @@ template <>
 struct Describe<liabilities::ExtraSimulation> {
   using T = liabilities::ExtraSimulation;
   static constexpr auto describe() {
-    return record("ExtraSimulation", field("interestBefore", &T::interest_before),
-                  field("interestAfter", &T::interest_after), field("interestSaved", &T::interest_saved),
-                  field("installmentsBefore", &T::installments_before),
-                  field("installmentsAfter", &T::installments_after), field("paymentBefore", &T::payment_before),
-                  field("paymentAfter", &T::payment_after), field("endBefore", &T::end_before),
-                  field("endAfter", &T::end_after));
+    return record(
+        "ExtraSimulation", field("interestBefore", &T::interest_before), field("interestAfter", &T::interest_after),
+        field("interestSaved", &T::interest_saved), field("installmentsBefore", &T::installments_before),
+        field("installmentsAfter", &T::installments_after), field("paymentBefore", &T::payment_before),
+        field("paymentAfter", &T::payment_after), field("endBefore", &T::end_before), field("endAfter", &T::end_after));
   }
 };
 
@@ -146,8 +143,7 @@ struct Describe<liabilities::ScheduleView> {
   using T = liabilities::ScheduleView;
   static constexpr auto describe() {
     return record("ScheduleView", field("rows", &T::rows), field("futureInterest", &T::future_interest),
-                  field("futureTotal", &T::future_total), field("endDate", &T::end_date),
-                  field("extras", &T::extras));
+                  field("futureTotal", &T::future_total), field("endDate", &T::end_date), field("extras", &T::extras));
   }
 };
 

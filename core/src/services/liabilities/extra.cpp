@@ -53,7 +53,9 @@ std::optional<std::string> trimmed(const std::optional<std::string>& text) {
   return t;
 }
 
-std::int64_t sum_interest(const std::vector<ScheduleRow>& rows) { return money::sum_money(rows, &ScheduleRow::interest); }
+std::int64_t sum_interest(const std::vector<ScheduleRow>& rows) {
+  return money::sum_money(rows, &ScheduleRow::interest);
+}
 
 // The installments left after lowering the balance to `rest` while keeping the first installment
 // (Price) or the amortization per installment (SAC) of `first`; never more than `left`.
@@ -76,8 +78,7 @@ std::int64_t shortened_count(Amortization kind, std::int64_t rest, std::int64_t 
 
 std::string_view to_text(ExtraMode mode) { return mode == ExtraMode::Term ? "term" : "installment"; }
 
-ExtraSimulation extra_amortization_effect(const Liability& l, std::int64_t amount, ExtraMode mode,
-                                          dates::Date today) {
+ExtraSimulation extra_amortization_effect(const Liability& l, std::int64_t amount, ExtraMode mode, dates::Date today) {
   if (l.amortization == Amortization::None) {
     throw invalid_input("esta dívida não tem tabela SAC ou Price: edite e escolha o sistema de amortização");
   }
@@ -155,7 +156,8 @@ LiabilityList amortize_liability(db::Db& db, std::string_view id, const ExtraInp
 }
 
 std::string latest_active_extra(db::Db& db, std::string_view liability_id) {
-  auto id = db.query_one(kLatestActiveExtra, [](const db::Row& row) { return row.text(0); }, liability_id);
+  auto id = db.query_one(
+      kLatestActiveExtra, [](const db::Row& row) { return row.text(0); }, liability_id);
   if (!id) throw db_error("Query returned no rows", 0);
   return std::move(*id);
 }

@@ -31,15 +31,15 @@ TEST(ExtraAmortizationEffect, Cases) {
         new_total;
   };
   const Case cases[] = {
-      {"price by term", debt(Amortization::Price, 100000, 10000, 12), 40000, ExtraMode::Term, 6619, 2733, 3886, 8,
-       8885, 7841, 8},
-      {"price term not shortened", debt(Amortization::Price, 100000, 10000, 3), 30000, ExtraMode::Term, 2007, 1405,
-       602, 3, 34002, 23802, 3},
+      {"price by term", debt(Amortization::Price, 100000, 10000, 12), 40000, ExtraMode::Term, 6619, 2733, 3886, 8, 8885,
+       7841, 8},
+      {"price term not shortened", debt(Amortization::Price, 100000, 10000, 3), 30000, ExtraMode::Term, 2007, 1405, 602,
+       3, 34002, 23802, 3},
       {"sac by term", debt(Amortization::Sac, 120000, 0, 12), 30000, ExtraMode::Term, 0, 0, 0, 9, 10000, 10000, 9},
       {"sac by term, two paid", debt(Amortization::Sac, 120000, 0, 12, 2), 30000, ExtraMode::Term, 0, 0, 0, 8, 12000,
        11250, 10},
-      {"sac by installment", debt(Amortization::Sac, 120000, 0, 12), 30000, ExtraMode::Installment, 0, 0, 0, 12,
-       10000, 7500, 12},
+      {"sac by installment", debt(Amortization::Sac, 120000, 0, 12), 30000, ExtraMode::Installment, 0, 0, 0, 12, 10000,
+       7500, 12},
   };
   for (const auto& c : cases) {
     const auto s = extra_amortization_effect(c.l, c.amount, c.mode, kToday);

@@ -79,8 +79,7 @@ LiabilityList load_liabilities(db::Db& db, std::string_view today) {
   db.query(
       kQuery, [&](const db::Row& row) { list.liabilities.push_back(read_liability_row(row)); }, family);
   for (auto& l : list.liabilities) fill_liability_fields(l, date);
-  list.active_total_balance =
-      money::sum_money_if(list.liabilities, &Liability::active, &Liability::current_balance);
+  list.active_total_balance = money::sum_money_if(list.liabilities, &Liability::active, &Liability::current_balance);
   return list;
 }
 

@@ -92,8 +92,7 @@ LiabilityList register_liability_payment(db::Db& db, std::string_view id, const 
   }
 
   db.exec(kApplyPayment, l.id, family, installment, balance_after);
-  db.exec(kInsertPaymentEntry, l.id, in.amount, date, installment, balance_after, account, paid_amount,
-          transaction_id);
+  db.exec(kInsertPaymentEntry, l.id, in.amount, date, installment, balance_after, account, paid_amount, transaction_id);
   tx.commit();
   return load_liabilities(db, today);
 }

@@ -17,8 +17,8 @@ namespace valmora::services::liabilities {
 struct LiabilityPaymentInput {
   std::int64_t amount = 0;  // how much the balance goes down
   std::string date;
-  std::optional<std::string> account_id;  // blank: no account entry
-  std::optional<std::string> category_id;  // required with an account
+  std::optional<std::string> account_id;    // blank: no account entry
+  std::optional<std::string> category_id;   // required with an account
   std::optional<std::int64_t> paid_amount;  // what left the account; absent: `amount`
 };
 

@@ -49,8 +49,8 @@ ScheduleView liability_schedule(db::Db& db, std::string_view id, std::string_vie
       kExtras,
       [&](const db::Row& row) {
         view.extras.push_back(ExtraRow{row.text(0), row.text(1), row.int64(2),
-                                       row.text(3) == "term" ? ExtraMode::Term : ExtraMode::Installment,
-                                       row.int64(4), row.opt_text(5), row.text(6) == "cancelled"});
+                                       row.text(3) == "term" ? ExtraMode::Term : ExtraMode::Installment, row.int64(4),
+                                       row.opt_text(5), row.text(6) == "cancelled"});
       },
       l.id);
   return view;
