@@ -4,6 +4,7 @@
 import type { ComponentType } from 'preact';
 import { Page } from '../components/Page';
 import { normalizePath } from '../lib/router';
+import { AccountsPage } from '../pages/accounts/AccountsPage';
 import { BackupPage } from '../pages/settings/BackupPage';
 import { DataPage } from '../pages/settings/DataPage';
 import { HistoryPage } from '../pages/settings/HistoryPage';
@@ -26,7 +27,7 @@ export const ROUTES: readonly Route[] = [
   { path: '/lancamentos/assinaturas', title: 'Assinaturas' },
   { path: '/lancamentos/divisao', title: 'Divisão na família' },
   { path: '/calendario', title: 'Calendário' },
-  { path: '/contas', title: 'Contas' },
+  { path: '/contas', title: 'Contas', page: AccountsPage },
   { path: '/cartoes', title: 'Cartões' },
   { path: '/orcamento', title: 'Orçamento' },
   { path: '/metas', title: 'Metas' },

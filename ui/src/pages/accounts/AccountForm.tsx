@@ -1,0 +1,126 @@
+// The form of one account, new or edited: a card of its own for a new account, the row itself
+// while an account is edited. Checks run in order on submit and only the first message shows.
+import { useState } from 'preact/hooks';
+import type { AccountInput } from '../../api/accounts';
+import { Button } from '../../components/Button';
+import { ErrorLine } from '../../components/ErrorLine';
+import { Field, Input, MoneyInput, Select } from '../../components/Field';
+import { familyOnly } from '../../components/markers';
+import { useAction } from '../../lib/action';
+import { family } from '../../stores/family';
+import { ACCOUNT_TYPES, type AccountDraft, BENEFIT_KINDS, BENEFIT_PROVIDERS, checkAccountDraft } from './accountDraft';
+
+interface AccountFormProps {
+  /** Prefix of the fields' ids, unique on the page. */
+  idPrefix: string;
+  initial: AccountDraft;
+  submitLabel: string;
+  /** Whether "Vale" is offered in "Tipo": only for an account that already is one. */
+  offerBenefit: boolean;
+  onSubmit: (input: AccountInput) => Promise<unknown>;
+  onClose: () => void;
+}
+
+export function AccountForm({ idPrefix, initial, submitLabel, offerBenefit, onSubmit, onClose }: AccountFormProps) {
+  const [draft, setDraft] = useState(initial);
+  const action = useAction();
+  const members = family.value?.members ?? [];
+  const id = (name: string) => `${idPrefix}-${name}`;
+  const set = (patch: Partial<AccountDraft>) => setDraft((d) => ({ ...d, ...patch }));
+  const text = (key: keyof AccountDraft) => (e: Event) => set({ [key]: (e.currentTarget as HTMLInputElement).value });
+
+  async function submit(e: Event) {
+    e.preventDefault();
+    const checked = checkAccountDraft(draft);
+    if ('error' in checked) {
+      action.fail(checked.error);
+      return;
+    }
+    if (await action.run(() => onSubmit(checked.input))) onClose();
+  }
+
+  const types = ACCOUNT_TYPES.filter((t) => t.value !== 'benefit' || offerBenefit);
+  return (
+    <form class="vm-account-form" onSubmit={submit} noValidate>
+      <div class="vm-form-grid">
+        <Field label="Nome" id={id('name')}>
+          <Input id={id('name')} maxLength={60} value={draft.name} onInput={text('name')} autoFocus />
+        </Field>
+        <Field label="Instituição" id={id('institution')} optional>
+          <Input id={id('institution')} maxLength={60} value={draft.institution} onInput={text('institution')} />
+        </Field>
+        <Field label="Tipo" id={id('type')}>
+          <Select id={id('type')} value={draft.type} onChange={text('type')}>
+            {types.map((t) => (
+              <option key={t.value} value={t.value}>
+                {t.label}
+              </option>
+            ))}
+          </Select>
+        </Field>
+        {draft.type === 'benefit' && (
+          <>
+            <Field label="Tipo do vale" id={id('kind')}>
+              <Select id={id('kind')} value={draft.benefitKind} onChange={text('benefitKind')}>
+                {BENEFIT_KINDS.map((k) => (
+                  <option key={k.value} value={k.value}>
+                    {k.label}
+                  </option>
+                ))}
+              </Select>
+            </Field>
+            <Field label="Operadora" id={id('provider')}>
+              <Input
+                id={id('provider')}
+                maxLength={60}
+                list={id('providers')}
+                value={draft.benefitProvider}
+                onInput={text('benefitProvider')}
+              />
+              <datalist id={id('providers')}>
+                {BENEFIT_PROVIDERS.map((p) => (
+                  <option key={p} value={p} />
+                ))}
+              </datalist>
+            </Field>
+          </>
+        )}
+        <div {...familyOnly}>
+          <Field label="Titular" id={id('owner')} optional>
+            <Select id={id('owner')} value={draft.owner} onChange={text('owner')}>
+              <option value="">Sem titular</option>
+              {members.map((m) => (
+                <option key={m.userId} value={m.userId}>
+                  {m.name}
+                </option>
+              ))}
+            </Select>
+          </Field>
+        </div>
+        <Field label="Saldo inicial (R$)" id={id('balance')}>
+          <MoneyInput
+            id={id('balance')}
+            value={draft.initialBalance}
+            onInput={text('initialBalance')}
+            aria-describedby={id('balance-hint')}
+          />
+          <p class="vm-hint" id={id('balance-hint')}>
+            Pode ser negativo (cheque especial).
+          </p>
+        </Field>
+        <Field label="Data do saldo inicial" id={id('date')}>
+          <Input id={id('date')} type="date" value={draft.initialBalanceDate} onInput={text('initialBalanceDate')} />
+        </Field>
+      </div>
+      <ErrorLine text={action.error} />
+      <div class="vm-form-actions">
+        <Button type="submit" disabled={action.busy}>
+          {submitLabel}
+        </Button>
+        <Button variant="outline" onClick={onClose}>
+          Cancelar
+        </Button>
+      </div>
+    </form>
+  );
+}
