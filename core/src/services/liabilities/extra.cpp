@@ -10,7 +10,6 @@
 #include "core/src/services/liabilities/records.h"
 #include "core/src/services/liabilities/schedule.h"
 #include "core/src/services/transactions/writing.h"
-#include "core/src/text/text.h"
 
 namespace valmora::services::liabilities {
 namespace {
@@ -45,13 +44,6 @@ constexpr auto kCancelExtra = "UPDATE liability_amortizations SET status = 'canc
 constexpr auto kCancelEntry = R"sql(
 UPDATE transactions SET status = 'cancelled', updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE id = ?1 AND family_id = ?2)sql";
-
-std::optional<std::string> trimmed(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::string t = text::trim(*text);
-  if (t.empty()) return std::nullopt;
-  return t;
-}
 
 std::int64_t sum_interest(const std::vector<ScheduleRow>& rows) {
   return money::sum_money(rows, &ScheduleRow::interest);
@@ -133,8 +125,8 @@ LiabilityList amortize_liability(db::Db& db, std::string_view id, const ExtraInp
   const ExtraSimulation effect = extra_amortization_effect(l, in.amount, in.mode, now);
 
   std::optional<std::string> transaction_id;
-  if (const auto account = trimmed(in.account_id)) {
-    const auto category = trimmed(in.category_id);
+  if (const auto account = trimmed_id(in.account_id)) {
+    const auto category = trimmed_id(in.category_id);
     if (!category) throw invalid_input("escolha a categoria do lançamento na conta");
     transactions::TransactionInput entry;
     entry.type = transactions::TransactionType::Expense;

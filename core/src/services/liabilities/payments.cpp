@@ -5,7 +5,6 @@
 #include "core/src/dates/dates.h"
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/transactions/writing.h"
-#include "core/src/text/text.h"
 
 namespace valmora::services::liabilities {
 namespace {
@@ -38,14 +37,6 @@ constexpr auto kInsertSettleEntry = R"sql(
 INSERT INTO audit_log (entity, entity_id, action, payload)
 VALUES ('liability', ?1, 'settle', json_object('previousBalance', ?2)))sql";
 
-// The trimmed text, absent when absent or blank.
-std::optional<std::string> trimmed(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  std::string t = text::trim(*text);
-  if (t.empty()) return std::nullopt;
-  return t;
-}
-
 }  // namespace
 
 LiabilityList register_liability_payment(db::Db& db, std::string_view id, const LiabilityPaymentInput& in,
@@ -65,7 +56,7 @@ LiabilityList register_liability_payment(db::Db& db, std::string_view id, const 
   const std::int64_t installment = l.paid_installments + 1;
   const std::int64_t balance_after = l.current_balance - in.amount;
 
-  const auto account = trimmed(in.account_id);
+  const auto account = trimmed_id(in.account_id);
   std::optional<std::int64_t> paid_amount;
   std::optional<std::string> transaction_id;
   if (!account) {
@@ -75,7 +66,7 @@ LiabilityList register_liability_payment(db::Db& db, std::string_view id, const 
   } else {
     paid_amount = in.paid_amount.value_or(in.amount);
     if (*paid_amount < in.amount) throw invalid_input("o valor pago não pode ser menor que a redução do saldo devedor");
-    const auto category = trimmed(in.category_id);
+    const auto category = trimmed_id(in.category_id);
     if (!category) throw invalid_input("escolha a categoria do lançamento na conta");
     transactions::TransactionInput entry;
     entry.type = transactions::TransactionType::Expense;

@@ -45,6 +45,13 @@ Amortization parse_amortization(std::string_view stored) {
   return Amortization::None;
 }
 
+std::optional<std::string> trimmed_id(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string t = text::trim(*text);
+  if (t.empty()) return std::nullopt;
+  return t;
+}
+
 dates::Date liability_today(std::string_view text) { return dates::parse_today(text); }
 
 AppError liability_not_found() { return not_found("dívida não encontrada"); }

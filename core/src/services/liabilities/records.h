@@ -52,6 +52,10 @@ struct LiabilityValues {
   Amortization amortization = Amortization::None;
 };
 
+// An optional id as typed: trimmed, absent when absent or blank (the account and category of a
+// payment or an extra amortization).
+[[nodiscard]] std::optional<std::string> trimmed_id(const std::optional<std::string>& text);
+
 // The date of a command's `today` argument. Throws AppError{InvalidInput} "a data de hoje é inválida".
 [[nodiscard]] dates::Date liability_today(std::string_view text);
 
