@@ -13,13 +13,10 @@ constexpr std::string_view kPending[] = {
     "pay_invoice", "undo_invoice_payment", "sync_cards", "charge_late_fees", "refund_card_purchase",
     "undo_card_refund", "prepay_card_invoice", "undo_card_prepayment", "list_card_credits",
     "anticipate_installments", "undo_anticipation",
-    // Budgets, goals and projects (27).
+    // Budgets (10).
     "get_budget_month", "set_budget", "remove_budget", "copy_previous_budgets", "get_budget_year",
     "set_year_budgets", "copy_previous_year_budgets", "create_seasonal_item", "update_seasonal_item",
-    "delete_seasonal_item", "list_goals", "monthly_expense_average", "create_goal", "update_goal",
-    "deposit_goal", "withdraw_goal", "goal_history", "archive_goal", "reactivate_goal", "delete_goal",
-    "list_projects", "get_project", "create_project", "update_project", "set_project_active",
-    "delete_project", "assign_project",
+    "delete_seasonal_item",
     // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (16).
     "spending_alerts", "get_calendar", "read_boleto", "create_boleto", "list_recurring", "preview_recurring",
     "create_recurring", "update_recurring", "pause_recurring", "resume_recurring", "end_recurring",

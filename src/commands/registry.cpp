@@ -85,6 +85,8 @@ constexpr TableFn kServiceTables[] = {
     tag_commands,
     saved_filter_commands,
     bulk_commands,
+    goal_commands,
+    project_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

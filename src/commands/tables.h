@@ -35,5 +35,9 @@ std::span<const Command> tag_commands();
 std::span<const Command> saved_filter_commands();
 // bulk.cpp: changes to many entries at once and their undo.
 std::span<const Command> bulk_commands();
+// goals.cpp: the savings goals, their deposits, withdrawals and history.
+std::span<const Command> goal_commands();
+// projects.cpp: the projects and the assignment of entries to them.
+std::span<const Command> project_commands();
 
 }  // namespace valmora::commands
