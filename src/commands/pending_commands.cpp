@@ -35,10 +35,8 @@ constexpr std::string_view kPending[] = {
     "list_liability_payments", "settle_liability", "archive_liability", "reactivate_liability",
     "delete_liability", "liability_schedule", "simulate_extra_amortization", "amortize_liability",
     "undo_extra_amortization", "get_patrimony",
-    // Reports and statements (10).
-    "get_tax_report", "report_expenses_by_category", "report_income_by_category", "report_cash_flow",
-    "report_balance_evolution", "report_expense_split", "report_top_expenses", "year_review",
-    "annual_statement", "export_annual_statement",
+    // Reports and statements (4).
+    "get_tax_report", "year_review", "annual_statement", "export_annual_statement",
     // Import and export (4).
     "inspect_import_file", "preview_import", "run_import", "export_transactions",
 };

@@ -87,6 +87,7 @@ constexpr TableFn kServiceTables[] = {
     bulk_commands,
     goal_commands,
     project_commands,
+    report_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

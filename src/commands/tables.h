@@ -39,5 +39,7 @@ std::span<const Command> bulk_commands();
 std::span<const Command> goal_commands();
 // projects.cpp: the projects and the assignment of entries to them.
 std::span<const Command> project_commands();
+// reports.cpp: the period reports.
+std::span<const Command> report_commands();
 
 }  // namespace valmora::commands
