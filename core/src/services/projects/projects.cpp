@@ -6,6 +6,7 @@
 #include "core/src/error/app_error.h"
 #include "core/src/ids/uuid.h"
 #include "core/src/services/common/family_scope.h"
+#include "core/src/services/projects/project_check.h"
 #include "core/src/services/transactions/queries.h"
 #include "core/src/text/text.h"
 
@@ -34,13 +35,14 @@ VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8))sql";
 constexpr auto kUpdateProject = R"sql(
 UPDATE projects SET name = ?2, color = ?3, budget = ?4, start_date = ?5, end_date = ?6, notes = ?7,
                     updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
-WHERE id = ?1)sql";
+WHERE id = ?1 AND family_id = ?8)sql";
 constexpr auto kSetActive = R"sql(
-UPDATE projects SET active = ?2, updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = ?1)sql";
+UPDATE projects SET active = ?2, updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
+WHERE id = ?1 AND family_id = ?3)sql";
 constexpr auto kInUse = R"sql(
 SELECT EXISTS (SELECT 1 FROM transactions WHERE project_id = ?1)
     OR EXISTS (SELECT 1 FROM recurring_transactions WHERE project_id = ?1))sql";
-constexpr auto kDeleteProject = R"sql(DELETE FROM projects WHERE id = ?1)sql";
+constexpr auto kDeleteProject = R"sql(DELETE FROM projects WHERE id = ?1 AND family_id = ?2)sql";
 constexpr auto kAssign = R"sql(
 UPDATE transactions SET project_id = ?2, updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE id = ?1 AND family_id = ?3)sql";
@@ -154,7 +156,7 @@ std::vector<ProjectSummary> update_project(db::Db& db, std::string_view id, cons
   const std::string family = current_family_id(db);
   const ProjectSummary stored = load_project(db, family, id);
   const ValidatedProject v = validate_project_input(db, family, input, stored.id);
-  db.exec(kUpdateProject, stored.id, v.name, v.color, v.budget, v.start_date, v.end_date, v.notes);
+  db.exec(kUpdateProject, stored.id, v.name, v.color, v.budget, v.start_date, v.end_date, v.notes, family);
   tx.commit();
   return load_project_summaries(db);
 }
@@ -167,7 +169,7 @@ std::vector<ProjectSummary> set_project_active(db::Db& db, std::string_view id, 
     only_name.name = stored.name;
     (void)validate_project_input(db, family, only_name, stored.id);
   }
-  db.exec(kSetActive, stored.id, active ? 1 : 0);
+  db.exec(kSetActive, stored.id, active ? 1 : 0, family);
   return load_project_summaries(db);
 }
 
@@ -177,7 +179,7 @@ std::vector<ProjectSummary> delete_project(db::Db& db, std::string_view id) {
   if (db.query_int(kInUse, stored.id).value_or(0) != 0) {
     throw invalid_input(fmt::format("{} tem lançamentos; arquive-o para escondê-lo sem perder o histórico", stored.name));
   }
-  db.exec(kDeleteProject, stored.id);
+  db.exec(kDeleteProject, stored.id, family);
   return load_project_summaries(db);
 }
 
@@ -185,9 +187,8 @@ std::int64_t assign_project(db::Db& db, const std::vector<std::string>& transact
                             const std::optional<std::string>& project_id) {
   db::Transaction tx(db);
   const std::string family = current_family_id(db);
-  if (project_id) {
-    const ProjectSummary project = load_project(db, family, *project_id);
-    if (!project.active) throw invalid_input(fmt::format("o projeto {} está arquivado", project.name));
+  if (project_id && !ensure_project_active(db, family, *project_id)) {
+    throw invalid_input(fmt::format("o projeto {} está arquivado", load_project(db, family, *project_id).name));
   }
   std::int64_t changed = 0;
   db::Stmt update(db, kAssign);
