@@ -27,7 +27,8 @@ struct CashFlowArgs {
   std::optional<std::string> responsible_user_id;
   static constexpr auto describe() {
     return record("Args", field("year", &CashFlowArgs::year), field("month", &CashFlowArgs::month),
-                  field("months", &CashFlowArgs::months), field("responsibleUserId", &CashFlowArgs::responsible_user_id));
+                  field("months", &CashFlowArgs::months),
+                  field("responsibleUserId", &CashFlowArgs::responsible_user_id));
   }
 };
 

@@ -44,7 +44,9 @@ GoalList record_goal_movement(db::Db& db, std::string_view goal_id, MovementKind
   const bool deposit = kind == MovementKind::Deposit;
   const std::string_view label = deposit ? "do aporte" : "da retirada";
   if (input.amount <= 0) throw invalid_input(fmt::format("o valor {} deve ser maior que zero", label));
-  if (input.amount > kMaxGoalTarget) throw invalid_input(fmt::format("o valor {} pode ser no máximo R$ 1 bilhão", label));
+  if (input.amount > kMaxGoalTarget) {
+    throw invalid_input(fmt::format("o valor {} pode ser no máximo R$ 1 bilhão", label));
+  }
   const std::string date = dates::parse_date_field(input.date, deposit ? "a data do aporte" : "a data da retirada");
 
   db::Transaction tx(db);

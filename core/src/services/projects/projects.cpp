@@ -177,7 +177,8 @@ std::vector<ProjectSummary> delete_project(db::Db& db, std::string_view id) {
   const std::string family = current_family_id(db);
   const ProjectSummary stored = load_project(db, family, id);
   if (db.query_int(kInUse, stored.id).value_or(0) != 0) {
-    throw invalid_input(fmt::format("{} tem lançamentos; arquive-o para escondê-lo sem perder o histórico", stored.name));
+    throw invalid_input(
+        fmt::format("{} tem lançamentos; arquive-o para escondê-lo sem perder o histórico", stored.name));
   }
   db.exec(kDeleteProject, stored.id, family);
   return load_project_summaries(db);
