@@ -9,36 +9,30 @@ namespace {
 constexpr std::string_view kPending[] = {
     // Credit cards and invoices (22).
     "list_cards", "get_card", "create_card", "update_card", "archive_card", "reactivate_card", "delete_card",
-    "preview_card_purchase", "create_card_purchase", "update_card_purchase", "cancel_card_purchase",
-    "pay_invoice", "undo_invoice_payment", "sync_cards", "charge_late_fees", "refund_card_purchase",
-    "undo_card_refund", "prepay_card_invoice", "undo_card_prepayment", "list_card_credits",
-    "anticipate_installments", "undo_anticipation",
-    // Budgets, goals and projects (27).
+    "preview_card_purchase", "create_card_purchase", "update_card_purchase", "cancel_card_purchase", "pay_invoice",
+    "undo_invoice_payment", "sync_cards", "charge_late_fees", "refund_card_purchase", "undo_card_refund",
+    "prepay_card_invoice", "undo_card_prepayment", "list_card_credits", "anticipate_installments",
+    "undo_anticipation",
+    // Budgets, goals and projects (10).
     "get_budget_month", "set_budget", "remove_budget", "copy_previous_budgets", "get_budget_year",
     "set_year_budgets", "copy_previous_year_budgets", "create_seasonal_item", "update_seasonal_item",
-    "delete_seasonal_item", "list_goals", "monthly_expense_average", "create_goal", "update_goal",
-    "deposit_goal", "withdraw_goal", "goal_history", "archive_goal", "reactivate_goal", "delete_goal",
-    "list_projects", "get_project", "create_project", "update_project", "set_project_active",
-    "delete_project", "assign_project",
+    "delete_seasonal_item",
     // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (16).
     "spending_alerts", "get_calendar", "read_boleto", "create_boleto", "list_recurring", "preview_recurring",
     "create_recurring", "update_recurring", "pause_recurring", "resume_recurring", "end_recurring",
     "delete_recurring", "sync_recurring", "get_forecast", "subscriptions_overview", "ignore_subscription",
     // Investments and portfolio (19).
-    "list_investments", "create_investment", "update_investment", "update_investment_value",
-    "archive_investment", "reactivate_investment", "delete_investment", "deposit_investment",
-    "redeem_investment", "investment_movements", "undo_investment_movement", "rebuild_investment_from_index",
-    "list_dividends", "add_dividend", "undo_dividend", "get_allocation", "set_allocation_targets",
-    "portfolio_returns", "portfolio_history",
+    "list_investments", "create_investment", "update_investment", "update_investment_value", "archive_investment",
+    "reactivate_investment", "delete_investment", "deposit_investment", "redeem_investment", "investment_movements",
+    "undo_investment_movement", "rebuild_investment_from_index", "list_dividends", "add_dividend", "undo_dividend",
+    "get_allocation", "set_allocation_targets", "portfolio_returns", "portfolio_history",
     // Online data (3).
     "online_status", "current_cdi_annual", "set_online_feature",
     // Liabilities, assets and net worth (8).
     "list_assets", "create_asset", "update_asset", "update_asset_value", "archive_asset", "reactivate_asset",
     "delete_asset", "get_patrimony",
-    // Reports and statements (10).
-    "get_tax_report", "report_expenses_by_category", "report_income_by_category", "report_cash_flow",
-    "report_balance_evolution", "report_expense_split", "report_top_expenses", "year_review",
-    "annual_statement", "export_annual_statement",
+    // Reports and statements (4).
+    "get_tax_report", "year_review", "annual_statement", "export_annual_statement",
     // Import and export (4).
     "inspect_import_file", "preview_import", "run_import", "export_transactions",
 };

@@ -86,6 +86,9 @@ constexpr TableFn kServiceTables[] = {
     saved_filter_commands,
     bulk_commands,
     liability_commands,
+    goal_commands,
+    project_commands,
+    report_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

@@ -35,6 +35,12 @@ std::span<const Command> tag_commands();
 std::span<const Command> saved_filter_commands();
 // bulk.cpp: changes to many entries at once and their undo.
 std::span<const Command> bulk_commands();
+// goals.cpp: the savings goals, their deposits, withdrawals and history.
+std::span<const Command> goal_commands();
+// projects.cpp: the projects and the assignment of entries to them.
+std::span<const Command> project_commands();
+// reports.cpp: the period reports.
+std::span<const Command> report_commands();
 
 // liabilities.cpp: loans and financings, their payments, extra amortizations and schedules.
 std::span<const Command> liability_commands();

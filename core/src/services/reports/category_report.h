@@ -1,0 +1,43 @@
+#pragma once
+// Where the money of a period went, or came from: the confirmed expenses or income summed by
+// main category, each with its share of the whole and, when any of its rows sits on a
+// subcategory, the split by the category actually used. Reads only.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/src/db/db.h"
+#include "core/src/services/reports/period.h"
+
+namespace valmora::services::reports {
+
+struct SubcategoryShare {
+  std::string category_id;
+  std::string name;
+  bool direct = false;  // the rows booked on the main category itself
+  std::int64_t amount = 0;
+  std::int64_t share_bp = 0;  // of the main category's amount
+  std::uint32_t count = 0;
+};
+
+struct CategoryShare {
+  std::optional<std::string> category_id;  // none for the rows without category
+  std::string name;                        // "Sem categoria" for those
+  std::optional<std::string> color;
+  std::int64_t amount = 0;
+  std::int64_t share_bp = 0;  // of the report total
+  std::uint32_t count = 0;    // rows, one per category part
+  std::vector<SubcategoryShare> subcategories;
+};
+
+struct CategoryReport {
+  std::int64_t total = 0;
+  std::vector<CategoryShare> categories;  // largest first; ties by name ignoring case, then id
+};
+
+// Checks the filter (resolve_report_period), reads the rows of `kind` and sums them by main
+// category. Throws the filter's errors and "soma monetária excedeu o limite".
+[[nodiscard]] CategoryReport category_report(db::Db& db, const ReportFilter& filter, ReportKind kind);
+
+}  // namespace valmora::services::reports

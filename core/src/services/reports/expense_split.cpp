@@ -1,0 +1,108 @@
+#include "core/src/services/reports/expense_split.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "core/src/money/money.h"
+#include "core/src/text/text.h"
+
+namespace valmora::services::reports {
+namespace {
+
+struct Payment {
+  std::string kind;
+  std::string id;
+  std::string name;
+};
+
+// The card when the row names one, else the account, else an account without id named "—".
+Payment payment_of(const ReportRow& row) {
+  if (row.card) return {"card", row.card->id, row.card->name};
+  if (row.account) return {"account", row.account->id, row.account->name};
+  return {"account", "", "\u2014"};
+}
+
+template <class T, class Id>
+void sort_groups(std::vector<T>& list, Id id_of) {
+  std::sort(list.begin(), list.end(), [&](const T& a, const T& b) {
+    if (a.amount != b.amount) return a.amount > b.amount;
+    if (const auto c = text::compare_ignoring_case(a.name, b.name); c != 0) return c < 0;
+    return id_of(a) < id_of(b);
+  });
+}
+
+}  // namespace
+
+ExpenseSplit expense_split(db::Db& db, const ReportFilter& filter) {
+  const ReportPeriod period = resolve_report_period(db, filter);
+  const std::vector<ReportRow> rows = report_transaction_rows(db, period, ReportKind::Expense);
+
+  ExpenseSplit split;
+  std::unordered_map<std::string, std::size_t> members;  // "" for the rows without a member
+  std::unordered_map<std::string, std::size_t> payments;  // kind + "\n" + id
+  for (const ReportRow& row : rows) {
+    const std::string member_key = row.responsible_user_id.value_or("");
+    auto [m, new_member] = members.try_emplace(member_key, split.by_responsible.size());
+    if (new_member) {
+      split.by_responsible.push_back(
+          ResponsibleShare{row.responsible_user_id, row.responsible_name.value_or("Sem responsável"), 0, 0, 0});
+    }
+    Payment pay = payment_of(row);
+    auto [p, new_payment] = payments.try_emplace(pay.kind + "\n" + pay.id, split.by_payment.size());
+    if (new_payment) split.by_payment.push_back(PaymentShare{pay.kind, pay.id, pay.name, 0, 0, 0});
+
+    ResponsibleShare& member = split.by_responsible[m->second];
+    PaymentShare& payment = split.by_payment[p->second];
+    member.amount = money::add_money(member.amount, row.amount);
+    payment.amount = money::add_money(payment.amount, row.amount);
+    if (row.first_part) {
+      ++member.count;
+      ++payment.count;
+    }
+    split.total = money::add_money(split.total, row.amount);
+  }
+  for (auto& g : split.by_responsible) g.share_bp = money::ratio_bp(g.amount, split.total).value_or(0);
+  for (auto& g : split.by_payment) g.share_bp = money::ratio_bp(g.amount, split.total).value_or(0);
+  sort_groups(split.by_responsible, [](const ResponsibleShare& g) { return g.user_id.value_or(""); });
+  sort_groups(split.by_payment, [](const PaymentShare& g) { return std::make_pair(g.kind, g.id); });
+  return split;
+}
+
+std::vector<ExpenseRow> top_expenses(db::Db& db, const ReportFilter& filter, std::size_t limit) {
+  const ReportPeriod period = resolve_report_period(db, filter);
+  std::vector<ReportRow> rows = report_transaction_rows(db, period, ReportKind::Expense);
+  auto category_key = [](const ReportRow& r) { return r.category ? r.category->id : std::string(); };
+  const auto before = [&](const ReportRow& a, const ReportRow& b) {
+    if (a.amount != b.amount) return a.amount > b.amount;
+    if (a.date != b.date) return a.date > b.date;
+    if (a.id != b.id) return a.id > b.id;
+    return category_key(a) < category_key(b);  // parts of one entry: a stable answer
+  };
+  const std::size_t keep = std::min(limit, rows.size());
+  std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(keep), rows.end(), before);
+  rows.resize(keep);
+
+  std::vector<ExpenseRow> out;
+  out.reserve(rows.size());
+  for (ReportRow& r : rows) {
+    ExpenseRow e;
+    e.id = std::move(r.id);
+    e.description = std::move(r.description);
+    e.date = std::move(r.date);
+    e.amount = r.amount;
+    if (r.category) {
+      e.category_id = r.category->id;
+      e.category_name = r.parent ? r.parent->name + " \u203A " + r.category->name : r.category->name;
+    }
+    Payment pay = payment_of(r);
+    e.payment_kind = std::move(pay.kind);
+    e.payment_id = std::move(pay.id);
+    e.payment_name = std::move(pay.name);
+    e.responsible_name = std::move(r.responsible_name);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+}  // namespace valmora::services::reports

@@ -1,0 +1,75 @@
+#include "core/src/services/reports/monthly_totals.h"
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "core/src/money/money.h"
+#include "core/src/services/common/family_scope.h"
+#include "core/src/services/reports/period.h"
+
+namespace valmora::services::reports {
+namespace {
+
+struct MonthSum {
+  std::int64_t income = 0;
+  std::int64_t expense = 0;
+};
+
+std::optional<std::int64_t> savings_rate(std::int64_t net, std::int64_t income) {
+  if (income <= 0) return std::nullopt;
+  return money::ratio_bp(net, income);
+}
+
+}  // namespace
+
+MonthlyTotals monthly_totals(db::Db& db, std::int32_t year, std::uint32_t month, std::uint32_t months,
+                             const std::optional<std::string>& responsible) {
+  const std::vector<ReportMonth> run = month_list(year, month, months);
+  ReportPeriod period;
+  period.family_id = current_family_id(db);
+  period.responsible = resolve_responsible(db, period.family_id, responsible);
+  period.from = month_key(run.front().year, run.front().month) + "-01";
+  period.to = last_day_text(run.back().year, run.back().month);
+
+  std::unordered_map<std::string, MonthSum> by_month;
+  for (const ReportKind kind : {ReportKind::Income, ReportKind::Expense}) {
+    for (const ReportRow& row : report_transaction_rows(db, period, kind)) {
+      MonthSum& sum = by_month[row.date.substr(0, 7)];
+      std::int64_t& target = kind == ReportKind::Income ? sum.income : sum.expense;
+      target = money::add_money(target, row.amount);
+    }
+  }
+
+  MonthlyTotals out;
+  out.months.reserve(run.size());
+  for (const ReportMonth& m : run) {
+    MonthTotals t;
+    t.year = m.year;
+    t.month = m.month;
+    if (const auto it = by_month.find(month_key(m.year, m.month)); it != by_month.end()) {
+      t.income = it->second.income;
+      t.expense = it->second.expense;
+    }
+    t.net = money::sum_money(t.income, -t.expense);
+    t.savings_rate_bp = savings_rate(t.net, t.income);
+    out.months.push_back(t);
+  }
+  const MonthSums sums = sum_month_totals(out.months);
+  out.total_income = sums.income;
+  out.total_expense = sums.expense;
+  out.total_net = sums.net;
+  out.savings_rate_bp = sums.savings_rate_bp;
+  return out;
+}
+
+MonthSums sum_month_totals(const std::vector<MonthTotals>& months) {
+  MonthSums out;
+  out.income = money::sum_money(months, &MonthTotals::income);
+  out.expense = money::sum_money(months, &MonthTotals::expense);
+  out.net = money::sum_money(out.income, -out.expense);
+  out.savings_rate_bp = savings_rate(out.net, out.income);
+  return out;
+}
+
+}  // namespace valmora::services::reports

@@ -1,0 +1,119 @@
+#pragma once
+// How the records of the period reports read and write as JSON. The lists of CategoryShare and
+// ExpenseRow are written only through these descriptions, whichever command answers them.
+#include <vector>
+
+#include "core/src/services/reports/balance_evolution.h"
+#include "core/src/services/reports/category_report.h"
+#include "core/src/services/reports/expense_split.h"
+#include "core/src/services/reports/monthly_totals.h"
+#include "core/src/services/reports/period.h"
+#include "src/commands/record.h"
+
+namespace valmora::commands {
+
+template <>
+struct Describe<services::reports::ReportFilter> {
+  using T = services::reports::ReportFilter;
+  static constexpr auto describe() {
+    return record("ReportFilter", field("from", &T::from), field("to", &T::to),
+                  field("responsibleUserId", &T::responsible_user_id));
+  }
+};
+
+template <>
+struct Describe<services::reports::SubcategoryShare> {
+  using T = services::reports::SubcategoryShare;
+  static constexpr auto describe() {
+    return record("SubcategoryShare", field("categoryId", &T::category_id), field("name", &T::name),
+                  field("direct", &T::direct), field("amount", &T::amount), field("shareBp", &T::share_bp),
+                  field("count", &T::count));
+  }
+};
+
+template <>
+struct Describe<services::reports::CategoryShare> {
+  using T = services::reports::CategoryShare;
+  static constexpr auto describe() {
+    return record("CategoryShare", field("categoryId", &T::category_id), field("name", &T::name),
+                  field("color", &T::color), field("amount", &T::amount), field("shareBp", &T::share_bp),
+                  field("count", &T::count), field("subcategories", &T::subcategories));
+  }
+};
+
+template <>
+struct Describe<services::reports::CategoryReport> {
+  using T = services::reports::CategoryReport;
+  static constexpr auto describe() {
+    return record("CategoryReport", field("total", &T::total), field("categories", &T::categories));
+  }
+};
+
+template <>
+struct Describe<services::reports::MonthTotals> {
+  using T = services::reports::MonthTotals;
+  static constexpr auto describe() {
+    return record("MonthTotals", field("year", &T::year), field("month", &T::month), field("income", &T::income),
+                  field("expense", &T::expense), field("net", &T::net), field("savingsRateBp", &T::savings_rate_bp));
+  }
+};
+
+template <>
+struct Describe<services::reports::MonthlyTotals> {
+  using T = services::reports::MonthlyTotals;
+  static constexpr auto describe() {
+    return record("MonthlyTotals", field("months", &T::months), field("totalIncome", &T::total_income),
+                  field("totalExpense", &T::total_expense), field("totalNet", &T::total_net),
+                  field("savingsRateBp", &T::savings_rate_bp));
+  }
+};
+
+template <>
+struct Describe<services::reports::BalancePoint> {
+  using T = services::reports::BalancePoint;
+  static constexpr auto describe() {
+    return record("BalancePoint", field("year", &T::year), field("month", &T::month), field("date", &T::date),
+                  field("balance", &T::balance), field("accounts", &T::accounts));
+  }
+};
+
+template <>
+struct Describe<services::reports::ResponsibleShare> {
+  using T = services::reports::ResponsibleShare;
+  static constexpr auto describe() {
+    return record("ResponsibleShare", field("userId", &T::user_id), field("name", &T::name),
+                  field("amount", &T::amount), field("shareBp", &T::share_bp), field("count", &T::count));
+  }
+};
+
+template <>
+struct Describe<services::reports::PaymentShare> {
+  using T = services::reports::PaymentShare;
+  static constexpr auto describe() {
+    return record("PaymentShare", field("kind", &T::kind), field("id", &T::id), field("name", &T::name),
+                  field("amount", &T::amount), field("shareBp", &T::share_bp), field("count", &T::count));
+  }
+};
+
+template <>
+struct Describe<services::reports::ExpenseSplit> {
+  using T = services::reports::ExpenseSplit;
+  static constexpr auto describe() {
+    return record("ExpenseSplit", field("total", &T::total), field("byResponsible", &T::by_responsible),
+                  field("byPayment", &T::by_payment));
+  }
+};
+
+template <>
+struct Describe<services::reports::ExpenseRow> {
+  using T = services::reports::ExpenseRow;
+  static constexpr auto describe() {
+    return record("ExpenseRow", field("id", &T::id), field("description", &T::description), field("date", &T::date),
+                  field("amount", &T::amount), field("categoryId", &T::category_id),
+                  field("categoryName", &T::category_name), field("paymentKind", &T::payment_kind),
+                  field("paymentId", &T::payment_id), field("paymentName", &T::payment_name),
+                  field("responsibleName", &T::responsible_name));
+  }
+};
+
+}  // namespace valmora::commands
