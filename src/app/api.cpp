@@ -40,7 +40,11 @@ Outcome api(DbLock& lock, std::string_view command, json args) {
 
 Outcome api(DbLock& lock, const commands::CommandTable& table, std::string_view command, json args) {
   auto locked = lock_database(lock);
-  if (!locked) return Outcome::failure(locked.error());
+  if (!locked) {
+    // The few commands that read no database still answer.
+    if (auto outcome = commands::dispatch_without_database(table, command, args)) return std::move(*outcome);
+    return Outcome::failure(locked.error());
+  }
   try {
     return commands::dispatch_command(table, locked.db(), command, std::move(args));
   } catch (...) {

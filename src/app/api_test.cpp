@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -72,9 +73,13 @@ TEST(Api, EveryNameIsRecognised) {
   }
 }
 
+// The commands that read no database; every other one needs it.
+bool needs_no_database(std::string_view name) { return name == "is_encrypted_backup" || name == "suggest_rule_pattern"; }
+
 TEST(Api, WithoutDatabaseEveryCallIsUnavailable) {
   Invoker app;
   for (const auto name : commands::command_names()) {
+    if (needs_no_database(name)) continue;
     EXPECT_EQ(app.invoke_error(name), (ApiError{"DB_UNAVAILABLE", std::string(kNotInitialized)})) << name;
   }
   // The lock comes before the name: unknown names too.
@@ -82,6 +87,28 @@ TEST(Api, WithoutDatabaseEveryCallIsUnavailable) {
   EXPECT_EQ(app.invoke_error(""), (ApiError{"DB_UNAVAILABLE", std::string(kNotInitialized)}));
   EXPECT_EQ(app.invoke_text("login", "{}").json,
             R"({"code":"DB_UNAVAILABLE","message":"o banco de dados não foi inicializado"})");
+}
+
+// A computer holding the lock file, or a failed start, must not keep these from answering.
+TEST(Api, CommandsThatReadNoDatabaseAnswerWithoutOne) {
+  db::TempDir dir;
+  const auto plain = dir.path() / "texto.txt";
+  { std::ofstream(plain) << "nada"; }
+  const auto check = [&](Invoker& app) {
+    EXPECT_EQ(app.invoke("suggest_rule_pattern", {{"description", "PIX Maria"}}), "PIX Maria");
+    EXPECT_EQ(app.invoke("is_encrypted_backup", {{"path", plain.string()}}), false);
+    // Their own refusals keep their own words.
+    EXPECT_EQ(app.invoke_error("is_encrypted_backup", json::object()),
+              (ApiError{"INVALID_INPUT", "argumentos inválidos: missing field `path`"}));
+    EXPECT_EQ(app.invoke_error("is_encrypted_backup", {{"path", (dir.path() / "falta").string()}}).code, "IO_ERROR");
+  };
+  Invoker without;
+  check(without);
+  Invoker abandoned = test_invoker();
+  EXPECT_EQ(abandoned.invoke_error("get_calendar").code, "DB_UNAVAILABLE");
+  ASSERT_TRUE(abandoned.lock().abandoned());
+  check(abandoned);
+  EXPECT_EQ(abandoned.invoke_error("online_status"), (ApiError{"DB_UNAVAILABLE", std::string(kInterrupted)}));
 }
 
 TEST(Api, ErrorsAndAnswersAsTheInterfaceReadsThem) {

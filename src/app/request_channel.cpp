@@ -111,11 +111,9 @@ ordered_json backup_entries(const std::vector<backup::BackupEntry>& entries) {
   return list;
 }
 
-// Runs `work(db)` under the database lock; the answer, or the error value of the lock or the work.
+// Runs `work(db)` under the lock already taken; the answer, or the error value of the work.
 template <class F>
-ChannelReply with_database(AppState& state, F&& work) {
-  auto locked = lock_database(state.db);
-  if (!locked) return answer_error(locked.error());
+ChannelReply with_locked_database(LockResult& locked, F&& work) {
   try {
     return answer(locked.guard().run(std::forward<F>(work)));
   } catch (const AppError& error) {
@@ -124,6 +122,14 @@ ChannelReply with_database(AppState& state, F&& work) {
     // The guard has marked the lock abandoned.
     return answer_error(commands::db_unavailable_error(kUnexpectedFailure));
   }
+}
+
+// Runs `work(db)` under the database lock; the answer, or the error value of the lock or the work.
+template <class F>
+ChannelReply with_database(AppState& state, F&& work) {
+  auto locked = lock_database(state.db);
+  if (!locked) return answer_error(locked.error());
+  return with_locked_database(locked, std::forward<F>(work));
 }
 
 ChannelReply list_backups(AppState& state) {
@@ -170,12 +176,16 @@ ChannelReply change_data_location(AppState& state, const std::string& path, loca
 ChannelReply reset_data_location(AppState& state) {
   // While the database is open, where the data live is the owner's decision; when it never opened
   // there is nobody to check, and this is the way back from a folder that cannot be used.
+  // The same holds once an abnormal failure put the lock out of use: nobody can be checked then.
   if (state.db.has_database()) {
-    return with_database(state, [&](db::Db& db) {
-      require_owner_signed_in(db);
-      location::clear_data_location(state.default_data_dir);
-      return ordered_json(nullptr);
-    });
+    auto locked = lock_database(state.db);
+    if (locked) {
+      return with_locked_database(locked, [&](db::Db& db) {
+        require_owner_signed_in(db);
+        location::clear_data_location(state.default_data_dir);
+        return ordered_json(nullptr);
+      });
+    }
   }
   location::clear_data_location(state.default_data_dir);
   return answer(nullptr);

@@ -128,6 +128,11 @@ TEST(ArgReader, RefusalsWordForWord) {
       {R"(true)", "invalid type: boolean `true`, expected struct Args"},
       {R"(null)", "invalid type: null, expected struct Args"},
       {R"({"year":"a\"b\\c\nd","month":3,"categoryId":"c"})", R"(invalid type: string "a\"b\\c\nd", expected i32)"},
+      // A NUL anywhere in a text is refused: it would cut the text short further on.
+      {R"({"year":2025,"month":3,"categoryId":"abc\u0000def"})",
+       R"(invalid value: string "abc\0def", expected a string without the character U+0000)"},
+      {R"({"year":2025,"month":3,"categoryId":"\u0000"})",
+       R"(invalid value: string "\0", expected a string without the character U+0000)"},
   };
   for (const auto& c : month_cases) {
     EXPECT_EQ(refusal<MonthArgs>(c.args), "argumentos inválidos: " + std::string(c.reason)) << c.args;

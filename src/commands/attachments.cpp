@@ -31,7 +31,7 @@ struct TransactionIdArgs {
 
 struct AddArgs {
   std::string transactionId;
-  std::string path;
+  TextAsGiven path;  // a name holding U+0000 is the service's own refusal
   static constexpr auto describe() {
     return record("Args", field("transactionId", &AddArgs::transactionId), field("path", &AddArgs::path));
   }
@@ -47,7 +47,7 @@ std::vector<attachments::AttachmentInfo> list_attachments(Ctx& ctx, TransactionI
 }
 
 std::vector<attachments::AttachmentInfo> add_attachment(Ctx& ctx, AddArgs args) {
-  return attachments::add_attachment(ctx.db, args.transactionId, args.path);
+  return attachments::add_attachment(ctx.db, args.transactionId, args.path.text);
 }
 
 void open_attachment(Ctx& ctx, IdArgs args) {

@@ -123,6 +123,9 @@ TEST_F(AttachmentCommands, SizeLimits) {
   EXPECT_EQ(add_error(files_.path() / "nao-existe.pdf"), io(kCannotRead));
   fs::create_directory(files_.path() / "pasta");
   EXPECT_EQ(add_error(files_.path() / "pasta"), io(kCannotRead));
+  // A name holding NUL would be read only up to it: another file, under another name.
+  const fs::path real = file("recibo.pdf", "conteudo");
+  EXPECT_EQ(add_error(real.string() + std::string("\0.jpg", 5)), io(kCannotRead));
   EXPECT_EQ(app_.invoke("list_attachments", {{"transactionId", entry_}}).size(), 1u);
 }
 

@@ -31,12 +31,12 @@ json save_encrypted_backup(Ctx& ctx, SaveEncryptedArgs args) {
   return backup::save_encrypted_backup(ctx.db, data_dir, args.path, args.password).string();
 }
 
-// Needs no database: only the file is read.
-json is_encrypted_backup(Ctx&, PathArgs args) { return backup::is_encrypted_backup(args.path); }
+// Needs no database: only the file is read, so it answers without one too.
+json is_encrypted_backup(PathArgs args) { return backup::is_encrypted_backup(args.path); }
 
 constexpr Command kBackupCryptoCommands[] = {
     command<save_encrypted_backup>("save_encrypted_backup", OwnerOnly::yes),
-    command<is_encrypted_backup>("is_encrypted_backup"),
+    command_without_database<is_encrypted_backup>("is_encrypted_backup"),
 };
 
 }  // namespace

@@ -54,10 +54,15 @@ struct Command;
 // asks for it, runs the handler and writes its answer.
 using Handler = json (*)(Ctx& ctx, const json& args, const Command& self);
 
+// The entry of a command that needs no database (it reads only its arguments or a file): it still
+// answers while no database is open or the database lock is out of use.
+using HandlerWithoutDatabase = json (*)(const json& args);
+
 struct Command {
   std::string_view name;
   Handler run = nullptr;
   OwnerOnly owner_only = OwnerOnly::no;
+  HandlerWithoutDatabase run_without_database = nullptr;
 };
 
 namespace detail {
@@ -72,6 +77,11 @@ struct HandlerTraits<R (*)(Ctx&, A)> {
 template <class R>
 struct HandlerTraits<R (*)(Ctx&)> {
   using Args = NoArgs;
+  using Result = R;
+};
+template <class R, class A>
+struct HandlerTraits<R (*)(A)> {
+  using Args = std::remove_cvref_t<A>;
   using Result = R;
 };
 
@@ -102,11 +112,36 @@ json run_handler(Ctx& ctx, const json& args, const Command& self) {
   }
 }
 
+// The entries made for a handler `R f(Args)` that needs no database (see command_without_database()).
+template <auto Fn>
+json run_handler_without_database(const json& args) {
+  using Args = std::remove_cvref_t<typename detail::HandlerTraits<decltype(Fn)>::Args>;
+  using Result = typename detail::HandlerTraits<decltype(Fn)>::Result;
+  Args read = read_args<Args>(args);
+  if constexpr (std::is_same_v<std::remove_cvref_t<Result>, json>) {
+    return Fn(std::move(read));
+  } else {
+    return to_json_value(Fn(std::move(read)));
+  }
+}
+template <auto Fn>
+json run_handler_ignoring_database(Ctx&, const json& args, const Command&) {
+  return run_handler_without_database<Fn>(args);
+}
+
 // A table row for the handler `Fn`: `json f(Ctx&, Args)` or `json f(Ctx&)` (any answer type
 // that to_json_value writes, or void for null).
 template <auto Fn>
 constexpr Command command(std::string_view name, OwnerOnly owner_only = OwnerOnly::no) {
   return Command{name, &run_handler<Fn>, owner_only};
+}
+
+// A table row for a handler `R f(Args)` that needs no database: with a database it runs as every
+// command does (session gate included); without one, or when the lock is out of use, it still
+// answers. Never owner-only: there may be nobody to check.
+template <auto Fn>
+constexpr Command command_without_database(std::string_view name) {
+  return Command{name, &run_handler_ignoring_database<Fn>, OwnerOnly::no, &run_handler_without_database<Fn>};
 }
 
 }  // namespace valmora::commands

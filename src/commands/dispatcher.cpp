@@ -25,4 +25,16 @@ Outcome dispatch_command(const CommandTable& table, db::Db& db, std::string_view
   }
 }
 
+std::optional<Outcome> dispatch_without_database(const CommandTable& table, std::string_view name, const json& args) {
+  const Command* command = table.find(name);
+  if (command == nullptr || command->run_without_database == nullptr) return std::nullopt;
+  try {
+    return Outcome::success(command->run_without_database(args));
+  } catch (const AppError& e) {
+    return Outcome::failure(api_error_from(e));
+  } catch (const ArgError& e) {
+    return Outcome::failure(ApiError{std::string(code::kInvalidInput), std::string(kInvalidArgsPrefix) + e.what()});
+  }
+}
+
 }  // namespace valmora::commands

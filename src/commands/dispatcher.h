@@ -28,6 +28,10 @@ struct Outcome {
 // 3. The handler: reads its arguments, checks the owner where asked, does its work, writes its
 //    answer (command.h).
 [[nodiscard]] Outcome dispatch_command(db::Db& db, std::string_view name, json args);
+// A command that needs no database, run without one (no database open, or the lock out of use):
+// its argument reading and its work only. Nothing when `name` is not such a command.
+[[nodiscard]] std::optional<Outcome> dispatch_without_database(const CommandTable& table, std::string_view name,
+                                                               const json& args);
 // The same on a given table (tests, and tables not yet joined to the program's).
 [[nodiscard]] Outcome dispatch_command(const CommandTable& table, db::Db& db, std::string_view name, json args);
 

@@ -53,6 +53,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/src/text/json_depth.h"
+
 namespace valmora::commands {
 
 using json = nlohmann::json;
@@ -212,9 +214,29 @@ struct JsonType<std::string> {
   static std::string expected() { return "a string"; }
   static std::string read(const json& v) {
     if (!v.is_string()) detail::invalid_type(v, expected());
+    // A NUL would cut the text short in the database and in the file system.
+    if (v.get_ref<const std::string&>().find('\0') != std::string::npos) {
+      detail::invalid_value(v, "a string without the character U+0000");
+    }
     return v.get<std::string>();
   }
   static json write(const std::string& s) { return s; }
+};
+
+// A text read as given, U+0000 included: for a file path whose service refuses such a name in
+// its own words.
+struct TextAsGiven {
+  std::string text;
+};
+
+template <>
+struct JsonType<TextAsGiven> {
+  static std::string expected() { return "a string"; }
+  static TextAsGiven read(const json& v) {
+    if (!v.is_string()) detail::invalid_type(v, expected());
+    return TextAsGiven{v.get<std::string>()};
+  }
+  static json write(const TextAsGiven& t) { return t.text; }
 };
 
 template <>
@@ -269,7 +291,12 @@ struct JsonType<double> {
 template <>
 struct JsonType<json> {
   static std::string expected() { return "any valid JSON value"; }
-  static json read(const json& v) { return detail::without_markers(v); }
+  // A value nested deeper than text::kMaxKeptJsonDepth reads as a discarded value, which the
+  // command's own check refuses with its own words ("filtro inválido").
+  static json read(const json& v) {
+    if (text::json_deeper_than(v, text::kMaxKeptJsonDepth)) return json(json::value_t::discarded);
+    return detail::without_markers(v);
+  }
   static json write(const json& v) { return v; }
 };
 

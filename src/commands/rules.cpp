@@ -73,8 +73,8 @@ json suggest_category(Ctx& ctx, SuggestArgs args) {
               {"source", std::string(rules::source_text(found->source))}};
 }
 
-// Reads nothing from the database.
-std::string suggest_rule_pattern(Ctx&, DescriptionArgs args) { return rules::suggest_rule_pattern(args.description); }
+// Reads nothing from the database, so it answers without one too.
+std::string suggest_rule_pattern(DescriptionArgs args) { return rules::suggest_rule_pattern(args.description); }
 
 std::int64_t recategorization_count(Ctx& ctx, RecategorizationArgs args) {
   return rules::recategorization_count(ctx.db, args.description, args.categoryId);
@@ -85,7 +85,7 @@ constexpr Command kRuleCommands[] = {
     command<create_rule>("create_rule"),
     command<update_rule>("update_rule"),
     command<delete_rule>("delete_rule"),
-    command<suggest_rule_pattern>("suggest_rule_pattern"),
+    command_without_database<suggest_rule_pattern>("suggest_rule_pattern"),
     command<suggest_category>("suggest_category"),
     command<recategorization_count>("recategorization_count"),
 };

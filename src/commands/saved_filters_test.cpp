@@ -145,6 +145,38 @@ TEST_F(SavedFilterCommands, NamesAreUniqueByteForByte) {
             invalid("informe o nome do filtro"));
 }
 
+// A filter as deep as a careless or hostile caller likes is refused in words, not by the stack.
+TEST_F(SavedFilterCommands, RefusesAFilterNestedBeyondSixtyFourLevels) {
+  const auto nested = [](std::size_t levels) {
+    // `levels` objects, the outermost being the filter itself.
+    std::string text;
+    for (std::size_t i = 1; i < levels; ++i) text += R"({"a":)";
+    text += "{}";
+    text.append(levels - 1, '}');
+    return text;
+  };
+  const auto create_text = [&](const std::string& name, std::size_t levels) {
+    return app_.invoke_text("create_saved_filter",
+                            fmt::format(R"({{"input":{{"name":"{}","filter":{}}}}})", name, nested(levels)));
+  };
+  EXPECT_TRUE(create_text("Fundo", 64).ok);
+  for (const std::size_t levels : {65, 50000}) {
+    const auto reply = create_text("Fundo demais", levels);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.json, R"({"code":"INVALID_INPUT","message":"filtro inválido"})") << levels;
+  }
+  EXPECT_EQ(app_.invoke("list_saved_filters").size(), 1u);
+}
+
+// Only the unique name means "this name is taken"; another constraint keeps its own error.
+TEST_F(SavedFilterCommands, OtherConstraintFailuresAreNotCalledADuplicateName) {
+  app_.db().exec_script(
+      "CREATE TEMP TRIGGER refuse_filters BEFORE INSERT ON saved_filters BEGIN SELECT RAISE(ABORT, 'recusado'); END;");
+  const ApiError error = create_error({{"name", "Casa"}, {"filter", json::object()}});
+  EXPECT_EQ(error.code, "DB_ERROR");
+  EXPECT_EQ(error.message.find("já existe"), std::string::npos) << error.message;
+}
+
 TEST_F(SavedFilterCommands, HoldsAtMostThirtyAndDeletesWithoutRenumbering) {
   json list;
   for (int i = 0; i < 30; ++i) list = create(fmt::format("F{:02}", i));

@@ -1,6 +1,9 @@
 // Expense sharing and settlements driven end to end through the command layer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "core/src/db/test_support.h"
 #include "src/commands/test_driver.h"
 
@@ -192,6 +195,21 @@ TEST_F(SharingCommands, SettlementRules) {
   EXPECT_EQ(settle({{"date", "2025-02-30"}}), invalid("a data do acerto é inválida"));
   EXPECT_EQ(settle({{"date", "1899-12-31"}}), invalid("a data do acerto é inválida"));
   EXPECT_EQ(app_.invoke("sharing_overview")["settlements"], json::array());
+}
+
+// A settlement that would make a member's balance overflow is refused and not stored, so the
+// overview keeps answering.
+TEST_F(SharingCommands, SettlementThatOverflowsABalanceIsNotStored) {
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const json first = {{"fromUserId", bruno_}, {"toUserId", ana_}, {"amount", max}, {"date", "2025-03-10"}};
+  ASSERT_EQ(app_.invoke("add_settlement", {{"input", first}})["settlements"].size(), 1u);
+  json second = first;
+  second["amount"] = 1;
+  const ApiError error = app_.invoke_error("add_settlement", {{"input", second}});
+  EXPECT_EQ(error.message, "soma monetária excedeu o limite");
+  const json overview = app_.invoke("sharing_overview");
+  EXPECT_EQ(overview["settlements"].size(), 1u);
+  EXPECT_EQ(member(overview, bruno_)["balance"], max);
 }
 
 }  // namespace

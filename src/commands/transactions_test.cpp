@@ -145,5 +145,19 @@ TEST_F(TransactionCommands, StatesAndSummary) {
             "Água e esgoto");
 }
 
+// A search longer than the database takes as a pattern is refused in Portuguese.
+TEST_F(TransactionCommands, RefusesASearchTooLongForTheDatabase) {
+  app_.invoke("create_transaction", {{"input", expense("Mercado", "2025-03-01")}});
+  const auto search = [&](const std::string& text) {
+    return json{{"filter", {{"from", "2025-03-01"}, {"to", "2025-03-31"}, {"search", text}}}};
+  };
+  EXPECT_EQ(app_.invoke("list_transactions", search(std::string(49998, 'm'))).size(), 0u);
+  EXPECT_EQ(app_.invoke_error("list_transactions", search(std::string(49999, 'm'))),
+            invalid("o texto da busca é longo demais"));
+  // Escaped signs count as the database counts them.
+  EXPECT_EQ(app_.invoke_error("list_transactions", search(std::string(30000, '%'))),
+            invalid("o texto da busca é longo demais"));
+}
+
 }  // namespace
 }  // namespace valmora::commands

@@ -202,6 +202,8 @@ std::vector<AttachmentInfo> load_attachments(db::Db& db, const std::string& tran
 }
 
 std::vector<AttachmentInfo> add_attachment(db::Db& db, const std::string& transaction_id, const fs::path& path) {
+  // The system would read the name only up to a NUL: another file than the one named.
+  if (path.native().find('\0') != std::string::npos) fail_io(kCannotRead);
   const std::string own_name = own_file_name(path);
 
   struct stat st {};

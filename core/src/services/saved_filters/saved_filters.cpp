@@ -9,6 +9,7 @@
 #include "core/src/error/app_error.h"
 #include "core/src/ids/uuid.h"
 #include "core/src/services/common/family_scope.h"
+#include "core/src/text/json_depth.h"
 #include "core/src/text/text.h"
 
 namespace valmora::services::saved_filters {
@@ -42,10 +43,10 @@ SavedFilter read_saved_filter_row(const db::Row& row) {
   return out;
 }
 
-// A constraint the database reports on writing a validated filter can only be the family's
-// unique name; every other failure passes unchanged.
+// The family's unique name is the one constraint that means "this name is taken"; every other
+// failure (a check, a foreign key) passes unchanged.
 AppError map_duplicate_filter_name(const AppError& error, std::string_view name) {
-  if (error.kind() == ErrorKind::DbError && (error.sqlite_code() & 0xff) == SQLITE_CONSTRAINT) {
+  if (error.kind() == ErrorKind::DbError && error.sqlite_code() == SQLITE_CONSTRAINT_UNIQUE) {
     return invalid_input(fmt::format("já existe um filtro chamado {}", name));
   }
   return error;
@@ -71,7 +72,9 @@ ValidatedSavedFilter validate_saved_filter_input(const SavedFilterInput& in) {
       out.period = std::move(period);
     }
   }
-  if (!in.filter.is_object()) throw invalid_input("filtro inválido");
+  if (!in.filter.is_object() || text::json_deeper_than(in.filter, text::kMaxKeptJsonDepth)) {
+    throw invalid_input("filtro inválido");
+  }
   json filter = in.filter;
   filter.erase("from");
   filter.erase("to");

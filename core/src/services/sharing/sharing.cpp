@@ -283,9 +283,14 @@ SharingOverview add_settlement(db::Db& db, const SettlementInput& input) {
     std::string trimmed = text::trim(*input.notes);
     if (!trimmed.empty()) notes = std::move(trimmed);
   }
+  // The overview is built before the commit: a settlement that makes a member's balance overflow
+  // is refused and never stored (stored, it would break every later overview).
+  db::Transaction tx(db);
   db.exec(kInsertSettlement, ids::new_uuid_v7(), family_id, input.from_user_id, input.to_user_id, input.amount, date,
           notes);
-  return build_overview(db, family_id);
+  SharingOverview overview = build_overview(db, family_id);
+  tx.commit();
+  return overview;
 }
 
 SharingOverview undo_settlement(db::Db& db, const std::string& id) {

@@ -133,6 +133,9 @@ std::optional<std::string> search_pattern(const std::optional<std::string>& sear
     pattern.push_back(c);
   }
   pattern.push_back('%');
+  // The database refuses longer patterns with its own English words.
+  constexpr std::size_t kMaxLikePatternBytes = 50000;
+  if (pattern.size() > kMaxLikePatternBytes) throw invalid_input("o texto da busca é longo demais");
   return pattern;
 }
 

@@ -1,0 +1,54 @@
+// System commands answered in process, where the host's tests cannot reach: a lock put out of use.
+#include "src/app/request_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/src/db/test_support.h"
+#include "core/src/location/data_folder.h"
+#include "src/app/app_state.h"
+
+namespace valmora::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+ChannelReply call(AppState& state, std::string_view name, std::string_view args = "{}") {
+  ChannelReply out;
+  handle_request(state, name, args, [&](ChannelReply reply) { out = std::move(reply); });
+  return out;
+}
+
+// After an abnormal failure no owner can be checked; the data location can still be reset and the
+// backups still listed, as when no database ever opened.
+TEST(RequestChannel, LockFreeCommandsAnswerAfterTheLockWasAbandoned) {
+  db::TempDir dir;
+  AppState state;
+  state.default_data_dir = dir.path() / "app";
+  state.data_dir = dir.path() / "dados";
+  fs::create_directories(state.default_data_dir);
+  fs::create_directories(state.data_dir / "backups");
+  { std::ofstream(state.data_dir / "backups" / "valmora-backup-2025-01-01.db") << "x"; }
+  { std::ofstream(state.default_data_dir / location::kPointerFileName) << state.data_dir.string(); }
+  state.db.install(db::open_migrated_temp_db());
+  state.db.mark_abandoned();
+
+  const auto listed = call(state, "list_backups");
+  ASSERT_TRUE(listed.ok) << listed.json;
+  EXPECT_EQ(nlohmann::json::parse(listed.json).size(), 1u);
+
+  const auto reset = call(state, "reset_data_location");
+  ASSERT_TRUE(reset.ok) << reset.json;
+  EXPECT_EQ(reset.json, "null");
+  EXPECT_FALSE(fs::exists(state.default_data_dir / location::kPointerFileName));
+
+  // Commands that need the database still say why they cannot run.
+  EXPECT_EQ(call(state, "create_backup_now").json,
+            R"({"code":"DB_UNAVAILABLE","message":"o acesso ao banco foi interrompido por um erro anterior"})");
+}
+
+}  // namespace
+}  // namespace valmora::app
