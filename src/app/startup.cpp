@@ -40,12 +40,6 @@ std::optional<std::string> env_value(const char* name) {
   return std::string(value);
 }
 
-void create_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw io_error(ec.message());
-}
-
 // Steps 5 to 13 of the setup: the lock check up to the migrations. Anything thrown stops the
 // opening; the connection, if opened, is closed on the way out.
 void open_database(AppState& state, bool skip_lock_check) {
@@ -54,10 +48,12 @@ void open_database(AppState& state, bool skip_lock_check) {
       throw db_locked_error(lock->machine, location::lock_since_for_display(lock->since));
     }
   }
-  create_folder(state.data_dir);
+  location::create_private_folders(state.data_dir);
   location::write_lock_file(state.data_dir, {state.machine, location::utc_now_text()});
-  create_folder(state.data_dir);
+  // What a backup or an encrypted save interrupted by a crash left behind goes first.
+  backup::remove_unfinished_backups(state.data_dir);
 
+  location::prepare_database_file(state.db_path);
   auto database = db::Db::open(state.db_path);
   db::verify_applied_migrations(database);
   const std::int64_t version = db::schema_version(database);

@@ -106,7 +106,9 @@ settings::Preferences set_auto_backup(Ctx& ctx, AutoBackupArgs args) {
 }
 
 json save_backup_copy(Ctx& ctx, PathArgs args) {
-  return to_json_path(backup::export_database_copy(ctx.db, std::filesystem::path(args.path)));
+  const std::filesystem::path target(args.path);
+  backup::check_chosen_backup_target(target, ctx.db.path());
+  return to_json_path(backup::export_database_copy(ctx.db, target));
 }
 
 constexpr Command kSettingsCommands[] = {

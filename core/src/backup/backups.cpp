@@ -67,21 +67,39 @@ fs::path free_backup_path(const fs::path& folder, const std::string& name) {
   return candidate;
 }
 
-fs::path partial_path(const fs::path& target) {
-  fs::path partial = target;
-  partial.replace_extension("parcial");
-  return partial;
+constexpr std::string_view kPartialExtension = ".parcial";
+
+// Whether `name` ends with `tail`.
+bool ends_with(std::string_view name, std::string_view tail) {
+  return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A temporary name is never mistaken for a backup: it does not end with ".db".
+void remove_file_and_journal(const fs::path& file);
+
+// Creates the empty file `file` readable by this user only, refusing to follow a link placed at
+// its name; "VACUUM INTO" then fills it.
+void create_private_file(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw io_error(std::strerror(errno));
+  ::fchmod(fd, 0600);
+  ::close(fd);
 }
 
 void create_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw io_error(ec.message());
+  location::create_private_folders(folder);
 }
 
 void remove_quietly(const fs::path& p) {
   std::error_code ec;
   fs::remove(p, ec);
+}
+
+void remove_file_and_journal(const fs::path& file) {
+  remove_quietly(file);
+  fs::path journal = file;
+  journal += "-journal";
+  remove_quietly(journal);
 }
 
 // Flushes a finished file to the disk before it is given its final name.
@@ -94,23 +112,46 @@ void sync_file(const fs::path& file) {
   if (rc != 0) throw io_error(std::strerror(err));
 }
 
-void vacuum_into(db::Db& db, const fs::path& file) {
-  const std::string text = file.string();
+// Writes a checked copy of the database at `target`: first under the temporary name `partial`
+// in the same folder (a file left there is replaced), moved to `target` only once it passed the
+// check and reached the disk. A full disk, a failed check or a crash never leaves a file under
+// the final name; on failure the temporary file is removed.
+void write_checked_copy(db::Db& db, const fs::path& partial, const fs::path& target) {
+  const std::string text = partial.string();
   if (!location::is_valid_utf8(text)) throw invalid_input("caminho do backup inválido");
-  db.exec(kVacuumInto, text);
-}
-
-// Writes a checked copy of the database at `file`, which must not exist; a copy that fails the
-// check is removed.
-void write_checked_copy(db::Db& db, const fs::path& file) {
-  vacuum_into(db, file);
+  remove_file_and_journal(partial);
+  create_private_file(partial);
   try {
-    validate_database_file(file);
-    sync_file(file);
+    db.exec(kVacuumInto, text);
+    validate_database_file(partial);
+    sync_file(partial);
   } catch (...) {
-    remove_quietly(file);
+    remove_file_and_journal(partial);
     throw;
   }
+  std::error_code ec;
+  fs::rename(partial, target, ec);
+  if (ec) {
+    remove_file_and_journal(partial);
+    throw io_error(ec.message());
+  }
+}
+
+// The first bytes of every SQLite database file.
+constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
+
+// Whether `file` begins like a database. Retention counts only such files, so that a damaged or
+// empty file under a backup name (left by an older version) never pushes a sound backup out.
+bool looks_like_database(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  char head[16];
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, head, sizeof head);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n == static_cast<ssize_t>(sizeof head) && std::string_view(head, sizeof head) == kSqliteHeader;
 }
 
 bool belongs_to_kind(const std::string& name, BackupKind kind) {
@@ -240,12 +281,47 @@ fs::path create_backup(db::Db& db, const fs::path& folder, BackupKind kind, std:
   create_folder(folder);
   const std::time_t now = std::time(nullptr);
   const fs::path file = free_backup_path(folder, backup_file_name(kind, now, schema_version));
-  write_checked_copy(db, file);
+  write_checked_copy(db, partial_path(file), file);
   return file;
+}
+
+fs::path partial_path(const fs::path& target) {
+  fs::path partial = target;
+  partial.replace_extension("parcial");
+  // A target that already has the temporary extension keeps its own name free.
+  if (partial == target) partial += kPartialExtension;
+  return partial;
+}
+
+void remove_unfinished_backups(const fs::path& data_dir) {
+  for (const BackupKind kind : kAllKinds) {
+    const fs::path folder = backup_folder(data_dir, kind);
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) continue;
+    std::vector<fs::path> leftovers;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      const std::string name = it->path().filename().string();
+      const auto prefix = kind_prefix(kind);
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      if (ends_with(name, kPartialExtension) || ends_with(name, ".parcial-journal")) leftovers.push_back(it->path());
+    }
+    for (const auto& file : leftovers) remove_quietly(file);
+  }
+  // The plain data of an interrupted encrypted save or restore.
+  std::error_code ec;
+  fs::remove_all(data_dir / kPlainCopyFolderName, ec);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    fs::path file = data_dir / kRestoringFileName;
+    file += suffix;
+    remove_quietly(file);
+  }
 }
 
 std::vector<fs::path> prune_backups(const fs::path& folder, BackupKind kind, std::size_t keep) {
   auto files = files_of_kind(folder, kind, false);
+  std::erase_if(files, [](const FoundFile& file) { return !looks_like_database(file.path); });
   std::sort(files.begin(), files.end(), [](const FoundFile& a, const FoundFile& b) {
     if (!same_time(a.info, b.info)) return newer(a.info, b.info);
     return a.path > b.path;
@@ -312,16 +388,38 @@ fs::path export_database_copy(db::Db& db, const fs::path& target) {
     throw invalid_input("esse é o próprio banco em uso; escolha um arquivo de backup");
   }
   if (target.has_parent_path()) create_folder(target.parent_path());
-  const fs::path partial = partial_path(target);
-  remove_quietly(partial);
-  write_checked_copy(db, partial);
-  std::error_code ec;
-  fs::rename(partial, target, ec);
-  if (ec) {
-    remove_quietly(partial);
-    throw io_error(ec.message());
-  }
+  write_checked_copy(db, partial_path(target), target);
   return target;
+}
+
+void check_chosen_backup_target(const fs::path& target, const fs::path& db_file) {
+  if (!target.is_absolute()) throw invalid_input("caminho do backup inválido");
+  if (is_live_database_file(target, db_file)) throw invalid_input("esse é o próprio banco em uso; escolha um arquivo de backup");
+  const fs::path data_dir = db_file.parent_path();
+  if (data_dir.empty()) return;
+  std::error_code ec;
+  const fs::path folder = fs::weakly_canonical(data_dir, ec);
+  if (ec) return;
+  const fs::path wanted = fs::weakly_canonical(target, ec);
+  if (ec) return;
+  // The files the program keeps beside the database, and the folder where an encrypted backup
+  // holds its plain copy for a moment (emptied at every use).
+  const std::string own_files[] = {
+      std::string(location::kDatabaseFileName) + "-journal", std::string(location::kLockFileName),
+      std::string(location::kPointerFileName),               std::string(location::kOpenAnywayMarkerName),
+      std::string(kRestoringFileName),                       std::string(kPlainCopyFolderName)};
+  const fs::path parent = wanted.parent_path();
+  for (const auto& name : own_files) {
+    if (parent == folder && wanted.filename() == name) {
+      throw invalid_input("esse arquivo faz parte dos dados do Valmora; escolha outro lugar para o backup");
+    }
+  }
+  const fs::path plain_folder = folder / kPlainCopyFolderName;
+  for (fs::path up = parent; !up.empty() && up != up.root_path(); up = up.parent_path()) {
+    if (up == plain_folder) {
+      throw invalid_input("esse arquivo faz parte dos dados do Valmora; escolha outro lugar para o backup");
+    }
+  }
 }
 
 void validate_database_file(const fs::path& file) {

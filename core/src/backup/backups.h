@@ -49,7 +49,8 @@ std::filesystem::path create_backup(db::Db& db, const std::filesystem::path& fol
                                     std::optional<std::int64_t> schema_version = std::nullopt);
 
 // Keeps the newest `keep` backups of `kind` in `folder` (by modification time, ties by path,
-// greater first) and deletes the others, answering the paths removed. A folder that does not exist
+// greater first) and deletes the others, answering the paths removed. Only files that begin as a
+// database count and are deleted. A folder that does not exist
 // removes nothing; the first failed deletion throws (files deleted before it stay deleted). Files
 // that are not of the kind are never touched.
 std::vector<std::filesystem::path> prune_backups(const std::filesystem::path& folder, BackupKind kind,
@@ -72,6 +73,28 @@ std::filesystem::path copy_backup_to_folder(const std::filesystem::path& backup,
 // AppError{InvalidInput} "esse é o próprio banco em uso; escolha um arquivo de backup" and nothing
 // is written.
 std::filesystem::path export_database_copy(db::Db& db, const std::filesystem::path& target);
+
+// The temporary name of a copy on its way to `target`: the extension replaced by "parcial", or
+// ".parcial" added when the target already has that extension.
+[[nodiscard]] std::filesystem::path partial_path(const std::filesystem::path& target);
+
+// Removes what an interrupted backup left in the four backup folders of `data_dir` (files of a
+// kind's prefix with the temporary extension) and the plain files an interrupted encrypted save or
+// restore left in `data_dir`. Failures are ignored. Called at start.
+void remove_unfinished_backups(const std::filesystem::path& data_dir);
+
+// Names the program uses inside the data folder while it works: the decrypted database of an
+// encrypted restore and the private folder of the plain copy of an encrypted backup.
+inline constexpr std::string_view kRestoringFileName = "restaurando.tmp.db";
+inline constexpr std::string_view kPlainCopyFolderName = "criptografando.tmp";
+
+// The checks of a path the user chose for a copy of the database (`save_backup_copy`,
+// `save_encrypted_backup`), `db_file` being the database in use: a relative path is
+// AppError{InvalidInput} "caminho do backup inválido"; the database or one of its companion files
+// "esse é o próprio banco em uso; escolha um arquivo de backup"; any other file the program keeps
+// in the data folder (lock file, pointer file, open-anyway marker, temporary files) "esse arquivo
+// faz parte dos dados do Valmora; escolha outro lugar para o backup".
+void check_chosen_backup_target(const std::filesystem::path& target, const std::filesystem::path& db_file);
 
 // Throws unless `file` is a sound database of this program: opened read-only (DbError when it
 // cannot be), "PRAGMA integrity_check" answering "ok" (else AppError{Integrity} with its first

@@ -1,7 +1,10 @@
 #include "core/src/backup/backups.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -25,6 +28,9 @@ using testing::expect_error;
 using testing::names_in;
 using testing::set_age;
 using testing::write;
+
+// A stand-in backup: only files that begin like a database count for retention.
+const std::string kLooksLikeADatabase = std::string("SQLite format 3\0", 16) + "x";
 
 class BackupTest : public ::testing::Test {
  protected:
@@ -101,7 +107,7 @@ TEST_F(BackupTest, PruneKeepsTheNewestOfTheKindOnly) {
   fs::create_directories(autos);
   for (int i = 1; i <= 5; ++i) {
     const auto file = autos / ("valmora-auto-2024-01-0" + std::to_string(i) + "_120000.db");
-    write(file, "x");
+    write(file, kLooksLikeADatabase);
     set_age(file, i * 10);
   }
   write(autos / "valmora-auto-2024-01-09_120000.DB", "capital letters");
@@ -174,7 +180,7 @@ TEST_F(BackupTest, CopyToFolderThenPrune) {
   const auto made = create_backup(*db_, backup_folder(data(), BackupKind::Automatic), BackupKind::Automatic);
   for (int i = 1; i <= 3; ++i) {
     const auto old = copies.path() / ("valmora-auto-2020-01-0" + std::to_string(i) + "_000000.db");
-    write(old, "x");
+    write(old, kLooksLikeADatabase);
     set_age(old, i);
   }
   const auto copy = copy_backup_to_folder(made, copies.path(), 2);
@@ -239,6 +245,163 @@ TEST_F(BackupTest, ValidateRefusesWhatIsNotOurDatabase) {
                "verificação de integridade falhou: o arquivo não é um banco do Valmora");
   expect_error([&] { validate_database_file(data() / "nao-existe.db"); }, ErrorKind::DbError);
   EXPECT_FALSE(fs::exists(data() / "nao-existe.db"));
+}
+
+// Writes fail past `bytes` while the object lives, as on a full disk (EFBIG instead of ENOSPC,
+// SIGXFSZ ignored); the limit is lifted again before anything else runs.
+class WriteLimit {
+ public:
+  explicit WriteLimit(rlim_t bytes) {
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~WriteLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+  WriteLimit(const WriteLimit&) = delete;
+  WriteLimit& operator=(const WriteLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_ = SIG_DFL;
+};
+
+class FullDisk : public BackupTest {
+ protected:
+  void SetUp() override {
+    BackupTest::SetUp();
+    // Big enough that no copy fits under the limit below.
+    db::Transaction fill(*db_);
+    for (int i = 0; i < 200; ++i) {
+      db_->exec("INSERT INTO settings (key, value) VALUES (?1, ?2)", "enchimento" + std::to_string(i),
+                std::string(2000, 'x'));
+    }
+    fill.commit();
+  }
+  // An automatic backup as the exit step makes it: the copy, then the pruning.
+  void exit_backup(std::size_t keep) {
+    const auto folder = backup_folder(data(), BackupKind::Automatic);
+    create_backup(*db_, folder, BackupKind::Automatic);
+    prune_backups(folder, BackupKind::Automatic, keep);
+  }
+  std::vector<std::string> listed() {
+    std::vector<std::string> names;
+    for (const auto& entry : list_backup_files(data())) names.push_back(entry.file_name);
+    return names;
+  }
+  static constexpr rlim_t kSmallDisk = 64 * 1024;
+};
+
+TEST_F(FullDisk, FailedBackupsLeaveNoFileAndRetentionKeepsTheGoodOnes) {
+  const auto autos = backup_folder(data(), BackupKind::Automatic);
+  std::vector<fs::path> made;
+  for (int i = 0; i < 3; ++i) {
+    exit_backup(3);
+    for (const auto& entry : list_backup_files(data())) {
+      if (std::find(made.begin(), made.end(), entry.path) == made.end()) made.push_back(entry.path);
+    }
+  }
+  ASSERT_EQ(made.size(), 3u);
+  for (std::size_t i = 0; i < made.size(); ++i) set_age(made[i], static_cast<std::time_t>(i + 1));
+  const auto good = names_in(autos);
+
+  for (int i = 0; i < 3; ++i) {
+    {
+      WriteLimit full(kSmallDisk);
+      EXPECT_THROW(exit_backup(3), AppError);
+    }
+    EXPECT_EQ(names_in(autos), good) << "tentativa " << i;
+    EXPECT_EQ(listed().size(), good.size());
+  }
+  for (const auto& kind : {BackupKind::Manual, BackupKind::PreMigration, BackupKind::PreRestore}) {
+    const auto folder = backup_folder(data(), kind);
+    {
+      WriteLimit full(kSmallDisk);
+      EXPECT_THROW(create_backup(*db_, folder, kind), AppError);
+    }
+  }
+  // Nothing at all stays behind, not even under the temporary name.
+  for (const auto& entry : fs::recursive_directory_iterator(data() / "backups")) {
+    EXPECT_TRUE(entry.is_directory() || entry.path().parent_path() == autos) << entry.path();
+  }
+  EXPECT_EQ(listed().size(), good.size());
+  EXPECT_EQ(names_in(autos), good);
+  for (const auto& name : good) validate_database_file(autos / name);
+
+  // With room again, the next good backup pushes out only the oldest good one.
+  exit_backup(3);
+  const auto after = listed();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_FALSE(fs::exists(made[0])) << "o mais antigo sai";
+  EXPECT_TRUE(fs::exists(made[1]));
+  EXPECT_TRUE(fs::exists(made[2]));
+}
+
+TEST_F(FullDisk, AFailedCopyLeavesTheChosenFileAsItWas) {
+  db::TempDir chosen;
+  // A target that already carries the temporary extension keeps its content until the copy is whole.
+  for (const char* name : {"meu.db", "meu.parcial", "sem-extensao"}) {
+    const fs::path target = chosen.path() / name;
+    write(target, "o arquivo de antes");
+    {
+      WriteLimit full(kSmallDisk);
+      EXPECT_THROW(export_database_copy(*db_, target), AppError) << name;
+    }
+    EXPECT_EQ(testing::read(target), "o arquivo de antes") << name;
+    EXPECT_EQ(names_in(chosen.path()).size(), 1u) << name;
+    EXPECT_EQ(export_database_copy(*db_, target), target);
+    validate_database_file(target);
+    EXPECT_EQ(names_in(chosen.path()).size(), 1u) << name;
+    fs::remove(target);
+  }
+}
+
+TEST_F(BackupTest, LeftoversOfAnInterruptedBackupGoAtStart) {
+  const auto autos = backup_folder(data(), BackupKind::Automatic);
+  const auto manual = backup_folder(data(), BackupKind::Manual);
+  fs::create_directories(autos);
+  const auto kept = create_backup(*db_, autos, BackupKind::Automatic);
+  write(autos / "valmora-auto-2025-01-01_000000.parcial", "meio backup");
+  write(manual / "valmora-backup-2025-01-01.parcial", "meio backup");
+  write(manual / "valmora-backup-2025-01-01.parcial-journal", "diário");
+  write(manual / "meu-arquivo.parcial", "do usuário");
+  fs::create_directories(data() / kPlainCopyFolderName);
+  write(data() / kPlainCopyFolderName / "x.claro", "dados em claro");
+  write(data() / kRestoringFileName, "dados em claro");
+
+  remove_unfinished_backups(data());
+  EXPECT_EQ(names_in(autos), std::vector<std::string>{kept.filename().string()});
+  EXPECT_EQ(names_in(manual), (std::vector<std::string>{"auto", "meu-arquivo.parcial"}));
+  EXPECT_FALSE(fs::exists(data() / kPlainCopyFolderName));
+  EXPECT_FALSE(fs::exists(data() / kRestoringFileName));
+}
+
+TEST_F(BackupTest, BackupsAreThisUsersAlone) {
+  const auto file = create_backup(*db_, backup_folder(data(), BackupKind::Automatic), BackupKind::Automatic);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(data() / "backups").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(data() / "backups" / "auto").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(BackupTest, ChosenTargetsOutsideTheProgramsOwnFiles) {
+  const fs::path db_file = data() / "valmora.db";
+  db::TempDir elsewhere;
+  check_chosen_backup_target(elsewhere.path() / "copia.db", db_file);
+  check_chosen_backup_target(data() / "backups" / "minha-copia.db", db_file);
+  expect_error([&] { check_chosen_backup_target("copia.db", db_file); }, ErrorKind::InvalidInput,
+               "caminho do backup inválido");
+  expect_error([&] { check_chosen_backup_target(data() / "valmora.db-wal", db_file); }, ErrorKind::InvalidInput,
+               "esse é o próprio banco em uso; escolha um arquivo de backup");
+  for (const fs::path& own : {data() / "valmora.lock", data() / "pasta-dos-dados.txt", data() / "abrir-mesmo-assim.txt",
+                              data() / "restaurando.tmp.db", data() / "criptografando.tmp" / "x.vmcrypt",
+                              data() / "criptografando.tmp" / "a" / "b.db", data() / "backups" / ".." / "valmora.lock"}) {
+    expect_error([&] { check_chosen_backup_target(own, db_file); }, ErrorKind::InvalidInput,
+                 "esse arquivo faz parte dos dados do Valmora; escolha outro lugar para o backup");
+  }
 }
 
 }  // namespace

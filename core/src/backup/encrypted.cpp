@@ -27,8 +27,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The private folder, inside the data folder, that holds the plain copy while it is encrypted.
-constexpr std::string_view kPlainCopyFolderName = "criptografando.tmp";
 // GCM encrypts at most this much under one key and nonce.
 constexpr std::uint64_t kMaxPlainBytes = 68719476736ULL;
 constexpr std::size_t kKeyBytes = 32;
@@ -83,9 +81,24 @@ void remove_quietly(const fs::path& p) {
 
 [[noreturn]] void throw_errno(int err) { throw io_error(std::strerror(err)); }
 
-Bytes read_whole_file(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens `file` for reading without waiting on a pipe (a pipe's open would block until someone
+// writes to it); answers the descriptor and whether it is a regular file.
+int open_for_reading(const fs::path& file, bool& regular) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw_errno(errno);
+  struct stat info {};
+  regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  return fd;
+}
+
+// The whole content of the regular file `file`; anything else (a pipe, a device) is not a backup.
+Bytes read_whole_file(const fs::path& file) {
+  bool regular = false;
+  const int fd = open_for_reading(file, regular);
+  if (!regular) {
+    ::close(fd);
+    throw invalid_input(kNotEncryptedBackup);
+  }
   Bytes bytes;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -273,8 +286,9 @@ Bytes decrypt_backup(const Bytes& file, std::string_view password) {
 fs::path save_encrypted_backup(db::Db& db, const fs::path& work_dir, const fs::path& target,
                                std::string_view password) {
   check_backup_password(password);
-  // Moving the encrypted file over the database in use (or its log) would destroy the live data.
-  if (is_live_database_file(target, db.path())) throw invalid_input(kSourceIsLiveDatabase);
+  // Moving the encrypted file over the database in use (or its log, or any file the program keeps
+  // beside it, the private folder of the plain copy included) would destroy what it holds.
+  check_chosen_backup_target(target, db.path());
 
   // The plain copy never goes next to the target (often a synced or removable folder): it stays in
   // a private folder beside the database itself and is gone when this function returns.
@@ -297,8 +311,8 @@ fs::path save_encrypted_backup(db::Db& db, const fs::path& work_dir, const fs::p
     fs::create_directories(target.parent_path(), ec);
     if (ec) throw io_error(ec.message());
   }
-  const fs::path partial = with_extension(target, "parcial");
-  write_new_file(partial, encrypted, 0666);
+  const fs::path partial = partial_path(target);
+  write_new_file(partial, encrypted, 0600);
   std::error_code ec;
   fs::rename(partial, target, ec);
   if (ec) {
@@ -309,8 +323,15 @@ fs::path save_encrypted_backup(db::Db& db, const fs::path& work_dir, const fs::p
 }
 
 bool is_encrypted_backup(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw_errno(errno);
+  bool regular = false;
+  const int fd = open_for_reading(file, regular);
+  if (!regular) {
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    ::close(fd);
+    if (folder) throw_errno(EISDIR);
+    return false;
+  }
   char head[6];
   ssize_t n = 0;
   do {

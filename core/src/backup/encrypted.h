@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/src/backup/backups.h"
 #include "core/src/backup/restore.h"
 #include "core/src/db/db.h"
 
@@ -27,8 +28,6 @@ inline constexpr std::size_t kTagBytes = 16;
 inline constexpr std::size_t kEncryptedHeaderBytes = 6 + kSaltBytes + kNonceBytes;  // 34
 inline constexpr int kBackupKeyIterations = 600000;
 inline constexpr std::size_t kMinBackupPasswordChars = 8;
-// The name of the decrypted database while an encrypted backup is restored, in the data folder.
-inline constexpr std::string_view kRestoringFileName = "restaurando.tmp.db";
 
 inline constexpr std::string_view kNotEncryptedBackup = "este arquivo não é um backup criptografado do Valmora";
 inline constexpr std::string_view kWrongPasswordOrDamaged = "senha errada ou arquivo danificado";

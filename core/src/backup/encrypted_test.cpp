@@ -151,6 +151,39 @@ TEST_F(EncryptedBackup, FailedSavesLeaveTheTargetAndNoPlainCopy) {
   expect_no_plain_copy();
 }
 
+// Targets that collide with the save's own working names keep the user's file and never answer a
+// path that no longer exists.
+TEST_F(EncryptedBackup, TargetsNamedLikeItsWorkingFiles) {
+  for (const char* name : {"copia.parcial", "copia.claro"}) {
+    const fs::path target = chosen_.file(name);
+    std::ofstream(target) << "arquivo anterior";
+    ASSERT_EQ(save(target), target);
+    ASSERT_TRUE(fs::exists(target)) << name;
+    EXPECT_TRUE(is_encrypted_backup(target));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    restore(target);
+    EXPECT_EQ(marker(db()), "atual");
+  }
+  const fs::path plain_folder = data_dir() / "criptografando.tmp";
+  fs::create_directories(plain_folder);
+  const fs::path inside = plain_folder / "guardado.vmcrypt";
+  std::ofstream(inside) << "arquivo anterior";
+  expect_error([&] { save(inside); }, ErrorKind::InvalidInput,
+               "esse arquivo faz parte dos dados do Valmora; escolha outro lugar para o backup");
+  EXPECT_EQ(read_bytes(inside), text_bytes("arquivo anterior"));
+  expect_error([&] { save(data_dir() / "valmora.lock"); }, ErrorKind::InvalidInput,
+               "esse arquivo faz parte dos dados do Valmora; escolha outro lugar para o backup");
+  expect_error([&] { save("relativo.vmcrypt"); }, ErrorKind::InvalidInput, "caminho do backup inválido");
+}
+
+// A pipe is no backup: neither recognising nor restoring one waits for a writer.
+TEST_F(EncryptedBackup, APipeIsNotABackup) {
+  const fs::path pipe = chosen_.file("fila");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(is_encrypted_backup(pipe));
+  expect_refused(pipe, kNotEncryptedBackup);
+}
+
 TEST_F(EncryptedBackup, ALeftoverPlainCopyIsRemovedByTheNextSave) {
   const fs::path leftover = data_dir() / "criptografando.tmp";
   fs::create_directories(leftover);

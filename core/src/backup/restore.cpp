@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/src/backup/backups.h"
 #include "core/src/db/migrations.h"
@@ -57,6 +60,70 @@ class SourceFile {
 };
 
 [[noreturn]] void throw_library_failure(const LibraryFailure& failure) { throw db_error(failure.text, failure.code); }
+
+constexpr std::string_view kNotAValmoraDatabase = "o arquivo não é um banco do Valmora";
+constexpr std::string_view kBrokenReferences =
+    "o backup está danificado: há registros sem a referência que deveriam ter";
+
+constexpr auto kListTables = R"sql(SELECT name FROM sqlite_master WHERE type = 'table')sql";
+constexpr auto kForeignKeyCheck = R"sql(PRAGMA foreign_key_check)sql";
+
+// Only a regular file can be a backup: opening a pipe or a device would wait forever or read
+// something else entirely.
+void require_regular_file(const fs::path& source) {
+  struct stat info {};
+  // One that cannot be looked up fails when it is opened, with the database library's words.
+  if (::stat(source.c_str(), &info) != 0) return;
+  if (!S_ISREG(info.st_mode)) throw integrity_error(std::string(kNotAValmoraDatabase));
+}
+
+// The names of the tables of a database.
+std::set<std::string> table_names(sqlite3* handle, const LibraryFailure& on_failure) {
+  std::set<std::string> names;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(handle, kListTables, -1, &stmt, nullptr) != SQLITE_OK) throw_library_failure(on_failure);
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    if (text != nullptr) names.insert(text);
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) throw_library_failure(on_failure);
+  return names;
+}
+
+// The tables a database of schema `version` holds: the program's first `version` migrations run
+// on an empty database in memory.
+std::set<std::string> tables_of_version(std::int64_t version) {
+  const auto& all = db::all_migrations();
+  std::vector<db::Migration> upto;
+  for (const auto& migration : all) {
+    if (migration.version <= version) upto.push_back(migration);
+  }
+  db::Db reference = db::Db::open(":memory:");
+  db::run_migrations(reference, upto);
+  return table_names(reference.handle(), {SQLITE_ERROR, "schema"});
+}
+
+// Refuses a source that lacks a table of its own schema version or holds rows whose references
+// lead nowhere: restored, either would break the program later, far from the restore.
+void check_source_content(const fs::path& source, std::int64_t version) {
+  const auto expected = tables_of_version(version);
+  SourceFile file(source);
+  if (!file.opened()) throw_library_failure(file.failure());
+  const auto found = table_names(file.handle(), file.failure());
+  for (const auto& name : expected) {
+    if (!found.contains(name)) throw integrity_error(std::string(kNotAValmoraDatabase));
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(file.handle(), kForeignKeyCheck, -1, &stmt, nullptr) != SQLITE_OK) {
+    throw_library_failure(file.failure());
+  }
+  const int rc = sqlite3_step(stmt);
+  sqlite3_finalize(stmt);
+  if (rc == SQLITE_ROW) throw integrity_error(std::string(kBrokenReferences));
+  if (rc != SQLITE_DONE) throw_library_failure(file.failure());
+}
 
 // The highest migration version recorded in `source`, 0 when none is.
 std::int64_t read_schema_version(const fs::path& source) {
@@ -117,10 +184,12 @@ void put_back(db::Db& db, const fs::path& safety_copy, std::string_view failure_
 
 RestoreResult restore_database_from_file(db::Db& db, const fs::path& data_dir, const fs::path& db_path,
                                          const fs::path& source) {
+  require_regular_file(source);
   if (is_live_database_file(source, db_path)) throw invalid_input(kSourceIsLiveDatabase);
   validate_database_file(source);
   const std::int64_t version = read_schema_version(source);
   if (version > db::kSchemaVersion) throw db_newer_than_app_error(version, db::kSchemaVersion);
+  check_source_content(source, version);
 
   const fs::path folder = backup_folder(data_dir, BackupKind::PreRestore);
   RestoreResult result;

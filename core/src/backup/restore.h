@@ -24,10 +24,15 @@ inline constexpr std::string_view kSourceIsLiveDatabase = "esse é o próprio ba
 
 // Replaces the data of `db` (the database file `db_path` of the data folder `data_dir`) with the
 // data of `source` and answers what was done. In order:
+//  - `source` that is not a regular file (a pipe, a folder): AppError{Integrity} "o arquivo não é
+//    um banco do Valmora" (one that does not exist fails on opening, as below);
 //  - `source` that is the database in use (through links, relative parts or another hard link, or
 //    one of its -wal, -shm, -journal files): AppError{InvalidInput} kSourceIsLiveDatabase;
 //  - `source` that fails validate_database_file: its error;
 //  - `source` whose schema is newer than the program: AppError{DbNewerThanApp};
+//  - `source` missing a table of its own schema version: AppError{Integrity} "o arquivo não é um
+//    banco do Valmora"; one failing "PRAGMA foreign_key_check": AppError{Integrity} "o backup está
+//    danificado: há registros sem a referência que deveriam ter";
 //  - the safety copy (kind preRestore) cannot be made: its error.
 // Up to here nothing has changed. Then the pages are copied and the migrations run
 // (restore_and_migrate); when that fails the safety copy is copied back and the failure thrown, or,

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/src/backup/backups.h"
 #include "core/src/db/migrations.h"
@@ -149,11 +151,75 @@ TEST_F(Restore, FilesThatAreNotBackupsChangeNothing) {
   EXPECT_EQ(marker(db()), "atual");
 }
 
+// Every row of every table, in a stable order, as one text: equal texts mean equal content.
+std::string content_of(db::Db& database) {
+  std::vector<std::string> tables;
+  database.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+                 [&](const db::Row& r) { tables.push_back(r.text(0)); });
+  std::string all;
+  for (const auto& table : tables) {
+    all += "\n#" + table;
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = "SELECT * FROM \"" + table + "\" ORDER BY 1";
+    EXPECT_EQ(sqlite3_prepare_v2(database.handle(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << table;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      all += "\n";
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        all += text != nullptr ? text : "<null>";
+        all += "|";
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  return all;
+}
+
+// Sources that would leave the database broken, or the program waiting, are refused before the
+// data in use are touched.
+TEST_F(Restore, RefusesAPipeAMissingTableAndBrokenReferences) {
+  const fs::path dropped = backup_with_marker("antiga", "sem-tabela.db");
+  const fs::path orphan = backup_with_marker("antiga", "orfao.db");
+  const std::string before = content_of(db());
+
+  const fs::path pipe = files_.file("fila.db");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  expect_error([&] { restore(pipe); }, ErrorKind::Integrity,
+               "verificação de integridade falhou: o arquivo não é um banco do Valmora");
+
+  {
+    auto copy = db::Db::open(dropped);
+    copy.exec_script("DROP TABLE saved_filters;");
+  }
+  expect_error([&] { restore(dropped); }, ErrorKind::Integrity,
+               "verificação de integridade falhou: o arquivo não é um banco do Valmora");
+
+  {
+    auto copy = db::Db::open(orphan);
+    copy.exec_script(R"sql(
+      PRAGMA foreign_keys = OFF;
+      INSERT INTO families (id, name) VALUES ('f', 'Casa');
+      INSERT INTO recurring_transactions (id, family_id, type, description, amount, frequency, start_date, account_id)
+      VALUES ('r', 'f', 'expense', 'Aluguel', 100, 'monthly', '2025-01-01', 'conta-que-nao-existe');
+    )sql");
+  }
+  expect_error([&] { restore(orphan); }, ErrorKind::Integrity,
+               "verificação de integridade falhou: o backup está danificado: há registros sem a referência que "
+               "deveriam ter");
+
+  EXPECT_FALSE(fs::exists(pre_restore_dir()));
+  EXPECT_EQ(content_of(db()), before);
+  // A sound copy of an older schema has only that schema's tables, and is taken.
+  EXPECT_EQ(marker(db()), "atual");
+  restore(backup_with_marker("antiga", "boa.db"));
+  EXPECT_EQ(marker(db()), "antiga");
+}
+
 TEST_F(Restore, KeepsTheTenNewestSafetyCopies) {
   fs::create_directories(pre_restore_dir());
   for (int i = 0; i < 10; ++i) {
     const fs::path old = pre_restore_dir() / ("valmora-pre-restore-2001-01-01_00000" + std::to_string(i) + ".db");
-    std::ofstream(old) << "x";
+    std::ofstream(old) << std::string("SQLite format 3\0", 16) << "x";
     const timespec times[2] = {{1'000'000'000 + i, 0}, {1'000'000'000 + i, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
   }

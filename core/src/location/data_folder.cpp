@@ -1,6 +1,7 @@
 #include "core/src/location/data_folder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,9 +45,14 @@ std::optional<std::string> read_text_file(const fs::path& file) {
   return text;
 }
 
+// The file is this user's alone, and a link placed at its name is replaced, never followed (its
+// target would be overwritten).
 void write_text_file(const fs::path& file, std::string_view content) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(file, ec))) fs::remove(file, ec);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw io_error(std::strerror(errno));
+  ::fchmod(fd, 0600);
   std::size_t done = 0;
   while (done < content.size()) {
     const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -347,10 +353,32 @@ bool take_open_anyway_marker(const fs::path& app_data_dir) {
   return true;
 }
 
-void write_open_anyway_marker(const fs::path& app_data_dir) {
+void create_private_folders(const fs::path& folder) {
   std::error_code ec;
-  fs::create_directories(app_data_dir, ec);
-  if (ec) throw io_error(ec.message());
+  if (fs::is_directory(folder, ec)) return;
+  fs::path made;
+  for (const auto& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) == 0) {
+      ::chmod(made.c_str(), 0700);
+    } else if (errno != EEXIST) {
+      throw io_error(std::strerror(errno));
+    }
+  }
+  if (!fs::is_directory(folder, ec)) throw io_error(std::strerror(ENOTDIR));
+}
+
+void prepare_database_file(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw io_error(std::strerror(errno));
+  const int rc = ::fchmod(fd, 0600);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) throw io_error(std::strerror(err));
+}
+
+void write_open_anyway_marker(const fs::path& app_data_dir) {
+  create_private_folders(app_data_dir);
   write_text_file(app_data_dir / kOpenAnywayMarkerName, "1");
 }
 

@@ -73,6 +73,15 @@ bool take_open_anyway_marker(const std::filesystem::path& app_data_dir);
 // Throws AppError{IoError}.
 void write_open_anyway_marker(const std::filesystem::path& app_data_dir);
 
+// Creates `folder` and its missing parents, each one created readable by this user only (0700);
+// folders that exist keep their mode. Throws AppError{IoError}.
+void create_private_folders(const std::filesystem::path& folder);
+
+// Makes sure the database file `file` exists as a file of this user alone (0600) before the
+// database library opens it: a missing file is created empty, an existing one is narrowed, and a
+// link at its name is refused (AppError{IoError}), never followed.
+void prepare_database_file(const std::filesystem::path& file);
+
 // Whether `text` is well-formed UTF-8.
 [[nodiscard]] bool is_valid_utf8(std::string_view text);
 

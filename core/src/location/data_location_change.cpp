@@ -55,7 +55,7 @@ void replace_file(const fs::path& file, std::string_view content) {
   partial.replace_extension("parcial");
   std::error_code ec;
   fs::remove(partial, ec);
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw io_error(std::strerror(errno));
   int err = 0;
   std::size_t done = 0;
@@ -102,8 +102,7 @@ void change_data_folder(db::Db& db, const fs::path& app_data_dir, std::string_vi
       backup::export_database_copy(db, target);
       break;
   }
-  fs::create_directories(app_data_dir, ec);
-  if (ec) throw io_error(ec.message());
+  create_private_folders(app_data_dir);
   replace_file(app_data_dir / kPointerFileName, utf8_lossy(chosen));
 }
 
