@@ -59,6 +59,7 @@ class Valmora {
 
   std::string stderr_text() const;
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   const std::string& token() const { return token_; }
   const httplib::Headers& last_headers() const { return last_headers_; }
 
