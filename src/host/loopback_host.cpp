@@ -1,7 +1,6 @@
 #include "src/host/loopback_host.h"
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -22,6 +21,7 @@
 #include "src/app/run.h"
 #include "src/app/startup.h"
 #include "src/embedded/embedded_files.h"
+#include "src/host/http_server.h"
 
 namespace valmora::host {
 
@@ -74,12 +74,6 @@ std::string random_token() {
     token.push_back(kHex[b & 0x0F]);
   }
   return token;
-}
-
-std::optional<std::string_view> header_of(const httplib::Request& req, const char* name) {
-  if (!req.has_header(name)) return std::nullopt;
-  const auto range = req.headers.equal_range(name);
-  return std::string_view(range.first->second);
 }
 
 bool is_ipc(std::string_view path) { return path.substr(0, 5) == "/ipc/"; }
@@ -192,83 +186,75 @@ int run_serve(int argc, char** argv) {
     return 1;
   }
 
-  httplib::Server server;
-  server.set_keep_alive_timeout(1);
-  const int port = *port_wanted == 0 ? server.bind_to_any_port("127.0.0.1")
-                                      : (server.bind_to_port("127.0.0.1", *port_wanted) ? *port_wanted : -1);
+  // Calls of the interface are taken one after another, as the window's main thread would.
+  std::mutex channel;
+  int port = -1;
+  const auto admit = [&](const host::HttpRequest& req) {
+    host::RequestCheck check;
+    check.path = req.path;
+    check.host = req.header("Host");
+    check.origin = req.header("Origin");
+    check.token_header = req.header(host::kTokenHeader);
+    check.cookie_header = req.header("Cookie");
+    const std::string query_token = req.query_param("token").value_or(std::string());
+    if (!query_token.empty()) check.token_query = query_token;
+    return host::request_allowed(check, token, port);
+  };
+  const auto route = [&](const host::HttpRequest& req) {
+    host::HttpResponse res;
+    if (req.method == "POST" && host::is_ipc(req.path) && req.path.size() > 5) {
+      const std::string name = req.path.substr(5);
+      std::promise<ChannelReply> promise;
+      auto answered = promise.get_future();
+      {
+        std::lock_guard<std::mutex> one_at_a_time(channel);
+        handle_request(*state, name, req.body, [&promise](ChannelReply reply) { promise.set_value(std::move(reply)); });
+      }
+      const ChannelReply reply = answered.get();
+      res.status = reply.ok ? 200 : 400;
+      res.content_type = "application/json";
+      res.body = reply.json;
+      return res;
+    }
+    const auto* file = req.method == "GET" ? embedded::find_file(req.path) : nullptr;
+    std::optional<std::string> content;
+    if (file != nullptr) content = embedded::decompress(*file);
+    if (!content) {
+      res.status = 404;
+      res.body = "não encontrado";
+      return res;
+    }
+    const std::string origin = "http://" + std::string(req.header("Host").value_or(""));
+    res.headers.emplace_back("Content-Security-Policy", host::content_security_policy(origin));
+    if (req.query_param("token")) {
+      res.headers.emplace_back("Set-Cookie",
+                               host::cookie_name(port) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+    }
+    res.content_type = std::string(file->content_type);
+    res.body = std::move(*content);
+    return res;
+  };
+
+  host::HttpServer server(host::HttpLimits{}, route, admit);
+  port = server.bind("127.0.0.1", *port_wanted);
   if (port < 0) {
     std::fprintf(stderr, "[valmora] não foi possível abrir a porta %d em 127.0.0.1\n", *port_wanted);
     exit_step(*state);
     return 1;
   }
 
-  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-    host::RequestCheck check;
-    check.path = req.path;
-    check.host = host::header_of(req, "Host");
-    check.origin = host::header_of(req, "Origin");
-    check.token_header = host::header_of(req, std::string(host::kTokenHeader).c_str());
-    check.cookie_header = host::header_of(req, "Cookie");
-    const std::string query_token = req.has_param("token") ? req.get_param_value("token") : std::string();
-    if (!query_token.empty()) check.token_query = query_token;
-    if (host::request_allowed(check, token, port)) return httplib::Server::HandlerResponse::Unhandled;
-    res.status = 403;
-    res.set_content("acesso negado", "text/plain; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-
-  server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-    const auto* file = embedded::find_file(req.path);
-    std::optional<std::string> content;
-    if (file != nullptr) content = embedded::decompress(*file);
-    if (!content) {
-      res.status = 404;
-      res.set_content("não encontrado", "text/plain; charset=utf-8");
-      return;
-    }
-    const std::string origin = "http://" + req.get_header_value("Host");
-    res.set_header("Content-Security-Policy", host::content_security_policy(origin));
-    if (req.has_param("token")) {
-      res.set_header("Set-Cookie", host::cookie_name(port) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
-    }
-    res.set_content(std::move(*content), std::string(file->content_type));
-  });
-
-  // Calls of the interface are taken one after another, as the window's main thread would.
-  std::mutex channel;
-  server.Post(R"(/ipc/(.+))", [&](const httplib::Request& req, httplib::Response& res) {
-    const std::string name = req.matches[1];
-    std::promise<ChannelReply> promise;
-    auto answered = promise.get_future();
-    {
-      std::lock_guard<std::mutex> one_at_a_time(channel);
-      handle_request(*state, name, req.body, [&promise](ChannelReply reply) { promise.set_value(std::move(reply)); });
-    }
-    const ChannelReply reply = answered.get();
-    res.status = reply.ok ? 200 : 400;
-    res.set_content(reply.json, "application/json");
-  });
-
-  std::atomic<bool> listening_over{false};
   std::atomic<bool> stop_requested{false};
   std::thread signals([&] {
     char byte = 0;
     while (::read(host::stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
     }
     stop_requested = byte == host::kStopBySignal;
-    while (!listening_over) {
-      if (server.is_running()) {
-        server.stop();
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    server.stop();
   });
 
   std::printf("http://127.0.0.1:%d/?token=%s\n", port, token.c_str());
   std::fflush(stdout);
-  if (!stop_requested) server.listen_after_bind();
-  listening_over = true;
+  server.run();
   if (!stop_requested) {
     const char byte = host::kStopByHost;
     [[maybe_unused]] const auto written = ::write(host::stop_pipe[1], &byte, 1);

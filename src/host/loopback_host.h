@@ -9,7 +9,10 @@
 // Every request must carry the token printed at start (header X-Valmora-Token; a page load may
 // give it as ?token=, which also sets a cookie for the page's own files; /ipc accepts only the
 // header) and a Host of 127.0.0.1:PORT or localhost:PORT, and any Origin must be the host's own;
-// otherwise 403 before anything else. No CORS headers are ever sent.
+// otherwise 403 before anything else, and the connection is closed without reading the body. No
+// CORS headers are ever sent. A request's line and headers must arrive within 5 seconds, each line
+// within 8 KiB and all of them within 64 KiB, and its body within 16 MiB (http_server.h); each
+// connection has its own thread, so slow callers never hold up the interface's calls.
 #include <optional>
 #include <string>
 #include <string_view>

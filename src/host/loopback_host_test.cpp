@@ -34,6 +34,9 @@ using testing::set_age;
 using testing::Valmora;
 using testing::write;
 
+// An old backup as retention sees one: a file that begins like a database.
+const std::string kOldBackup = std::string("SQLite format 3\0", 16) + "antigo";
+
 std::string local_date_today() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -174,7 +177,7 @@ TEST_F(HostTest, AnOlderDatabaseGetsOnePreMigrationBackupAndFiveRemain) {
   fs::create_directories(folder);
   for (int i = 1; i <= 6; ++i) {
     const auto old = folder / ("valmora-pre-migration-v10-2024-01-0" + std::to_string(i) + "_100000.db");
-    write(old, "antigo");
+    write(old, kOldBackup);
     set_age(old, i);
   }
   Valmora app(xdg_.path());
@@ -242,7 +245,7 @@ TEST_F(HostTest, ExitMakesTheAutomaticBackupKeepsTheNewestAndCopiesIt) {
   fs::create_directories(autos);
   for (int i = 1; i <= 5; ++i) {
     const auto old = autos / ("valmora-auto-2024-01-0" + std::to_string(i) + "_100000.db");
-    write(old, "antigo");
+    write(old, kOldBackup);
     set_age(old, i);
   }
   Valmora app(xdg_.path());
