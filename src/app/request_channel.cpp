@@ -57,7 +57,14 @@ json parse_arguments(std::string_view name, std::string_view text) {
 std::string text_argument(std::string_view command, const json& args, const char* key) {
   if (args.is_object()) {
     const auto it = args.find(key);
-    if (it != args.end() && it->is_string()) return it->get<std::string>();
+    if (it != args.end() && it->is_string()) {
+      // A NUL would cut the path short: another file than the one named.
+      if (it->get_ref<const std::string&>().find('\0') != std::string::npos) {
+        throw ShellRefusal{
+            fmt::format("argumento {} inválido para o comando {}: o texto contém o caractere U+0000", key, command)};
+      }
+      return it->get<std::string>();
+    }
     if (it != args.end() && !it->is_null()) {
       throw ShellRefusal{fmt::format("argumento {} inválido para o comando {}: esperado um texto", key, command)};
     }

@@ -50,5 +50,17 @@ TEST(RequestChannel, LockFreeCommandsAnswerAfterTheLockWasAbandoned) {
             R"({"code":"DB_UNAVAILABLE","message":"o acesso ao banco foi interrompido por um erro anterior"})");
 }
 
+// A path holding NUL never reaches the file system, where it would name another file.
+TEST(RequestChannel, PathsWithNulAreRefusedByTheChannel) {
+  db::TempDir dir;
+  AppState state;
+  state.default_data_dir = dir.path();
+  state.data_dir = dir.path();
+  state.db.install(db::open_migrated_temp_db());
+  const auto reply = call(state, "restore_backup", R"({"path":"/tmp/x\u0000.db"})");
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.json, R"("argumento path inválido para o comando restore_backup: o texto contém o caractere U+0000")");
+}
+
 }  // namespace
 }  // namespace valmora::app

@@ -44,5 +44,19 @@ TEST_F(BackupSettingsCommands, SaveCopyRefusesTheDatabaseInUse) {
             (ApiError{"INVALID_INPUT", "esse é o próprio banco em uso; escolha um arquivo de backup"}));
 }
 
+// Only an absolute path outside the program's own files: a copy moved over the lock file or the
+// pointer file would break the next start.
+TEST_F(BackupSettingsCommands, SaveCopyRefusesRelativePathsAndTheProgramsOwnFiles) {
+  const auto data_dir = app_.db().path().parent_path();
+  EXPECT_EQ(app_.invoke_error("save_backup_copy", {{"path", "copia.db"}}),
+            (ApiError{"INVALID_INPUT", "caminho do backup inválido"}));
+  for (const char* own : {"valmora.lock", "pasta-dos-dados.txt", "restaurando.tmp.db"}) {
+    EXPECT_EQ(app_.invoke_error("save_backup_copy", {{"path", (data_dir / own).string()}}),
+              (ApiError{"INVALID_INPUT", "esse arquivo faz parte dos dados do Valmora; escolha outro lugar para o backup"}))
+        << own;
+    EXPECT_FALSE(std::filesystem::exists(data_dir / own)) << own;
+  }
+}
+
 }  // namespace
 }  // namespace valmora::commands
