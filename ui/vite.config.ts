@@ -13,6 +13,8 @@ const shared = [
   '/node_modules/preact/',
   '/node_modules/@preact/signals',
   '/node_modules/lucide-preact/',
+  '/node_modules/d3-',
+  '/node_modules/internmap/',
   ...['lib', 'api', 'components', 'stores'].map((dir) => fileURLToPath(new URL(`./src/${dir}/`, import.meta.url))),
 ].map((part) => part.replace(/\\/g, '/'));
 
@@ -38,6 +40,8 @@ export default defineConfig({
             : 'assets/[name]-[hash][extname]',
         manualChunks(id) {
           const path = id.replace(/\\/g, '/');
+          // The month chart is its own chunk, loaded with the pages that show it.
+          if (path.endsWith('/components/charts/IncomeExpenseChart.tsx')) return 'IncomeExpenseChart';
           return shared.some((part) => path.includes(part)) ? 'shared' : undefined;
         },
       },
