@@ -1,7 +1,7 @@
 // Builds the interface into the repository's dist/, which the native build compresses and
 // compiles into the executable. The output keeps a fixed shape: index.html, one main module,
 // one shared chunk (view runtime, transport, formatting), one style sheet, the two fonts, and
-// one chunk per lazily loaded page.
+// one chunk per lazily loaded page, and the month chart that some of those pages share.
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 

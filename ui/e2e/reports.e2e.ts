@@ -1,7 +1,7 @@
 // The reports page on a fixed day (15 March 2025): categories and their subcategories, the
 // comparison with the previous period, the custom period, the month-by-month cards, the member
 // filter with a slowed answer, printing and the links to the year pages.
-import type { Browser, Locator, Page, Request, Route } from 'playwright-core';
+import type { Browser, BrowserContextOptions, Locator, Page, Request, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { fragment, pageTitle } from './frame';
 import { applicationShown } from './gates';
@@ -76,8 +76,8 @@ afterAll(async () => {
 });
 
 /** The reports page on the fixed day, with window.print counted instead of opened. */
-async function openReports(hash = '#/relatorios', setup?: (page: Page) => Promise<void>) {
-  const opened = await openPage(browser);
+async function openReports(hash = '#/relatorios', setup?: (page: Page) => Promise<void>, options: BrowserContextOptions = {}) {
+  const opened = await openPage(browser, options);
   const { page } = opened;
   await page.clock.setFixedTime(TODAY);
   await page.addInitScript(() => {
@@ -292,6 +292,18 @@ describe('reports page', () => {
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     expect(await expenses.getByRole('button', { name: 'Alimentação (1)' }).count()).toBe(1);
     expect(await expenses.getByRole('button', { name: 'Alimentação (2)' }).count()).toBe(0);
+  });
+
+  it('stacks the donut over its table on a phone and never scrolls the page sideways', async () => {
+    const { page } = await openReports('#/relatorios', undefined, { viewport: { width: 390, height: 844 } });
+    const expenses = card(page, 'Despesas por categoria');
+    await expenses.getByRole('button', { name: 'Alimentação (2)' }).click();
+    await card(page, 'Maiores gastos').waitFor();
+    const donut = (await expenses.locator('.vm-donut').boundingBox())!;
+    const table = (await expenses.locator('table').first().boundingBox())!;
+    expect(table.y).toBeGreaterThanOrEqual(donut.y + donut.height);
+    const sideways = await page.locator('.vm-main').evaluate((el) => el.scrollWidth - el.clientWidth);
+    expect(sideways).toBe(0);
   });
 
   it('prints once and links to the year pages', async () => {
