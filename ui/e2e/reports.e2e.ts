@@ -158,6 +158,10 @@ describe('reports page', () => {
 
     await choosePeriod(page, 'Mês anterior');
     const expenses = card(page, 'Despesas por categoria');
+    // Hovering a row highlights its slice and dims the others.
+    await expenses.getByRole('button', { name: 'Lazer (1)' }).hover();
+    const opacities = () => expenses.locator('.vm-donut-slice').evaluateAll((paths) => paths.map((p) => (p as SVGElement).style.opacity));
+    expect(await opacities()).toEqual(['0.32', '1']);
     await expenses.getByRole('button', { name: 'Lazer (1)' }).click();
     await page.getByText('Tudo foi lançado direto em Lazer, sem subcategoria.').waitFor();
   });
@@ -233,6 +237,18 @@ describe('reports page', () => {
     expect(await rows(flow.locator('table'), 'tfoot')).toEqual([
       ['Total', 'R$ 5.000,00', 'R$ 1.250,30', '+R$ 3.749,70', '74,99%'],
     ]);
+
+    // The tooltip of the last month: its long label, the two bars and what was left.
+    const box = (await flow.locator('.vm-chart svg').boundingBox())!;
+    await page.mouse.move(box.x + box.width - 40, box.y + box.height / 2);
+    const tooltip = flow.locator('.vm-chart-tooltip');
+    await tooltip.getByText('Março de 2025').waitFor();
+    expect(await tooltip.locator('.vm-chart-tooltip-line').allTextContents()).toEqual([
+      'ReceitasR$ 5.000,00',
+      'DespesasR$ 1.000,00',
+      'SobrouR$ 4.000,00',
+    ]);
+    await page.mouse.move(0, 0);
 
     const incomeBars = flow.locator('path[data-series="income"]');
     expect(await incomeBars.count()).toBeGreaterThan(0);

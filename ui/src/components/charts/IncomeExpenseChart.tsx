@@ -89,10 +89,11 @@ export function IncomeExpenseChart({ months, height = 288 }: IncomeExpenseChartP
   const onMove = (event: MouseEvent) => {
     const box = (event.currentTarget as SVGElement).getBoundingClientRect();
     const px = event.clientX - box.left;
-    const step = x.step();
-    const start = x.range()[0] + x.paddingOuter() * step - (x.paddingInner() * step) / 2;
-    const i = Math.floor((px - start) / step);
-    setHover(i >= 0 && i < months.length ? i : null);
+    let best: number | null = null;
+    months.forEach((_, i) => {
+      if (Math.abs(centre(i) - px) <= x.step() / 2 && (best === null || Math.abs(centre(i) - px) < Math.abs(centre(best) - px))) best = i;
+    });
+    setHover(best);
   };
 
   const lines: TooltipLine[] = hover === null ? [] : visibleBars.map((s) => ({ name: s.label, color: s.color, value: months[hover][s.key as 'income' | 'expense'] }));

@@ -1,7 +1,7 @@
 // "/relatorios": for a period and optionally one member, income and expenses by category, the
 // comparison with the previous period, tags, month-by-month cash flow and balances, the split by
 // member and by account or card, and the largest expenses. Loaded on its first visit.
-import { useMemo, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { FileDown, Landmark, Scale, Sheet, Sparkles, TrendingDown, TrendingUp } from 'lucide-preact';
 import { type ReportFilter, reportCommands, tagReportCommands } from '../../api/reports';
 import { Button, ButtonLink } from '../../components/Button';
@@ -42,7 +42,8 @@ export function ReportsPage() {
   const [months, setMonths] = useState<MonthWindow>(12);
   // The custom fields start at the shown period and keep what was typed.
   const [custom, setCustom] = useState<CustomFields>(() => ({ ...period, typed: false }));
-  const initialCategory = useMemo(() => place.peek().query.get('categoria'), []);
+  // A link such as "/relatorios?categoria=<id>" opens the expenses on that category.
+  const initialCategory = place.value.query.get('categoria');
 
   const filter: ReportFilter = { from: period.from, to: period.to, responsibleUserId: responsible || null };
   const main = useLatest(
@@ -149,7 +150,7 @@ export function ReportsPage() {
             nem despesa.
           </p>
           <CategoryCard
-            key={`despesas:${period.from}:${period.to}:${responsible}`}
+            key={`despesas:${period.from}:${period.to}:${responsible}:${initialCategory ?? ''}`}
             title="Despesas por categoria"
             totalLabel="Total de despesas"
             emptyText="Nenhuma despesa confirmada neste período."
