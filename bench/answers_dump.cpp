@@ -1,0 +1,193 @@
+// The answers of the ledger's read commands on the benchmark database, written out so that two
+// builds can be compared byte for byte: get_account_balances, transaction_summary over several
+// periods and list_transactions for a fixed set of 50 filters that together use every filter
+// field. It works on a scratch copy of the database, to which it first adds a few fixed rows
+// (a project, receipts, shares, boletos, reconciled entries) so that the filters on them have
+// something to find; everything it adds is deterministic. Usage:
+//   answers_dump --db PATH --out FILE
+// then compare two runs with cmp(1) or sha256sum(1).
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/src/db/db.h"
+#include "src/commands/command.h"
+#include "src/commands/owner_check.h"
+#include "src/commands/tables.h"
+
+namespace {
+
+using valmora::commands::json;
+namespace fs = std::filesystem;
+
+// Fixed extra rows: every entry whose position (by id) falls on a given step gets one mark.
+constexpr std::string_view kEnrich = R"sql(
+CREATE TEMP TABLE numbered AS
+  SELECT id, ROW_NUMBER() OVER (ORDER BY id) AS n, family_id, amount FROM transactions;
+INSERT INTO projects (id, family_id, name, created_at, updated_at)
+  SELECT '00000000-0000-7000-8000-00000000p001', id, 'Reforma da cozinha', '2020-01-01T00:00:00.000Z',
+         '2020-01-01T00:00:00.000Z'
+  FROM families ORDER BY created_at LIMIT 1;
+UPDATE transactions SET project_id = '00000000-0000-7000-8000-00000000p001'
+  WHERE id IN (SELECT id FROM numbered WHERE n % 97 = 0);
+UPDATE transactions SET reconciled_at = '2025-01-01T00:00:00.000Z'
+  WHERE id IN (SELECT id FROM numbered WHERE n % 3 = 0);
+UPDATE transactions SET boleto_code = '23790123456789012345678901234567890123456789012'
+  WHERE id IN (SELECT id FROM numbered WHERE n % 211 = 0);
+INSERT INTO attachments (id, transaction_id, file_name, mime, size, content, created_at)
+  SELECT 'att-' || n, id, 'nota.pdf', 'application/pdf', 4, x'25504446', '2020-01-01T00:00:00.000Z'
+  FROM numbered WHERE n % 53 = 0;
+INSERT INTO attachments (id, transaction_id, file_name, mime, size, content, created_at)
+  SELECT 'att2-' || n, id, 'recibo.pdf', 'application/pdf', 4, x'25504446', '2020-01-01T00:00:00.000Z'
+  FROM numbered WHERE n % 106 = 0;
+INSERT INTO transaction_shares (transaction_id, user_id, amount)
+  SELECT numbered.id, u.id, numbered.amount / 2 FROM numbered, (SELECT id FROM users ORDER BY id LIMIT 1) u
+  WHERE n % 71 = 0;
+UPDATE transactions SET notes = 'código a_b do boleto'
+  WHERE id IN (SELECT id FROM numbered WHERE n % 401 = 0);
+UPDATE transactions SET notes = 'código axb do boleto'
+  WHERE id IN (SELECT id FROM numbered WHERE n % 409 = 0);
+UPDATE transactions SET description = 'ÁGUA e Água com 50% de desconto'
+  WHERE id IN (SELECT id FROM numbered WHERE n % 419 = 0);
+DROP TABLE numbered;
+)sql";
+
+const valmora::commands::Command& ledger_command(std::string_view name) {
+  for (const auto& table : {valmora::commands::account_commands(), valmora::commands::transaction_commands()}) {
+    for (const auto& c : table) {
+      if (c.name == name) return c;
+    }
+  }
+  throw std::runtime_error("comando desconhecido: " + std::string(name));
+}
+
+json run_command(valmora::db::Db& db, std::string_view name, const json& args) {
+  const auto& command = ledger_command(name);
+  valmora::commands::check_session_gate(db, command.name);
+  valmora::commands::Ctx ctx{db};
+  try {
+    return command.run(ctx, args, command);
+  } catch (const valmora::AppError& error) {
+    return {{"error", error.message()}};
+  }
+}
+
+std::vector<std::string> ids(valmora::db::Db& db, std::string_view sql) {
+  std::vector<std::string> out;
+  db.query(sql, [&](const valmora::db::Row& r) { out.push_back(r.text(0)); });
+  return out;
+}
+
+// The 50 filters. Each one is a period and some of the optional fields.
+std::vector<json> filters(valmora::db::Db& db) {
+  const auto accounts = ids(db, "SELECT id FROM accounts ORDER BY created_at, id");
+  const auto parents = ids(db, "SELECT id FROM categories WHERE parent_id IS NULL AND kind = 'expense' ORDER BY id");
+  const auto children = ids(db, "SELECT id FROM categories WHERE parent_id IS NOT NULL ORDER BY id");
+  const auto split_categories = ids(db, "SELECT DISTINCT category_id FROM transaction_splits ORDER BY 1 LIMIT 2");
+  const auto tags = ids(db, "SELECT id FROM tags ORDER BY id");
+  const auto cards = ids(db, "SELECT id FROM credit_cards ORDER BY id");
+  const auto users = ids(db, "SELECT id FROM users ORDER BY id");
+  const auto creators = ids(db, "SELECT DISTINCT created_by FROM transactions WHERE created_by IS NOT NULL ORDER BY 1");
+  const auto projects = ids(db, "SELECT id FROM projects ORDER BY id");
+  const auto at = [](const std::vector<std::string>& v, std::size_t i) { return v.at(i % v.size()); };
+
+  const auto month = [](std::string from, std::string to) { return json{{"from", from}, {"to", to}}; };
+  const json five_years = month("2020-01-01", "2024-12-31");
+  const json ten_years = month("2015-01-01", "2024-12-31");
+  const auto with = [](json base, const json& more) {
+    for (const auto& [key, value] : more.items()) base[key] = value;
+    return base;
+  };
+
+  std::vector<json> out;
+  out.push_back(month("2024-06-01", "2024-06-30"));
+  out.push_back(month("2015-01-01", "2015-01-01"));
+  out.push_back(month("2019-12-15", "2020-01-15"));
+  out.push_back(with(month("2024-06-01", "2024-06-30"), {{"includeCancelled", true}}));
+  for (std::size_t i = 0; i < 3; ++i) out.push_back(with(month("2023-01-01", "2023-03-31"), {{"accountId", at(accounts, i * 3)}}));
+  out.push_back(with(month("2023-01-01", "2023-12-31"), {{"accountId", ""}}));
+  out.push_back(with(month("2022-01-01", "2022-12-31"), {{"categoryId", at(parents, 0)}}));
+  out.push_back(with(month("2022-01-01", "2022-12-31"), {{"categoryId", at(split_categories, 0)}}));
+  out.push_back(with(month("2022-01-01", "2022-12-31"), {{"categoryIds", {at(parents, 1), at(children, 3)}}}));
+  out.push_back(with(month("2022-01-01", "2022-12-31"), {{"categoryIds", json::array()}}));
+  for (const char* type : {"income", "expense", "transfer", "card_payment", "investment", "redemption"}) {
+    out.push_back(with(month("2021-01-01", "2021-12-31"), {{"type", type}}));
+  }
+  out.push_back(with(month("2021-01-01", "2021-06-30"), {{"responsibleUserId", at(users, 1)}}));
+  for (const char* text : {"50%", "a_b", "açougue", "AÇOUGUE", "Açougue", "pizzaria", "PIZZ", "pi", "ã", "%",
+                           "\\", "  padaria   pão  ", "   ", "ção", "#62", "\"", "nota fiscal", "50% off",
+                           "Streaming de vídeo #6214", "água"}) {
+    out.push_back(with(five_years, {{"search", text}}));
+  }
+  out.push_back(with(month("2024-01-01", "2024-12-31"), {{"creditCardId", at(cards, 0)}}));
+  out.push_back(with(month("2024-01-01", "2024-12-31"), {{"tagId", at(tags, 2)}, {"search", "conta"}}));
+  out.push_back(with(month("2024-01-01", "2024-03-31"), {{"unreconciled", true}, {"includeCancelled", true}}));
+  out.push_back(with(month("2020-01-01", "2020-12-31"), {{"amountMin", 10000}, {"amountMax", 50000}}));
+  out.push_back(with(ten_years, {{"projectId", at(projects, 0)}}));
+  out.push_back(with(ten_years, {{"withAttachment", true}, {"shared", true}}));
+  out.push_back(with(month("2018-01-01", "2018-12-31"), {{"uncategorized", true}}));
+  out.push_back(with(ten_years, {{"withBoleto", true}, {"includeCancelled", true}}));
+  out.push_back(with(month("2024-11-01", "2024-11-30"), {{"createdBy", at(creators, 0)}}));
+  out.push_back(json::array({"2024-02-01", "2024-02-29", at(accounts, 1), nullptr, "expense", nullptr, "super",
+                             true, nullptr, nullptr, false, json::array(), nullptr, nullptr, nullptr, false, false,
+                             false, false, nullptr}));
+  out.push_back(with(month("2024-06-30", "2024-06-01"), json::object()));
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path source;
+  fs::path out_path;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    if (flag == "--db") source = argv[i + 1];
+    else if (flag == "--out") out_path = argv[i + 1];
+  }
+  if (source.empty() || out_path.empty()) {
+    std::cerr << "uso: answers_dump --db BANCO --out ARQUIVO\n";
+    return 2;
+  }
+  try {
+    fs::path scratch = out_path;
+    scratch.replace_extension(".copia.db");
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(scratch.string() + suffix);
+    {
+      valmora::db::Db base = valmora::db::Db::open(source);
+      base.exec("VACUUM INTO ?1", scratch.string());
+    }
+    valmora::db::Db db = valmora::db::Db::open(scratch);
+    db.exec_script(kEnrich);
+
+    std::ofstream out(out_path, std::ios::binary);
+    out << "get_account_balances " << run_command(db, "get_account_balances", json::object()).dump() << "\n";
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"2024-01-01", "2024-12-31"}, {"2015-01-01", "2024-12-31"}, {"2020-02-01", "2020-02-29"},
+             {"2019-07-13", "2019-07-13"}}) {
+      out << "transaction_summary " << from << " " << to << " "
+          << run_command(db, "transaction_summary", {{"from", from}, {"to", to}}).dump() << "\n";
+    }
+    const auto all = filters(db);
+    std::size_t lines = 0;
+    for (const auto& filter : all) {
+      const json answer = run_command(db, "list_transactions", {{"filter", filter}});
+      out << "list_transactions " << filter.dump() << " (" << (answer.is_array() ? answer.size() : 0) << ") "
+          << answer.dump() << "\n";
+      ++lines;
+    }
+    std::cout << fmt::format("{} filtros escritos em {}\n", lines, out_path.string());
+    db = valmora::db::Db::open(":memory:");
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(scratch.string() + suffix);
+  } catch (const std::exception& e) {
+    std::cerr << "falhou: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
