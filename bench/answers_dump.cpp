@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "core/src/db/db.h"
+#include "core/src/db/speed_script.h"
 #include "src/commands/command.h"
 #include "src/commands/owner_check.h"
 #include "src/commands/tables.h"
@@ -164,6 +165,8 @@ int main(int argc, char** argv) {
       base.exec("VACUUM INTO ?1", scratch.string());
     }
     valmora::db::Db db = valmora::db::Db::open(scratch);
+    // As the program does at every open; the extra rows then go through the search triggers.
+    valmora::db::apply_speed_script(db);
     db.exec_script(kEnrich);
 
     std::ofstream out(out_path, std::ios::binary);

@@ -22,6 +22,8 @@
 
 #include "bench/ledger_generator.h"
 #include "core/src/db/db.h"
+#include "core/src/db/migrations.h"
+#include "core/src/db/speed_script.h"
 #include "src/commands/dispatcher.h"
 
 namespace {
@@ -74,6 +76,9 @@ int main(int argc, char** argv) {
     {
       // Whatever the last writer left in the write-ahead log goes into the file that is copied.
       valmora::db::Db base = valmora::db::Db::open(path);
+      // As the program opens it: the speed structures, made once, are part of what is measured.
+      valmora::db::run_migrations(base);
+      valmora::db::apply_speed_script(base);
       base.exec_script("PRAGMA wal_checkpoint(TRUNCATE)");
     }
     fs::path scratch = path;
@@ -89,6 +94,7 @@ int main(int argc, char** argv) {
     } remove_scratch{scratch};
 
     valmora::db::Db db = valmora::db::Db::open(scratch);
+    valmora::db::apply_speed_script(db);  // as at every open: nothing to create, the page cache is set
     const std::string family = *db.query_one("SELECT id FROM families ORDER BY created_at LIMIT 1",
                                              [](const valmora::db::Row& r) { return r.text(0); });
     json ids = json::array();

@@ -1,8 +1,11 @@
-// The ledger benchmark: on a ten-year family database (bench/ledger_generator.h) it times four
-// commands as the dispatcher runs them and, beside each, the same work done as one plain SQL
-// statement straight through SQLite's C API, stepping every row and reading every column as
-// text the way the sqlite3 shell does (without printing): the floor. It prints the medians and
-// the ratios. Usage:
+// The ledger benchmark: on a ten-year family database (bench/ledger_generator.h) it times the
+// opening of the database as the program does it at start (migrations check and speed script),
+// the read commands of the ledger as the dispatcher runs them and, beside each, the same work
+// done as one plain SQL statement straight through SQLite's C API, stepping every row and
+// reading every column as text the way the sqlite3 shell does (without printing): the floor.
+// Then it times 10,000 entries written through insert_transaction in one database transaction
+// (rolled back), with and without the speed structures, and prints the resident memory of the
+// process at the end. Usage:
 //   ledger_bench [--db PATH] [--regenerate] [--runs N]
 // The database is generated once at PATH (default: ledger_bench.db in the working folder) and
 // reused by later runs.
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -23,6 +27,9 @@
 
 #include "bench/ledger_generator.h"
 #include "core/src/db/db.h"
+#include "core/src/db/migrations.h"
+#include "core/src/db/speed_script.h"
+#include "core/src/services/transactions/writing.h"
 #include "src/commands/command.h"
 #include "src/commands/owner_check.h"
 #include "src/commands/tables.h"
@@ -160,6 +167,68 @@ json run_command(valmora::db::Db& db, const valmora::commands::Command& command,
   return command.run(ctx, args, command);
 }
 
+// Opens the database as start-up does: connection, migrations (none pending here), speed script.
+valmora::db::Db open_as_at_start(const std::filesystem::path& path) {
+  valmora::db::Db db = valmora::db::Db::open(path);
+  valmora::db::run_migrations(db);
+  valmora::db::apply_speed_script(db);
+  return db;
+}
+
+// Drops what the speed script makes, inside the caller's database transaction.
+constexpr std::string_view kDropSpeedStructures = R"sql(
+DROP INDEX idx_tx_account_sums;
+DROP INDEX idx_tx_destination_sums;
+DROP INDEX idx_tx_family_status_date;
+DROP TRIGGER trg_tx_search_ins;
+DROP TRIGGER trg_tx_search_del;
+DROP TRIGGER trg_tx_search_upd;
+DROP TABLE transactions_search;
+)sql";
+
+// Writes `count` ordinary entries through insert_transaction in one database transaction that
+// is then rolled back, so that the database ends as it began; answers the milliseconds taken.
+double time_inserts(valmora::db::Db& db, const std::string& family, int count, bool without_speed_structures) {
+  namespace tx = valmora::services::transactions;
+  std::vector<std::string> accounts;
+  db.query("SELECT id FROM accounts WHERE family_id = ?1 ORDER BY created_at, id",
+           [&](const valmora::db::Row& r) { accounts.push_back(r.text(0)); }, family);
+  std::vector<std::string> categories;
+  db.query("SELECT id FROM categories WHERE family_id = ?1 AND kind = 'expense' AND active = 1 ORDER BY id",
+           [&](const valmora::db::Row& r) { categories.push_back(r.text(0)); }, family);
+  valmora::db::Transaction guard(db);
+  if (without_speed_structures) db.exec_script(kDropSpeedStructures);
+  const auto start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    tx::TransactionInput in;
+    in.type = tx::TransactionType::Expense;
+    in.description = fmt::format("Compra de teste {}", i);
+    in.amount = 1000 + i;
+    in.date = fmt::format("2025-{:02}-{:02}", 1 + i % 12, 1 + i % 28);
+    in.account_id = accounts[static_cast<std::size_t>(i) % accounts.size()];
+    in.category_id = categories[static_cast<std::size_t>(i) % categories.size()];
+    if (i % 10 == 0) in.notes = "nota fiscal guardada";
+    tx::insert_transaction(db, family, in);
+  }
+  return ms_since(start);  // the guard rolls everything back
+}
+
+// Resident memory of the process (and its peak), in megabytes, from /proc/self/status.
+std::pair<double, double> resident_mb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  double rss = 0;
+  double peak = 0;
+  while (std::getline(in, line)) {
+    const auto read_kb = [&](std::string_view key) {
+      return line.rfind(key, 0) == 0 ? std::atof(line.c_str() + key.size()) / 1024.0 : -1.0;
+    };
+    if (const double v = read_kb("VmRSS:"); v >= 0) rss = v;
+    if (const double v = read_kb("VmHWM:"); v >= 0) peak = v;
+  }
+  return {rss, peak};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,27 +242,52 @@ int main(int argc, char** argv) {
   try {
     valmora::bench::ensure_bench_database(*options);
 
-    valmora::db::Db db = valmora::db::Db::open(path);
+    // The first open of a database made without the speed structures builds them, once.
+    const bool had_structures = [&] {
+      valmora::db::Db probe = valmora::db::Db::open(path);
+      return valmora::db::has_entry_search(probe);
+    }();
+    auto start = Clock::now();
+    { valmora::db::Db first = open_as_at_start(path); }
+    const double first_open_ms = ms_since(start);
+    std::vector<double> open_ms;
+    for (int i = 0; i < 5; ++i) {
+      start = Clock::now();
+      valmora::db::Db again = open_as_at_start(path);
+      open_ms.push_back(ms_since(start));
+    }
+
+    valmora::db::Db db = open_as_at_start(path);
     const std::string family =
         *db.query_one("SELECT id FROM families ORDER BY created_at LIMIT 1",
                       [](const valmora::db::Row& r) { return r.text(0); });
     const auto entries = db.query_int("SELECT COUNT(*) FROM transactions").value_or(0);
     std::cout << fmt::format("banco: {} ({:.1f} MB), {} lançamentos, {} execuções por medida\n\n", path.string(),
                              static_cast<double>(fs::file_size(path)) / 1e6, entries, runs);
+    if (!had_structures) {
+      std::cout << fmt::format("primeira abertura, criando índices e busca por trigramas: {:.0f} ms\n", first_open_ms);
+    }
+    std::cout << fmt::format("abertura do banco (conexão, migrations, script de velocidade): {:.1f} ms\n\n",
+                             median(open_ms));
 
+    const auto search = [&](const char* label, const char* text) {
+      return Case{fmt::format("list_transactions, busca \"{}\" em cinco anos", label), "list_transactions",
+                  {{"filter", {{"from", "2020-01-01"}, {"to", "2024-12-31"}, {"search", text}}}}, kFloorSearch,
+                  {family, "2020-01-01", "2024-12-31", fmt::format("%{}%", text)}};
+    };
     const std::vector<Case> cases = {
         {"list_transactions, um mês (2024-06)", "list_transactions",
          {{"filter", {{"from", "2024-06-01"}, {"to", "2024-06-30"}}}}, kFloorMonth,
          {family, "2024-06-01", "2024-06-30"}},
-        {"list_transactions, busca em cinco anos", "list_transactions",
-         {{"filter", {{"from", "2020-01-01"}, {"to", "2024-12-31"}, {"search", "pizzaria"}}}}, kFloorSearch,
-         {family, "2020-01-01", "2024-12-31", "%pizzaria%"}},
+        search("#62", "#62"),
+        search("pizzaria", "pizzaria"),
+        search("pi", "pi"),
         {"get_account_balances (8 contas)", "get_account_balances", json::object(), kFloorBalances, {family}},
         {"transaction_summary, um ano (2024)", "transaction_summary", {{"from", "2024-01-01"}, {"to", "2024-12-31"}},
          kFloorSummary, {family, "2024-01-01", "2024-12-31"}},
     };
 
-    std::cout << fmt::format("{:<42} {:>7} {:>12} {:>12} {:>8}\n", "comando", "linhas", "comando ms", "piso SQL ms",
+    std::cout << fmt::format("{:<46} {:>7} {:>12} {:>12} {:>8}\n", "comando", "linhas", "comando ms", "piso SQL ms",
                              "razão");
     for (const auto& c : cases) {
       std::vector<double> command_ms;
@@ -202,7 +296,7 @@ int main(int argc, char** argv) {
       std::size_t floor_rows = 0;
       const auto& command = ledger_command(c.command);
       for (int i = 0; i < runs + 3; ++i) {  // the first three warm the caches and are not counted
-        auto start = Clock::now();
+        start = Clock::now();
         const json answer = run_command(db, command, c.args);
         const double t_command = ms_since(start);
         rows = answer_size(answer);
@@ -216,11 +310,26 @@ int main(int argc, char** argv) {
       }
       const double cm = median(command_ms);
       const double fm = median(floor_ms);
-      std::cout << fmt::format("{:<42} {:>7} {:>12.2f} {:>12.2f} {:>7.2f}x\n", c.name, rows, cm, fm, cm / fm);
+    std::cout << fmt::format("{:<46} {:>7} {:>12.2f} {:>12.2f} {:>7.2f}x\n", c.name, rows, cm, fm, cm / fm);
       if (rows != floor_rows && c.command != "transaction_summary") {
         std::cout << fmt::format("  (o piso deu {} linhas)\n", floor_rows);
       }
     }
+
+    constexpr int kInserted = 10000;
+    std::vector<double> without;
+    std::vector<double> with;
+    for (int i = 0; i < 3; ++i) {
+      without.push_back(time_inserts(db, family, kInserted, true));
+      with.push_back(time_inserts(db, family, kInserted, false));
+    }
+    std::cout << fmt::format("\n{} lançamentos por insert_transaction, numa transação: {:.0f} ms sem as estruturas de "
+                             "velocidade, {:.0f} ms com elas (+{:.0f}%)\n",
+                             kInserted, median(without), median(with),
+                             100.0 * (median(with) - median(without)) / median(without));
+
+    const auto [rss, peak] = resident_mb();
+    std::cout << fmt::format("memória residente ao fim: {:.1f} MB (pico {:.1f} MB)\n", rss, peak);
   } catch (const std::exception& e) {
     std::cerr << "falhou: " << e.what() << "\n";
     return 1;

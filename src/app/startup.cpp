@@ -17,6 +17,7 @@
 
 #include "core/src/backup/backups.h"
 #include "core/src/db/migrations.h"
+#include "core/src/db/speed_script.h"
 #include "core/src/location/data_folder.h"
 #include "core/src/services/family/session.h"
 #include "core/src/services/settings/settings.h"
@@ -65,6 +66,7 @@ void open_database(AppState& state, bool skip_lock_check) {
     backup::prune_backups(folder, backup::BackupKind::PreMigration, backup::kPreMigrationKeep);
   }
   const auto run = db::run_migrations(database);
+  db::apply_speed_script(database);
 
   try {
     services::family::start_session(database);

@@ -14,6 +14,7 @@
 
 #include "core/src/backup/backups.h"
 #include "core/src/db/migrations.h"
+#include "core/src/db/speed_script.h"
 #include "core/src/error/app_error.h"
 
 namespace valmora::backup {
@@ -210,7 +211,9 @@ RestoreResult restore_database_from_file(db::Db& db, const fs::path& data_dir, c
 
 std::vector<std::int64_t> restore_and_migrate(db::Db& db, const fs::path& source) {
   if (const auto failure = copy_pages(db, source)) throw_library_failure(*failure);
-  return db::run_migrations(db).applied;
+  auto applied = db::run_migrations(db).applied;
+  db::apply_speed_script(db);
+  return applied;
 }
 
 }  // namespace valmora::backup

@@ -7,16 +7,18 @@
 namespace valmora::services::accounts {
 namespace {
 
-// The three sums of an account's movement for one status. Served by the indexes on
-// (account_id, status) and (destination_account_id, status).
+// The three sums of an account's movement for one status, each over the entries that name the
+// account in one column. Each sum reads only the index on (account_id or destination_account_id,
+// status, type, amount) when it exists, and the one on (account_id or destination_account_id,
+// status) otherwise.
 constexpr auto kNetMovement = R"sql(
 SELECT
-  COALESCE(SUM(CASE WHEN account_id = ?1 AND type IN ('income', 'redemption') THEN amount END), 0),
-  COALESCE(SUM(CASE WHEN destination_account_id = ?1 AND type = 'transfer' THEN amount END), 0),
-  COALESCE(SUM(CASE WHEN account_id = ?1 AND type IN ('expense', 'card_payment', 'transfer', 'investment')
-               THEN amount END), 0)
-FROM transactions
-WHERE (account_id = ?1 OR destination_account_id = ?1) AND status = ?2)sql";
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE account_id = ?1 AND status = ?2 AND type IN ('income', 'redemption')),
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE destination_account_id = ?1 AND status = ?2 AND type = 'transfer'),
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE account_id = ?1 AND status = ?2 AND type IN ('expense', 'card_payment', 'transfer', 'investment')))sql";
 
 // The same sums for the confirmed entries dated up to a day.
 constexpr auto kNetMovementUntil = R"sql(

@@ -35,6 +35,14 @@ SET category_id = ?3, account_id = ?4, responsible_user_id = ?5, project_id = ?6
     updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE id = ?1 AND family_id = ?2)sql";
 
+// The same change when the entry keeps its account and status: those two columns are left out of
+// the statement, so that the entry's indexes on them are not rewritten for an unchanged value.
+constexpr auto kUpdateEntryKeepingAccountAndStatus = R"sql(
+UPDATE transactions
+SET category_id = ?3, responsible_user_id = ?4, project_id = ?5,
+    updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
+WHERE id = ?1 AND family_id = ?2)sql";
+
 constexpr auto kLinkTag = R"sql(
 INSERT INTO transaction_tags (transaction_id, tag_id) VALUES (?1, ?2)
 ON CONFLICT (transaction_id, tag_id) DO NOTHING)sql";
@@ -59,6 +67,15 @@ SET category_id = ?3, account_id = ?4, responsible_user_id = ?5, project_id = ?6
     status = CASE WHEN credit_card_id IS NOT NULL AND status = 'cancelled' THEN status ELSE ?7 END,
     updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE id = ?1 AND family_id = ?2)sql";
+
+// The restore when the entry already holds the batch's account and status (the common case):
+// only the other columns are written; no row changes when the entry holds other values there.
+constexpr auto kRestoreEntryKeepingAccountAndStatus = R"sql(
+UPDATE transactions
+SET category_id = ?3, responsible_user_id = ?5, project_id = ?6,
+    updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
+WHERE id = ?1 AND family_id = ?2 AND account_id IS ?4
+  AND (status = ?7 OR (credit_card_id IS NOT NULL AND status = 'cancelled')))sql";
 
 constexpr auto kUnlinkAllTags = R"sql(DELETE FROM transaction_tags WHERE transaction_id = ?1)sql";
 
@@ -124,10 +141,36 @@ void check_request(const std::vector<std::string>& ids, const BulkChanges& chang
   }
 }
 
+// The outcome of the category check for one kind of entry: it depends only on the entry's type
+// and on whether the entry already has the new category (an archived category may stay where it
+// is), and nothing in the batch changes the categories, so each outcome is asked once.
+class CategoryChecks {
+ public:
+  std::optional<std::string> reason(db::Db& db, const std::string& family_id, const std::string& category_id,
+                                    const Entry& entry) {
+    const bool kept = entry.category_id == category_id;
+    const auto key = std::make_pair(entry.type, kept);
+    for (const auto& [known, outcome] : known_) {
+      if (known == key) return outcome;
+    }
+    std::optional<std::string> outcome;
+    try {
+      transactions::check_category_kind(db, family_id, category_id, entry.type, view_of(entry.category_id));
+    } catch (const AppError& e) {
+      outcome = e.message();
+    }
+    known_.emplace_back(key, outcome);
+    return outcome;
+  }
+
+ private:
+  std::vector<std::pair<std::pair<TransactionType, bool>, std::optional<std::string>>> known_;
+};
+
 // Why the entry cannot take the change, or none when it can. A failed category or account check
 // becomes the reason, whatever its kind; an entry date that does not parse ends the request.
 std::optional<std::string> skip_reason(db::Db& db, const std::string& family_id, const Entry& entry,
-                                       const BulkChanges& changes) {
+                                       const BulkChanges& changes, CategoryChecks& category_checks) {
   if (entry.status == "cancelled") return "está cancelado";
   if (entry.type == TransactionType::CardPayment || entry.type == TransactionType::Investment ||
       entry.type == TransactionType::Redemption) {
@@ -138,11 +181,7 @@ std::optional<std::string> skip_reason(db::Db& db, const std::string& family_id,
       return "transferência não tem categoria";
     }
     if (entry.has_splits) return "está dividido entre categorias: mude pela edição dele";
-    try {
-      transactions::check_category_kind(db, family_id, *changes.category_id, entry.type, view_of(entry.category_id));
-    } catch (const AppError& e) {
-      return e.message();
-    }
+    if (auto reason = category_checks.reason(db, family_id, *changes.category_id, entry)) return reason;
   }
   if (changes.account_id) {
     if (entry.is_card_purchase()) return "compra no cartão não tem conta";
@@ -187,9 +226,11 @@ BulkResult bulk_update_transactions(db::Db& db, const std::vector<std::string>& 
   Reused read_entry(db, kEntry);
   Reused read_tags(db, kEntryTags);
   Reused update_entry(db, kUpdateEntry);
+  Reused update_keeping(db, kUpdateEntryKeepingAccountAndStatus);
   Reused link_tag(db, kLinkTag);
   Reused unlink_tag(db, kUnlinkTag);
 
+  CategoryChecks category_checks;
   BulkResult result;
   json items = json::array();
   for (const auto& id : distinct) {
@@ -202,7 +243,7 @@ BulkResult bulk_update_transactions(db::Db& db, const std::vector<std::string>& 
                       row.opt_text(9), row.boolean(10)};
     read.reset();
 
-    if (auto reason = skip_reason(db, family_id, entry, changes)) {
+    if (auto reason = skip_reason(db, family_id, entry, changes, category_checks)) {
       result.skipped.push_back(skipped_item(entry, std::move(*reason)));
       continue;
     }
@@ -222,11 +263,14 @@ BulkResult bulk_update_transactions(db::Db& db, const std::vector<std::string>& 
     const auto& responsible =
         changes.responsible_user_id.given ? changes.responsible_user_id.value : entry.responsible_user_id;
     const auto& project = changes.project_id.given ? changes.project_id.value : entry.project_id;
-    update_entry
-        .with(entry.id, family_id, changes.category_id ? changes.category_id : entry.category_id,
-              changes.account_id ? changes.account_id : entry.account_id, responsible, project,
-              changes.status ? *changes.status : entry.status)
-        .run();
+    const auto& category = changes.category_id ? changes.category_id : entry.category_id;
+    const auto& account = changes.account_id ? changes.account_id : entry.account_id;
+    const std::string& status = changes.status ? *changes.status : entry.status;
+    if (account == entry.account_id && status == entry.status) {
+      update_keeping.with(entry.id, family_id, category, responsible, project).run();
+    } else {
+      update_entry.with(entry.id, family_id, category, account, responsible, project, status).run();
+    }
     for (const auto& tag_id : changes.add_tags) link_tag.with(entry.id, tag_id).run();
     for (const auto& tag_id : changes.remove_tags) unlink_tag.with(entry.id, tag_id).run();
   }
@@ -262,17 +306,21 @@ std::int64_t undo_bulk_update(db::Db& db, std::string_view batch_id) {
                           : kNoItems;
 
   Reused restore_entry(db, kRestoreEntry);
+  Reused restore_keeping(db, kRestoreEntryKeepingAccountAndStatus);
   Reused unlink_all(db, kUnlinkAllTags);
   Reused relink(db, kRelinkTag);
   for (const json& item : items) {
     const json fields = item.is_object() ? item : json::object();
     const std::string id = text_or_null(fields, "id").value_or("");
-    const int restored = restore_entry
-                             .with(id, family_id, text_or_null(fields, "categoryId"),
-                                   text_or_null(fields, "accountId"), text_or_null(fields, "responsibleUserId"),
-                                   text_or_null(fields, "projectId"),
-                                   text_or_null(fields, "status").value_or("confirmed"))
-                             .run();
+    const auto category = text_or_null(fields, "categoryId");
+    const auto account = text_or_null(fields, "accountId");
+    const auto responsible = text_or_null(fields, "responsibleUserId");
+    const auto project = text_or_null(fields, "projectId");
+    const std::string status = text_or_null(fields, "status").value_or("confirmed");
+    int restored = restore_keeping.with(id, family_id, category, account, responsible, project, status).run();
+    if (restored == 0) {
+      restored = restore_entry.with(id, family_id, category, account, responsible, project, status).run();
+    }
     // The links are the family's own entry's: an entry that no longer matches keeps its tags.
     if (restored == 0) continue;
     unlink_all.with(id).run();

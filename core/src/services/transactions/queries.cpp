@@ -1,10 +1,12 @@
 #include "core/src/services/transactions/queries.h"
 
+#include <array>
 #include <string>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "core/src/db/speed_script.h"
 #include "core/src/services/accounts/accounts.h"
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/transactions/validation.h"
@@ -12,8 +14,8 @@
 namespace valmora::services::transactions {
 namespace {
 
-// Kept as a macro so that each reader's statement is one literal made at compile time.
-#define VALMORA_TRANSACTION_VIEW_SELECT                                                              \
+// Kept as macros so that each reader's statement is one literal made at compile time.
+#define VALMORA_TRANSACTION_VIEW_COLUMNS                                                             \
   "SELECT t.id, t.type, t.description, t.amount, t.date, t.status,\n"                              \
   "       t.account_id, a.name, t.destination_account_id, d.name,\n"                               \
   "       t.category_id, c.name, t.responsible_user_id, ru.name, t.notes,\n"                       \
@@ -24,8 +26,10 @@ namespace {
   "       t.investment_id, inv.name, t.reconciled_at IS NOT NULL, t.project_id, p.name,\n"          \
   "       (SELECT COUNT(*) FROM attachments att WHERE att.transaction_id = t.id),\n"                \
   "       EXISTS (SELECT 1 FROM transaction_shares sh WHERE sh.transaction_id = t.id),\n"           \
-  "       t.boleto_code, t.created_by, cb.name, t.created_at, ub.name, t.updated_at\n"              \
-  "FROM transactions t\n"                                                                           \
+  "       t.boleto_code, t.created_by, cb.name, t.created_at, ub.name, t.updated_at\n"
+
+// The names joined to each entry row `t`.
+#define VALMORA_TRANSACTION_VIEW_JOINS                                                               \
   "LEFT JOIN accounts a ON a.id = t.account_id\n"                                                   \
   "LEFT JOIN accounts d ON d.id = t.destination_account_id\n"                                       \
   "LEFT JOIN categories c ON c.id = t.category_id\n"                                                \
@@ -36,14 +40,34 @@ namespace {
   "LEFT JOIN users cb ON cb.id = t.created_by\n"                                                    \
   "LEFT JOIN users ub ON ub.id = t.updated_by\n"
 
-// The search: one fixed statement for every filter. Each optional condition is written so
-// that an absent value (a NULL parameter, or a false flag) switches it off. Parameters:
-// ?1 family, ?2 from, ?3 to, ?4 accountId, ?5 categoryId, ?6 type, ?7 responsibleUserId,
-// ?8 search pattern, ?9 includeCancelled, ?10 creditCardId, ?11 tagId, ?12 unreconciled,
-// ?13 categoryIds as a JSON array, ?14 amountMin, ?15 amountMax, ?16 projectId,
-// ?17 withAttachment, ?18 shared, ?19 uncategorized, ?20 withBoleto, ?21 createdBy.
-constexpr std::string_view kSearch = VALMORA_TRANSACTION_VIEW_SELECT R"sql(
-WHERE t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3
+#define VALMORA_TRANSACTION_VIEW_SELECT \
+  VALMORA_TRANSACTION_VIEW_COLUMNS "FROM transactions t\n" VALMORA_TRANSACTION_VIEW_JOINS
+
+// Joins string literals into one at compile time, so that two statements can share a text.
+template <const std::string_view&... Parts>
+struct Joined {
+  static constexpr auto chars = [] {
+    std::array<char, (Parts.size() + ... + 0)> out{};
+    std::size_t at = 0;
+    for (const std::string_view part : {Parts...}) {
+      for (const char c : part) out[at++] = c;
+    }
+    return out;
+  }();
+  static constexpr std::string_view text{chars.data(), chars.size()};
+};
+
+constexpr std::string_view kViewColumns = VALMORA_TRANSACTION_VIEW_COLUMNS;
+constexpr std::string_view kViewJoins = VALMORA_TRANSACTION_VIEW_JOINS;
+
+// The search: one fixed text of conditions for every filter. Each optional condition is
+// written so that an absent value (a NULL parameter, or a false flag) switches it off.
+// Parameters: ?1 family, ?2 from, ?3 to, ?4 accountId, ?5 categoryId, ?6 type,
+// ?7 responsibleUserId, ?8 search pattern, ?9 includeCancelled, ?10 creditCardId, ?11 tagId,
+// ?12 unreconciled, ?13 categoryIds as a JSON array, ?14 amountMin, ?15 amountMax,
+// ?16 projectId, ?17 withAttachment, ?18 shared, ?19 uncategorized, ?20 withBoleto,
+// ?21 createdBy.
+constexpr std::string_view kSearchConditions = R"sql(t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3
   AND (?4 IS NULL OR t.account_id = ?4 OR t.destination_account_id = ?4)
   AND (?5 IS NULL OR t.category_id = ?5
        OR EXISTS (SELECT 1 FROM transaction_splits s5 WHERE s5.transaction_id = t.id AND s5.category_id = ?5))
@@ -75,6 +99,21 @@ WHERE t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3
   AND (NOT ?20 OR t.boleto_code IS NOT NULL)
   AND (?21 IS NULL OR t.created_by = ?21)
 ORDER BY t.date DESC, t.created_at DESC, t.id DESC)sql";
+
+// Every entry of the family in the period goes through the conditions.
+constexpr std::string_view kSearchFrom = "FROM transactions t\n";
+constexpr std::string_view kWhere = "WHERE ";
+constexpr std::string_view kSearch = Joined<kViewColumns, kSearchFrom, kViewJoins, kWhere, kSearchConditions>::text;
+
+// The same search when the text is long enough for the trigram index: only the entries whose
+// description or notes hold every three-letter piece of it (?22, a quoted phrase; letters of
+// any case) go through the conditions, the text's own LIKE among them. The index only
+// narrows, so the answer is the one of kSearch.
+constexpr std::string_view kSearchIndexedFrom =
+    "FROM transactions_search ts\nCROSS JOIN transactions t ON t.rowid = ts.rowid\n";
+constexpr std::string_view kWhereIndexed = "WHERE ts.transactions_search MATCH ?22 AND ";
+constexpr std::string_view kSearchIndexed =
+    Joined<kViewColumns, kSearchIndexedFrom, kViewJoins, kWhereIndexed, kSearchConditions>::text;
 
 constexpr std::string_view kOne = VALMORA_TRANSACTION_VIEW_SELECT R"sql(
 WHERE t.id = ?1 AND t.family_id = ?2)sql";
@@ -122,13 +161,19 @@ std::vector<TransactionView> read_views(db::Db& db, std::string_view sql, const 
   return views;
 }
 
-// The search text as a LIKE pattern with "\" as escape: "%", "_" and "\" match themselves.
-std::optional<std::string> search_pattern(const std::optional<std::string>& search) {
+// The search text with its blanks collapsed, or nothing when no text condition applies.
+std::optional<std::string> search_words(const std::optional<std::string>& search) {
   if (!search) return std::nullopt;
-  const std::string words = collapse_spaces(*search);
+  std::string words = collapse_spaces(*search);
   if (words.empty()) return std::nullopt;
+  return words;
+}
+
+// The words as a LIKE pattern with "\" as escape: "%", "_" and "\" match themselves.
+std::optional<std::string> search_pattern(const std::optional<std::string>& words) {
+  if (!words) return std::nullopt;
   std::string pattern = "%";
-  for (char c : words) {
+  for (char c : *words) {
     if (c == '\\' || c == '%' || c == '_') pattern.push_back('\\');
     pattern.push_back(c);
   }
@@ -137,6 +182,26 @@ std::optional<std::string> search_pattern(const std::optional<std::string>& sear
   constexpr std::size_t kMaxLikePatternBytes = 50000;
   if (pattern.size() > kMaxLikePatternBytes) throw invalid_input("o texto da busca é longo demais");
   return pattern;
+}
+
+// The words as one quoted phrase for the trigram index, when they are long enough for it (three
+// characters at least) and the database has it. The index folds the case of more letters than
+// LIKE does, so it proposes a superset of the entries that the LIKE then keeps or drops.
+std::optional<std::string> search_phrase(db::Db& db, const std::optional<std::string>& words) {
+  if (!words) return std::nullopt;
+  std::size_t characters = 0;
+  for (const char c : *words) {
+    if (c == '\0') return std::nullopt;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  }
+  if (characters < 3 || !db::has_entry_search(db)) return std::nullopt;
+  std::string phrase = "\"";
+  for (const char c : *words) {
+    if (c == '"') phrase.push_back('"');
+    phrase.push_back(c);
+  }
+  phrase.push_back('"');
+  return phrase;
 }
 
 }  // namespace
@@ -217,10 +282,18 @@ std::vector<TransactionView> load_transactions(db::Db& db, const TransactionFilt
   if (f.type) type = std::string(to_text(*f.type));
   std::optional<std::string> category_ids;
   if (!f.category_ids.empty()) category_ids = nlohmann::json(f.category_ids).dump();
+  const auto words = search_words(f.search);
+  const auto pattern = search_pattern(words);
+  if (const auto phrase = search_phrase(db, words)) {
+    return read_views(db, kSearchIndexed, family, f.from, f.to, f.account_id, f.category_id, type,
+                      f.responsible_user_id, pattern, f.include_cancelled, f.credit_card_id, f.tag_id, f.unreconciled,
+                      category_ids, f.amount_min, f.amount_max, f.project_id, f.with_attachment, f.shared,
+                      f.uncategorized, f.with_boleto, f.created_by, *phrase);
+  }
   return read_views(db, kSearch, family, f.from, f.to, f.account_id, f.category_id, type, f.responsible_user_id,
-                    search_pattern(f.search), f.include_cancelled, f.credit_card_id, f.tag_id, f.unreconciled,
-                    category_ids, f.amount_min, f.amount_max, f.project_id, f.with_attachment, f.shared,
-                    f.uncategorized, f.with_boleto, f.created_by);
+                    pattern, f.include_cancelled, f.credit_card_id, f.tag_id, f.unreconciled, category_ids,
+                    f.amount_min, f.amount_max, f.project_id, f.with_attachment, f.shared, f.uncategorized,
+                    f.with_boleto, f.created_by);
 }
 
 TransactionView load_transaction(db::Db& db, std::string_view id) {

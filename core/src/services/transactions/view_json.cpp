@@ -31,40 +31,44 @@ nlohmann::json serialize_transaction_tags(const std::vector<TagRef>& tags) {
 }
 
 nlohmann::json serialize_transaction(const TransactionView& v) {
+  // The object keeps its keys sorted; giving them in that order lets each one go in at the end
+  // without a search (a key out of order would still land in its place).
   nlohmann::json o = nlohmann::json::object();
-  o["id"] = v.id;
-  o["type"] = to_text(v.type);
-  o["description"] = v.description;
-  o["amount"] = v.amount;
-  o["date"] = v.date;
-  o["status"] = to_text(v.status);
-  o["accountId"] = or_null(v.account_id);
-  o["accountName"] = or_null(v.account_name);
-  o["destinationAccountId"] = or_null(v.destination_account_id);
-  o["destinationAccountName"] = or_null(v.destination_account_name);
-  o["categoryId"] = or_null(v.category_id);
-  o["categoryName"] = or_null(v.category_name);
-  o["responsibleUserId"] = or_null(v.responsible_user_id);
-  o["responsibleName"] = or_null(v.responsible_name);
-  o["notes"] = or_null(v.notes);
-  o["creditCardId"] = or_null(v.credit_card_id);
-  o["creditCardName"] = or_null(v.credit_card_name);
-  o["installmentCount"] = or_null(v.installment_count);
-  o["investmentId"] = or_null(v.investment_id);
-  o["investmentName"] = or_null(v.investment_name);
-  o["splits"] = serialize_transaction_splits(v.splits);
-  o["tags"] = serialize_transaction_tags(v.tags);
-  o["reconciled"] = v.reconciled;
-  o["projectId"] = or_null(v.project_id);
-  o["projectName"] = or_null(v.project_name);
-  o["attachmentCount"] = v.attachment_count;
-  o["shared"] = v.shared;
-  o["boletoCode"] = or_null(v.boleto_code);
-  o["createdBy"] = or_null(v.created_by);
-  o["createdByName"] = or_null(v.created_by_name);
-  o["createdAt"] = v.created_at;
-  o["updatedByName"] = or_null(v.updated_by_name);
-  o["updatedAt"] = v.updated_at;
+  auto& fields = o.get_ref<nlohmann::json::object_t&>();
+  const auto put = [&](const char* key, nlohmann::json value) { fields.emplace_hint(fields.end(), key, std::move(value)); };
+  put("accountId", or_null(v.account_id));
+  put("accountName", or_null(v.account_name));
+  put("amount", v.amount);
+  put("attachmentCount", v.attachment_count);
+  put("boletoCode", or_null(v.boleto_code));
+  put("categoryId", or_null(v.category_id));
+  put("categoryName", or_null(v.category_name));
+  put("createdAt", v.created_at);
+  put("createdBy", or_null(v.created_by));
+  put("createdByName", or_null(v.created_by_name));
+  put("creditCardId", or_null(v.credit_card_id));
+  put("creditCardName", or_null(v.credit_card_name));
+  put("date", v.date);
+  put("description", v.description);
+  put("destinationAccountId", or_null(v.destination_account_id));
+  put("destinationAccountName", or_null(v.destination_account_name));
+  put("id", v.id);
+  put("installmentCount", or_null(v.installment_count));
+  put("investmentId", or_null(v.investment_id));
+  put("investmentName", or_null(v.investment_name));
+  put("notes", or_null(v.notes));
+  put("projectId", or_null(v.project_id));
+  put("projectName", or_null(v.project_name));
+  put("reconciled", v.reconciled);
+  put("responsibleName", or_null(v.responsible_name));
+  put("responsibleUserId", or_null(v.responsible_user_id));
+  put("shared", v.shared);
+  put("splits", serialize_transaction_splits(v.splits));
+  put("status", to_text(v.status));
+  put("tags", serialize_transaction_tags(v.tags));
+  put("type", to_text(v.type));
+  put("updatedAt", v.updated_at);
+  put("updatedByName", or_null(v.updated_by_name));
   return o;
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+// The database's speed structures: indexes and the text-search index of the entries, kept apart
+// from the migrations. They change no data and no schema version, so they are created with
+// IF NOT EXISTS at every open, after the migrations: a database made by any build, or restored
+// from an old backup, gets them the first time this build opens it.
+#include "core/src/db/db.h"
+
+namespace valmora::db {
+
+// The name of the trigram index over the entries' description and notes.
+inline constexpr std::string_view kEntrySearchTable = "transactions_search";
+
+// Sets the connection's page cache, then creates what is missing of the speed structures, in
+// one transaction. When the text-search index is new (or one of its triggers was missing) it is
+// filled from the entries.
+void apply_speed_script(Db& db);
+
+// True when the text-search index and the triggers that keep it current are all present.
+bool has_entry_search(Db& db);
+
+}  // namespace valmora::db
