@@ -427,3 +427,62 @@ TEST_F(BulkCommands, UndoReadsWhatTheBatchHolds) {
 
 }  // namespace
 }  // namespace valmora::commands
+
+namespace valmora::commands {
+namespace {
+
+// Whichever columns a batch changes, each changed entry takes one history row, and its undo one
+// more, holding the entry's whole row before and after.
+TEST_F(BulkCommands, OneHistoryRowPerEntryWhicheverColumnsChange) {
+  const std::string so_categoria = expense("Só categoria");
+  const std::string responsavel = expense("Responsável");
+  const std::string situacao = expense("Situação", {{"status", "pending"}});
+  const auto history_rows = [&](const std::string& id) {
+    return app_.db().query_int(
+        "SELECT COUNT(*) FROM audit_log WHERE entity = 'transactions' AND entity_id = ?1 AND action = 'update'", id);
+  };
+  const auto last_payload = [&](const std::string& id) {
+    return *app_.db().query_one(
+        "SELECT payload FROM audit_log WHERE entity = 'transactions' AND entity_id = ?1 ORDER BY id DESC LIMIT 1",
+        [](const db::Row& r) { return r.text(0); }, id);
+  };
+  const std::map<std::string, std::string> before = {{so_categoria, state_of(so_categoria)},
+                                                     {responsavel, state_of(responsavel)},
+                                                     {situacao, state_of(situacao)}};
+
+  const struct {
+    std::string id;
+    json changes;
+  } batches[] = {{so_categoria, {{"categoryId", lazer_}}},
+                 {responsavel, {{"categoryId", lazer_}, {"responsibleUserId", bia_}}},
+                 {situacao, {{"categoryId", lazer_}, {"status", "confirmed"}}}};
+  for (const auto& batch : batches) {
+    const auto result = bulk({batch.id}, batch.changes);
+    ASSERT_EQ(result["updated"], 1) << batch.id;
+    EXPECT_EQ(history_rows(batch.id), 1);
+    const json payload = json::parse(last_payload(batch.id));
+    EXPECT_EQ(payload["old"]["category_id"], mercado_);
+    EXPECT_EQ(payload["new"]["category_id"], lazer_);
+    EXPECT_EQ(payload["new"]["account_id"], conta_);
+  }
+  EXPECT_EQ(column(responsavel, "responsible_user_id"), bia_);
+  EXPECT_EQ(column(situacao, "status"), "confirmed");
+
+  // Undone newest first: each entry is back as it was, with one more history row.
+  for (int i = 0; i < 3; ++i) {
+    const auto latest = *app_.db().query_one(
+        "SELECT a.entity_id FROM audit_log a WHERE a.entity = 'bulk' AND a.action = 'update' AND NOT EXISTS "
+        "(SELECT 1 FROM audit_log u WHERE u.entity = 'bulk' AND u.action = 'undo' AND u.entity_id = a.entity_id) "
+        "ORDER BY a.id DESC LIMIT 1",
+        [](const db::Row& r) { return r.text(0); });
+    EXPECT_EQ(app_.invoke("undo_bulk_update", {{"batchId", latest}}), 1);
+  }
+  for (const auto& [id, state] : before) {
+    EXPECT_EQ(state_of(id), state);
+    EXPECT_EQ(history_rows(id), 2);
+  }
+  EXPECT_EQ(column(situacao, "status"), "pending");
+}
+
+}  // namespace
+}  // namespace valmora::commands

@@ -29,18 +29,23 @@ FROM transactions t WHERE t.id = ?1 AND t.family_id = ?2)sql";
 
 constexpr auto kEntryTags = R"sql(SELECT tag_id FROM transaction_tags WHERE transaction_id = ?1 ORDER BY tag_id)sql";
 
-constexpr auto kUpdateEntry = R"sql(
+// An entry's columns that a bulk change writes, in three statements from the widest to the
+// narrowest: a column that keeps its value is left out where it can be, so that the indexes on it
+// are not rewritten for an unchanged value (account and status take part in most of them).
+constexpr auto kWriteAll = R"sql(
 UPDATE transactions
 SET category_id = ?3, account_id = ?4, responsible_user_id = ?5, project_id = ?6, status = ?7,
     updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE id = ?1 AND family_id = ?2)sql";
 
-// The same change when the entry keeps its account and status: those two columns are left out of
-// the statement, so that the entry's indexes on them are not rewritten for an unchanged value.
-constexpr auto kUpdateEntryKeepingAccountAndStatus = R"sql(
+constexpr auto kWriteKeepingAccountAndStatus = R"sql(
 UPDATE transactions
 SET category_id = ?3, responsible_user_id = ?4, project_id = ?5,
     updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
+WHERE id = ?1 AND family_id = ?2)sql";
+
+constexpr auto kWriteCategory = R"sql(
+UPDATE transactions SET category_id = ?3, updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE id = ?1 AND family_id = ?2)sql";
 
 constexpr auto kLinkTag = R"sql(
@@ -60,22 +65,10 @@ WHERE a.entity = 'bulk' AND a.action = 'update'
                   WHERE u.entity = 'bulk' AND u.action = 'undo' AND u.entity_id = a.entity_id)
 ORDER BY a.id DESC LIMIT 1)sql";
 
-// A card purchase cancelled since the batch keeps its status (see undo_bulk_update).
-constexpr auto kRestoreEntry = R"sql(
-UPDATE transactions
-SET category_id = ?3, account_id = ?4, responsible_user_id = ?5, project_id = ?6,
-    status = CASE WHEN credit_card_id IS NOT NULL AND status = 'cancelled' THEN status ELSE ?7 END,
-    updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
-WHERE id = ?1 AND family_id = ?2)sql";
-
-// The restore when the entry already holds the batch's account and status (the common case):
-// only the other columns are written; no row changes when the entry holds other values there.
-constexpr auto kRestoreEntryKeepingAccountAndStatus = R"sql(
-UPDATE transactions
-SET category_id = ?3, responsible_user_id = ?5, project_id = ?6,
-    updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
-WHERE id = ?1 AND family_id = ?2 AND account_id IS ?4
-  AND (status = ?7 OR (credit_card_id IS NOT NULL AND status = 'cancelled')))sql";
+// What an entry holds now, before the undo writes it back.
+constexpr auto kCurrent = R"sql(
+SELECT category_id, account_id, responsible_user_id, project_id, status, credit_card_id IS NOT NULL
+FROM transactions WHERE id = ?1 AND family_id = ?2)sql";
 
 constexpr auto kUnlinkAllTags = R"sql(DELETE FROM transaction_tags WHERE transaction_id = ?1)sql";
 
@@ -117,6 +110,40 @@ class Reused {
 
  private:
   db::Stmt stmt_;
+};
+
+// The columns that a bulk change or its undo writes.
+struct Columns {
+  std::optional<std::string> category_id;
+  std::optional<std::string> account_id;
+  std::optional<std::string> responsible_user_id;
+  std::optional<std::string> project_id;
+  std::string status;
+};
+
+// Writes `next` over an entry that holds `now`, with the narrowest statement that gives the
+// same row.
+class EntryWriter {
+ public:
+  explicit EntryWriter(db::Db& db)
+      : all_(db, kWriteAll), keeping_(db, kWriteKeepingAccountAndStatus), category_(db, kWriteCategory) {}
+
+  void write(const std::string& id, const std::string& family_id, const Columns& now, const Columns& next) {
+    if (next.account_id != now.account_id || next.status != now.status) {
+      all_.with(id, family_id, next.category_id, next.account_id, next.responsible_user_id, next.project_id,
+                next.status)
+          .run();
+    } else if (next.responsible_user_id != now.responsible_user_id || next.project_id != now.project_id) {
+      keeping_.with(id, family_id, next.category_id, next.responsible_user_id, next.project_id).run();
+    } else {
+      category_.with(id, family_id, next.category_id).run();
+    }
+  }
+
+ private:
+  Reused all_;
+  Reused keeping_;
+  Reused category_;
 };
 
 std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
@@ -225,8 +252,7 @@ BulkResult bulk_update_transactions(db::Db& db, const std::vector<std::string>& 
 
   Reused read_entry(db, kEntry);
   Reused read_tags(db, kEntryTags);
-  Reused update_entry(db, kUpdateEntry);
-  Reused update_keeping(db, kUpdateEntryKeepingAccountAndStatus);
+  EntryWriter writer(db);
   Reused link_tag(db, kLinkTag);
   Reused unlink_tag(db, kUnlinkTag);
 
@@ -263,14 +289,12 @@ BulkResult bulk_update_transactions(db::Db& db, const std::vector<std::string>& 
     const auto& responsible =
         changes.responsible_user_id.given ? changes.responsible_user_id.value : entry.responsible_user_id;
     const auto& project = changes.project_id.given ? changes.project_id.value : entry.project_id;
-    const auto& category = changes.category_id ? changes.category_id : entry.category_id;
-    const auto& account = changes.account_id ? changes.account_id : entry.account_id;
-    const std::string& status = changes.status ? *changes.status : entry.status;
-    if (account == entry.account_id && status == entry.status) {
-      update_keeping.with(entry.id, family_id, category, responsible, project).run();
-    } else {
-      update_entry.with(entry.id, family_id, category, account, responsible, project, status).run();
-    }
+    const Columns now{entry.category_id, entry.account_id, entry.responsible_user_id, entry.project_id,
+                      entry.status};
+    const Columns next{changes.category_id ? changes.category_id : entry.category_id,
+                       changes.account_id ? changes.account_id : entry.account_id, responsible, project,
+                       changes.status ? *changes.status : entry.status};
+    writer.write(entry.id, family_id, now, next);
     for (const auto& tag_id : changes.add_tags) link_tag.with(entry.id, tag_id).run();
     for (const auto& tag_id : changes.remove_tags) unlink_tag.with(entry.id, tag_id).run();
   }
@@ -305,24 +329,29 @@ std::int64_t undo_bulk_update(db::Db& db, std::string_view batch_id) {
                           ? payload["items"]
                           : kNoItems;
 
-  Reused restore_entry(db, kRestoreEntry);
-  Reused restore_keeping(db, kRestoreEntryKeepingAccountAndStatus);
+  Reused read_current(db, kCurrent);
+  EntryWriter writer(db);
   Reused unlink_all(db, kUnlinkAllTags);
   Reused relink(db, kRelinkTag);
   for (const json& item : items) {
     const json fields = item.is_object() ? item : json::object();
     const std::string id = text_or_null(fields, "id").value_or("");
-    const auto category = text_or_null(fields, "categoryId");
-    const auto account = text_or_null(fields, "accountId");
-    const auto responsible = text_or_null(fields, "responsibleUserId");
-    const auto project = text_or_null(fields, "projectId");
-    const std::string status = text_or_null(fields, "status").value_or("confirmed");
-    int restored = restore_keeping.with(id, family_id, category, account, responsible, project, status).run();
-    if (restored == 0) {
-      restored = restore_entry.with(id, family_id, category, account, responsible, project, status).run();
+    auto& current = read_current.with(id, family_id);
+    if (!current.step()) {
+      current.reset();
+      continue;  // no longer the family's entry: nothing is written, its tags stay
     }
-    // The links are the family's own entry's: an entry that no longer matches keeps its tags.
-    if (restored == 0) continue;
+    const db::Row row = current.row();
+    const Columns now{row.opt_text(0), row.opt_text(1), row.opt_text(2), row.opt_text(3), row.text(4)};
+    const bool card_purchase = row.boolean(5);
+    current.reset();
+    // A card purchase cancelled since the batch keeps its status.
+    const bool keeps_status = card_purchase && now.status == "cancelled";
+    const Columns next{text_or_null(fields, "categoryId"), text_or_null(fields, "accountId"),
+                       text_or_null(fields, "responsibleUserId"), text_or_null(fields, "projectId"),
+                       keeps_status ? now.status : text_or_null(fields, "status").value_or("confirmed")};
+    writer.write(id, family_id, now, next);
+    // The links are the family's own entry's: an entry that no longer matches kept its tags above.
     unlink_all.with(id).run();
     const auto tags = fields.find("tags");
     if (tags == fields.end() || !tags->is_array()) continue;
