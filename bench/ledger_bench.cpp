@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,27 +73,32 @@ constexpr std::string_view kFloorMonth = FLOOR_VIEW_SELECT
     "WHERE t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3 AND t.status <> 'cancelled'\n"
     "ORDER BY t.date DESC, t.created_at DESC, t.id DESC";
 
+// A text of three characters or more: the candidates of the trigram index (?5, a quoted phrase).
+constexpr std::string_view kFloorIndexedSearch = FLOOR_VIEW_SELECT
+    "WHERE t.rowid IN (SELECT rowid FROM transactions_search WHERE transactions_search MATCH ?5)\n"
+    "  AND +t.family_id = ?1 AND +t.date BETWEEN ?2 AND ?3 AND t.status <> 'cancelled'\n"
+    "  AND (t.description LIKE ?4 ESCAPE '\\' OR t.notes LIKE ?4 ESCAPE '\\')\n"
+    "ORDER BY t.date DESC, t.created_at DESC, t.id DESC";
+
 constexpr std::string_view kFloorSearch = FLOOR_VIEW_SELECT
     "WHERE t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3 AND t.status <> 'cancelled'\n"
     "  AND (t.description LIKE ?4 ESCAPE '\\' OR t.notes LIKE ?4 ESCAPE '\\')\n"
     "ORDER BY t.date DESC, t.created_at DESC, t.id DESC";
 
-constexpr std::string_view kFloorBalances = R"sql(
-SELECT a.id,
-       a.initial_balance + COALESCE(SUM(CASE WHEN t.status = 'confirmed' THEN
-         CASE WHEN t.account_id = a.id AND t.type IN ('income', 'redemption') THEN t.amount
-              WHEN t.destination_account_id = a.id THEN t.amount
-              ELSE -t.amount END END), 0),
-       a.initial_balance + COALESCE(SUM(
-         CASE WHEN t.account_id = a.id AND t.type IN ('income', 'redemption') THEN t.amount
-              WHEN t.destination_account_id = a.id THEN t.amount
-              ELSE -t.amount END), 0)
-FROM accounts a
-LEFT JOIN transactions t ON (t.account_id = a.id OR t.destination_account_id = a.id)
-                        AND t.status IN ('confirmed', 'pending')
-WHERE a.family_id = ?1
-GROUP BY a.id
-ORDER BY a.created_at, a.id)sql";
+// Each account's sums read from the covering indexes of the speed script.
+#define FLOOR_ACCOUNT_SUMS(statuses)                                                                             \
+  "(SELECT COALESCE(SUM(amount), 0) FROM transactions\n"                                                         \
+  "  WHERE account_id = a.id AND status IN " statuses " AND type IN ('income', 'redemption'))\n"               \
+  "- (SELECT COALESCE(SUM(amount), 0) FROM transactions\n"                                                       \
+  "   WHERE account_id = a.id AND status IN " statuses                                                         \
+  "     AND type IN ('expense', 'card_payment', 'transfer', 'investment'))\n"                                      \
+  "+ (SELECT COALESCE(SUM(amount), 0) FROM transactions\n"                                                       \
+  "   WHERE destination_account_id = a.id AND status IN " statuses " AND type = 'transfer')\n"
+
+constexpr std::string_view kFloorBalances =
+    "SELECT a.id, a.initial_balance + " FLOOR_ACCOUNT_SUMS("('confirmed')") ",\n"
+    "       a.initial_balance + " FLOOR_ACCOUNT_SUMS("('confirmed', 'pending')") "\n"
+    "FROM accounts a WHERE a.family_id = ?1 ORDER BY a.created_at, a.id";
 
 constexpr std::string_view kFloorSummary = R"sql(
 SELECT COALESCE(SUM(CASE WHEN type = 'income' THEN amount END), 0),
@@ -184,11 +190,17 @@ DROP TRIGGER trg_tx_search_ins;
 DROP TRIGGER trg_tx_search_del;
 DROP TRIGGER trg_tx_search_upd;
 DROP TABLE transactions_search;
+DROP TABLE transactions_search_mark;
 )sql";
 
+struct Took {
+  double wall_ms = 0;
+  double cpu_ms = 0;  // processor time of the process: less swayed by a busy machine
+};
+
 // Writes `count` ordinary entries through insert_transaction in one database transaction that
-// is then rolled back, so that the database ends as it began; answers the milliseconds taken.
-double time_inserts(valmora::db::Db& db, const std::string& family, int count, bool without_speed_structures) {
+// is then rolled back, so that the database ends as it began; answers the time taken.
+Took time_inserts(valmora::db::Db& db, const std::string& family, int count, bool without_speed_structures) {
   namespace tx = valmora::services::transactions;
   std::vector<std::string> accounts;
   db.query("SELECT id FROM accounts WHERE family_id = ?1 ORDER BY created_at, id",
@@ -199,6 +211,7 @@ double time_inserts(valmora::db::Db& db, const std::string& family, int count, b
   valmora::db::Transaction guard(db);
   if (without_speed_structures) db.exec_script(kDropSpeedStructures);
   const auto start = Clock::now();
+  const std::clock_t cpu_start = std::clock();
   for (int i = 0; i < count; ++i) {
     tx::TransactionInput in;
     in.type = tx::TransactionType::Expense;
@@ -210,7 +223,8 @@ double time_inserts(valmora::db::Db& db, const std::string& family, int count, b
     if (i % 10 == 0) in.notes = "nota fiscal guardada";
     tx::insert_transaction(db, family, in);
   }
-  return ms_since(start);  // the guard rolls everything back
+  // The guard rolls everything back.
+  return {ms_since(start), 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
 }
 
 // Resident memory of the process (and its peak), in megabytes, from /proc/self/status.
@@ -270,10 +284,15 @@ int main(int argc, char** argv) {
     std::cout << fmt::format("abertura do banco (conexão, migrations, script de velocidade): {:.1f} ms\n\n",
                              median(open_ms));
 
-    const auto search = [&](const char* label, const char* text) {
-      return Case{fmt::format("list_transactions, busca \"{}\" em cinco anos", label), "list_transactions",
-                  {{"filter", {{"from", "2020-01-01"}, {"to", "2024-12-31"}, {"search", text}}}}, kFloorSearch,
-                  {family, "2020-01-01", "2024-12-31", fmt::format("%{}%", text)}};
+    const auto search = [&](const char* label, const std::string& text) {
+      Case c{fmt::format("list_transactions, busca \"{}\" em cinco anos", label), "list_transactions",
+             {{"filter", {{"from", "2020-01-01"}, {"to", "2024-12-31"}, {"search", text}}}}, kFloorSearch,
+             {family, "2020-01-01", "2024-12-31", fmt::format("%{}%", text)}};
+      if (text.size() >= 3) {
+        c.floor_sql = kFloorIndexedSearch;
+        c.floor_params.push_back(fmt::format("\"{}\"", text));
+      }
+      return c;
     };
     const std::vector<Case> cases = {
         {"list_transactions, um mês (2024-06)", "list_transactions",
@@ -319,14 +338,23 @@ int main(int argc, char** argv) {
     constexpr int kInserted = 10000;
     std::vector<double> without;
     std::vector<double> with;
+    std::vector<double> without_cpu;
+    std::vector<double> with_cpu;
     for (int i = 0; i < 3; ++i) {
-      without.push_back(time_inserts(db, family, kInserted, true));
-      with.push_back(time_inserts(db, family, kInserted, false));
+      const Took plain = time_inserts(db, family, kInserted, true);
+      const Took sped = time_inserts(db, family, kInserted, false);
+      without.push_back(plain.wall_ms);
+      without_cpu.push_back(plain.cpu_ms);
+      with.push_back(sped.wall_ms);
+      with_cpu.push_back(sped.cpu_ms);
     }
-    std::cout << fmt::format("\n{} lançamentos por insert_transaction, numa transação: {:.0f} ms sem as estruturas de "
-                             "velocidade, {:.0f} ms com elas (+{:.0f}%)\n",
-                             kInserted, median(without), median(with),
-                             100.0 * (median(with) - median(without)) / median(without));
+    const auto growth = [](double before, double after) { return 100.0 * (after - before) / before; };
+    std::cout << fmt::format("\n{} lançamentos por insert_transaction, numa transação (mediana de 3):\n", kInserted);
+    std::cout << fmt::format("  sem as estruturas de velocidade: {:.0f} ms (CPU {:.0f} ms)\n", median(without),
+                             median(without_cpu));
+    std::cout << fmt::format("  com elas:                        {:.0f} ms (CPU {:.0f} ms), +{:.0f}% (CPU +{:.0f}%)\n",
+                             median(with), median(with_cpu), growth(median(without), median(with)),
+                             growth(median(without_cpu), median(with_cpu)));
 
     const auto [rss, peak] = resident_mb();
     std::cout << fmt::format("memória residente ao fim: {:.1f} MB (pico {:.1f} MB)\n", rss, peak);

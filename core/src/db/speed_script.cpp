@@ -9,8 +9,13 @@ namespace {
 //
 // transactions_search: a trigram index of description and notes, whose rows are the entries'
 // rowids (the entries keep their rowids through VACUUM and VACUUM INTO, as the table has
-// indexes). It only proposes candidates to the text search, which still applies its own
-// LIKE to each of them; its triggers keep it current and fire on the two texts only.
+// indexes). It only proposes candidates to the text search, which still applies its own LIKE
+// to each of them. It holds the entries up to the rowid in transactions_search_mark; the
+// entries above it (those written since the database was opened) are read by the search
+// directly, and are added to the index at the next open. Writing each new entry to the index at
+// once would cost every insert more than the other structures together, as the index writes
+// its pending terms out at every statement. An entry that takes a rowid at or below the mark
+// (a freed one) goes in at once; changes of the texts and deletes of indexed entries too.
 constexpr auto kSpeedScript = R"sql(
 CREATE INDEX IF NOT EXISTS idx_tx_account_sums ON transactions (account_id, status, type, amount);
 CREATE INDEX IF NOT EXISTS idx_tx_destination_sums ON transactions (destination_account_id, status, type, amount);
@@ -19,18 +24,26 @@ CREATE INDEX IF NOT EXISTS idx_tx_family_status_date ON transactions (family_id,
 CREATE VIRTUAL TABLE IF NOT EXISTS transactions_search USING fts5(
   description, notes, content = 'transactions', content_rowid = 'rowid', tokenize = 'trigram');
 
+CREATE TABLE IF NOT EXISTS transactions_search_mark (
+  id         INTEGER NOT NULL PRIMARY KEY CHECK (id = 1),
+  last_rowid INTEGER NOT NULL
+);
+
 CREATE TRIGGER IF NOT EXISTS trg_tx_search_ins AFTER INSERT ON transactions
+WHEN NEW.rowid <= (SELECT last_rowid FROM transactions_search_mark WHERE id = 1)
 BEGIN
   INSERT INTO transactions_search (rowid, description, notes) VALUES (NEW.rowid, NEW.description, NEW.notes);
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_tx_search_del AFTER DELETE ON transactions
+WHEN OLD.rowid <= (SELECT last_rowid FROM transactions_search_mark WHERE id = 1)
 BEGIN
   INSERT INTO transactions_search (transactions_search, rowid, description, notes)
   VALUES ('delete', OLD.rowid, OLD.description, OLD.notes);
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_tx_search_upd AFTER UPDATE OF description, notes ON transactions
+WHEN OLD.rowid <= (SELECT last_rowid FROM transactions_search_mark WHERE id = 1)
 BEGIN
   INSERT INTO transactions_search (transactions_search, rowid, description, notes)
   VALUES ('delete', OLD.rowid, OLD.description, OLD.notes);
@@ -45,23 +58,43 @@ constexpr auto kPageCache = R"sql(PRAGMA cache_size = -32768;)sql";
 
 constexpr auto kSearchParts = R"sql(
 SELECT COUNT(*) FROM sqlite_master
-WHERE (type = 'table' AND name = 'transactions_search')
+WHERE (type = 'table' AND name IN ('transactions_search', 'transactions_search_mark'))
    OR (type = 'trigger' AND tbl_name = 'transactions'
        AND name IN ('trg_tx_search_ins', 'trg_tx_search_del', 'trg_tx_search_upd')))sql";
 
-constexpr auto kRebuildSearch = R"sql(INSERT INTO transactions_search (transactions_search) VALUES ('rebuild'))sql";
+constexpr auto kMarkExists = R"sql(SELECT COUNT(*) FROM transactions_search_mark WHERE id = 1)sql";
+
+// The whole index anew, and the mark at the last entry.
+constexpr auto kRebuildSearch = R"sql(
+INSERT INTO transactions_search (transactions_search) VALUES ('rebuild');
+INSERT INTO transactions_search_mark (id, last_rowid) VALUES (1, (SELECT COALESCE(MAX(rowid), 0) FROM transactions))
+ON CONFLICT (id) DO UPDATE SET last_rowid = excluded.last_rowid;
+)sql";
+
+// The entries written since the last open go into the index, and the mark moves past them.
+constexpr auto kCatchUpSearch = R"sql(
+INSERT INTO transactions_search (rowid, description, notes)
+SELECT rowid, description, notes FROM transactions
+WHERE rowid > (SELECT last_rowid FROM transactions_search_mark WHERE id = 1);
+UPDATE transactions_search_mark
+SET last_rowid = MAX(last_rowid, (SELECT COALESCE(MAX(rowid), 0) FROM transactions))
+WHERE id = 1;
+)sql";
 
 }  // namespace
 
-bool has_entry_search(Db& db) { return db.query_int(kSearchParts).value_or(0) == 4; }
+bool has_entry_search(Db& db) {
+  if (db.query_int(kSearchParts).value_or(0) != 5) return false;
+  return db.query_int(kMarkExists).value_or(0) == 1;
+}
 
 void apply_speed_script(Db& db) {
   db.exec_script(kPageCache);
   Transaction tx(db);
   const bool complete = has_entry_search(db);
   db.exec_script(kSpeedScript);
-  // An index made before one of its triggers existed may have missed changes: fill it anew.
-  if (!complete) db.exec(kRebuildSearch);
+  // An index made before one of its parts existed may have missed changes: it is filled anew.
+  db.exec_script(complete ? kCatchUpSearch : kRebuildSearch);
   tx.commit();
 }
 

@@ -7,15 +7,12 @@
 
 namespace valmora::db {
 
-// The name of the trigram index over the entries' description and notes.
-inline constexpr std::string_view kEntrySearchTable = "transactions_search";
-
 // Sets the connection's page cache, then creates what is missing of the speed structures, in
-// one transaction. When the text-search index is new (or one of its triggers was missing) it is
-// filled from the entries.
+// one transaction. When the text-search index is new (or one of its parts was missing) it is
+// filled from all the entries; otherwise the entries written since the last open are added.
 void apply_speed_script(Db& db);
 
-// True when the text-search index and the triggers that keep it current are all present.
+// True when the text-search index, its mark and the triggers that keep it current are all present.
 bool has_entry_search(Db& db);
 
 }  // namespace valmora::db

@@ -107,13 +107,17 @@ constexpr std::string_view kSearch = Joined<kViewColumns, kSearchFrom, kViewJoin
 
 // The same search when the text is long enough for the trigram index: only the entries whose
 // description or notes hold every three-letter piece of it (?22, a quoted phrase; letters of
-// any case) go through the conditions, the text's own LIKE among them. The index only
-// narrows, so the answer is the one of kSearch.
-constexpr std::string_view kSearchIndexedFrom =
-    "FROM transactions_search ts\nCROSS JOIN transactions t ON t.rowid = ts.rowid\n";
-constexpr std::string_view kWhereIndexed = "WHERE ts.transactions_search MATCH ?22 AND ";
+// any case), and those written since the index was last brought up to date, go through the
+// conditions, the text's own LIKE among them. The index only narrows, so the answer is the one
+// of kSearch.
+constexpr std::string_view kSearchIndexedFrom = R"sql(FROM (SELECT rowid AS candidate FROM transactions_search WHERE transactions_search MATCH ?22
+      UNION ALL
+      SELECT rowid FROM transactions
+      WHERE rowid > (SELECT last_rowid FROM transactions_search_mark WHERE id = 1)) found
+CROSS JOIN transactions t ON t.rowid = found.candidate
+)sql";
 constexpr std::string_view kSearchIndexed =
-    Joined<kViewColumns, kSearchIndexedFrom, kViewJoins, kWhereIndexed, kSearchConditions>::text;
+    Joined<kViewColumns, kSearchIndexedFrom, kViewJoins, kWhere, kSearchConditions>::text;
 
 constexpr std::string_view kOne = VALMORA_TRANSACTION_VIEW_SELECT R"sql(
 WHERE t.id = ?1 AND t.family_id = ?2)sql";

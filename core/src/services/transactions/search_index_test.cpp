@@ -2,6 +2,7 @@
 // as the plain scan, for every kind of text, and an index kept current by the entries' changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ class SearchIndex : public testing::LedgerFixture {
     std::vector<std::string> out;
     for (const auto& v : load_transactions(db, f)) out.push_back(v.id);
     return out;
+  }
+
+  // How many entries the trigram index itself holds for a text.
+  std::int64_t indexed(std::string_view text) {
+    return db.query_int("SELECT COUNT(*) FROM transactions_search WHERE transactions_search MATCH ?1",
+                        "\"" + std::string(text) + "\"")
+        .value_or(-1);
+  }
+
+  static std::vector<std::string> sorted(std::vector<std::string> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
   }
 
   std::string a;
@@ -91,24 +104,41 @@ TEST_F(SearchIndex, ATextOfThreeCharactersOrMoreReadsTheIndexAShorterOneScans) {
 }
 
 TEST_F(SearchIndex, KeptCurrentByTheEntriesChanges) {
+  const std::string old = entry("Farmácia Saúde", std::string("receita guardada"));
   db::apply_speed_script(db);
-  const std::string id = entry("Farmácia Saúde", std::string("receita guardada"));
-  EXPECT_EQ(found("farmácia"), std::vector<std::string>{id});
-  EXPECT_EQ(found("guardada"), std::vector<std::string>{id});
+  EXPECT_EQ(indexed("farmácia"), 1);
 
-  db.exec("UPDATE transactions SET description = 'Drogaria Central', notes = NULL WHERE id = ?1", id);
-  EXPECT_TRUE(found("farmácia").empty());
+  // An entry written after the open is read directly, and indexed at the next open.
+  const std::string fresh = entry("Farmácia Nova");
+  EXPECT_EQ(sorted(found("farmácia")), sorted({old, fresh}));
+  EXPECT_EQ(indexed("farmácia"), 1);
+
+  db.exec("UPDATE transactions SET description = 'Drogaria Central', notes = NULL WHERE id = ?1", old);
+  EXPECT_EQ(found("farmácia"), std::vector<std::string>{fresh});
   EXPECT_TRUE(found("guardada").empty());
-  EXPECT_EQ(found("drogaria"), std::vector<std::string>{id});
+  EXPECT_EQ(found("drogaria"), std::vector<std::string>{old});
+  db.exec("UPDATE transactions SET notes = 'Farmácia antiga' WHERE id = ?1", fresh);
+  EXPECT_EQ(found("antiga"), std::vector<std::string>{fresh});
 
   // A change of other columns leaves the index as it is, and the entry is still found.
-  db.exec("UPDATE transactions SET amount = 250, status = 'pending' WHERE id = ?1", id);
-  EXPECT_EQ(found("drogaria"), std::vector<std::string>{id});
+  db.exec("UPDATE transactions SET amount = 250, status = 'pending' WHERE id = ?1", old);
+  EXPECT_EQ(found("drogaria"), std::vector<std::string>{old});
 
-  db.exec("DELETE FROM transactions WHERE id = ?1", id);
+  db.exec("DELETE FROM transactions WHERE id = ?1", old);
   EXPECT_TRUE(found("drogaria").empty());
-  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM transactions_search WHERE transactions_search MATCH '\"drogaria\"'"),
-            0);
+  EXPECT_EQ(indexed("drogaria"), 0);
+
+  db::apply_speed_script(db);  // the next open
+  EXPECT_EQ(indexed("farmácia"), 1);
+  EXPECT_EQ(indexed("antiga"), 1);
+  EXPECT_EQ(found("antiga"), std::vector<std::string>{fresh});
+
+  // An entry that takes a freed rowid at or below the mark goes into the index at once.
+  db.exec("DELETE FROM transactions WHERE id = ?1", fresh);
+  EXPECT_EQ(indexed("farmácia"), 0);
+  const std::string reused = entry("Padaria do bairro");
+  EXPECT_EQ(indexed("padaria"), 1);
+  EXPECT_EQ(found("padaria"), std::vector<std::string>{reused});
 }
 
 TEST_F(SearchIndex, AnIndexThatMissedChangesIsFilledAgainAtTheNextOpen) {
