@@ -1,7 +1,7 @@
 // The bulk-edit benchmark: on the ten-year family database of the ledger benchmark
 // (bench/ledger_generator.h) it times bulk_update_transactions over 5,000 entries and the
 // undo_bulk_update of that batch, each through the dispatcher, and prints the medians and the
-// slowest runs against the budget of one second. Each run undoes its own batch, so the entries
+// slowest runs against the budget of 400 ms. Each run undoes its own batch, so the entries
 // end as they began. Usage:
 //   bulk_bench [--db PATH] [--regenerate] [--runs N]
 // The database is generated once at PATH (default: bulk_bench.db in the working folder) and
@@ -31,7 +31,7 @@ namespace {
 using valmora::commands::json;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kBudgetMs = 1000;
+constexpr double kBudgetMs = 400;
 constexpr int kSelected = 5000;
 
 // Confirmed expenses paid from an account and not split: every one of them takes the change.
