@@ -66,7 +66,13 @@ void open_database(AppState& state, bool skip_lock_check) {
     backup::prune_backups(folder, backup::BackupKind::PreMigration, backup::kPreMigrationKeep);
   }
   const auto run = db::run_migrations(database);
-  db::apply_speed_script(database);
+  // The speed structures only make reads faster: without them every command still answers the
+  // same, so a failure to make them is reported and the opening goes on.
+  try {
+    db::apply_speed_script(database);
+  } catch (const AppError& error) {
+    print_line("[valmora] falha ao criar os índices de velocidade: " + error.message());
+  }
 
   try {
     services::family::start_session(database);

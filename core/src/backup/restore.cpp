@@ -212,7 +212,12 @@ RestoreResult restore_database_from_file(db::Db& db, const fs::path& data_dir, c
 std::vector<std::int64_t> restore_and_migrate(db::Db& db, const fs::path& source) {
   if (const auto failure = copy_pages(db, source)) throw_library_failure(*failure);
   auto applied = db::run_migrations(db).applied;
-  db::apply_speed_script(db);
+  // The speed structures only make reads faster; a failure to make them here must not undo the
+  // restore (the commands answer the same without them, and the next open tries again).
+  try {
+    db::apply_speed_script(db);
+  } catch (const AppError&) {
+  }
   return applied;
 }
 
