@@ -46,5 +46,32 @@ VALUES ('t1', 'f1', 'expense', 'Padaria Pão Quente', 1000, '2025-02-01', 'a1');
             1);
 }
 
+TEST(RestoreSpeedStructures, ABackupMadeWithThemRestoresWithThemCurrent) {
+  db::TempDb made_here = db::make_temp_db();
+  db::apply_speed_script(made_here.db);
+  made_here.db.exec_script(R"sql(
+INSERT INTO users (id, name) VALUES ('u1', 'Ana');
+INSERT INTO families (id, name) VALUES ('f1', 'Família');
+INSERT INTO accounts (id, family_id, name, type, initial_balance, initial_balance_date)
+VALUES ('a1', 'f1', 'Conta', 'checking', 0, '2025-01-01');
+INSERT INTO transactions (id, family_id, type, description, amount, date, account_id)
+VALUES ('t1', 'f1', 'expense', 'Livraria Central', 1000, '2025-02-01', 'a1');
+)sql");
+  db::TempDir files;
+  const fs::path source = files.file("daqui.db");
+  made_here.db.exec("VACUUM INTO ?1", source.string());
+
+  db::TempDb live = db::make_temp_db();
+  db::apply_speed_script(live.db);
+  restore_database_from_file(live.db, live.dir.path(), live.dir.path() / "valmora.db", source);
+  EXPECT_TRUE(db::has_entry_search(live.db));
+  // Written after the backup's last open, the entry is indexed by the restore's own opening.
+  EXPECT_EQ(live.db.query_int("SELECT COUNT(*) FROM transactions_search WHERE transactions_search MATCH "
+                              "'\"livraria\"'"),
+            1);
+  EXPECT_EQ(live.db.query_int("SELECT last_rowid FROM transactions_search_mark"),
+            live.db.query_int("SELECT MAX(rowid) FROM transactions"));
+}
+
 }  // namespace
 }  // namespace valmora::backup
