@@ -1,6 +1,13 @@
 #pragma once
 // How the investment records read and write as JSON.
+#include "core/src/services/investments/allocation.h"
+#include "core/src/services/investments/deposits.h"
+#include "core/src/services/investments/dividends.h"
+#include "core/src/services/investments/list.h"
+#include "core/src/services/investments/movements.h"
 #include "core/src/services/investments/records.h"
+#include "core/src/services/returns/history.h"
+#include "core/src/services/returns/returns.h"
 #include "src/commands/record.h"
 
 namespace valmora::commands {
@@ -40,5 +47,39 @@ struct Describe<services::investments::InvestmentInput> {
                   field("quoteSymbol", &T::quote_symbol));
   }
 };
+
+template <>
+struct Describe<services::investments::MovementInput> {
+  using T = services::investments::MovementInput;
+  static constexpr auto describe() {
+    return record("MovementInput", field("amount", &T::amount), field("date", &T::date),
+                  field("accountId", &T::account_id), field("quantity", &T::quantity));
+  }
+};
+
+template <>
+struct Describe<services::investments::DividendInput> {
+  using T = services::investments::DividendInput;
+  static constexpr auto describe() {
+    return record("DividendInput", field("kind", &T::kind), field("amount", &T::amount), field("date", &T::date),
+                  field("accountId", &T::account_id), field("categoryId", &T::category_id));
+  }
+};
+
+template <>
+struct Describe<services::investments::TargetInput> {
+  using T = services::investments::TargetInput;
+  static constexpr auto describe() {
+    return record("TargetInput", field("type", &T::type), field("percentBp", &T::percent_bp));
+  }
+};
+
+// The answers, written by hand: their objects are maps, so keys come out in byte order.
+[[nodiscard]] json to_json_investment_list(const services::investments::InvestmentList& list);
+[[nodiscard]] json to_json_movements(const std::vector<services::investments::InvestmentMovement>& list);
+[[nodiscard]] json to_json_dividend_list(const std::vector<services::investments::DividendView>& list);
+[[nodiscard]] json to_json_allocation(const services::investments::AllocationView& view);
+[[nodiscard]] json to_json_portfolio_returns(const services::returns::PortfolioReturns& r);
+[[nodiscard]] json to_json_portfolio_history(const services::returns::PortfolioHistory& h);
 
 }  // namespace valmora::commands
