@@ -48,12 +48,13 @@ struct Describe<services::investments::InvestmentInput> {
   }
 };
 
+// The array form may leave out the account and the quantity.
 template <>
 struct Describe<services::investments::MovementInput> {
   using T = services::investments::MovementInput;
   static constexpr auto describe() {
     return record("MovementInput", field("amount", &T::amount), field("date", &T::date),
-                  field("accountId", &T::account_id), field("quantity", &T::quantity));
+                  field_or_default("accountId", &T::account_id), field_or_default("quantity", &T::quantity));
   }
 };
 

@@ -1,6 +1,7 @@
 #include "core/src/services/returns/history.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "core/src/error/app_error.h"
@@ -71,7 +72,9 @@ PortfolioHistory portfolio_history(db::Db& db, const std::string& family_id,
       const auto last = std::upper_bound(chain.begin(), chain.end(), s,
                                          [](dates::Date d, const ChainPoint& c) { return d < c.date; });
       if (last != chain.begin() && std::prev(last)->counted) {
-        index_bp = investments::to_bp(std::prev(last)->rate * 10000.0 + 10000.0);
+        const std::int64_t bp = investments::to_bp(std::prev(last)->rate * 10000.0);
+        index_bp = bp > std::numeric_limits<std::int64_t>::max() - 10000 ? std::numeric_limits<std::int64_t>::max()
+                                                                          : bp + 10000;
       }
     }
     out.points.push_back(HistoryPoint{s.to_string(), sum_values_at(selected, s), invested, index_bp});
