@@ -336,8 +336,8 @@ json get_allocation(Ctx& ctx) {
 }
 
 json set_allocation_targets(Ctx& ctx, TargetsArgs args) {
-  investments::set_allocation_targets(ctx.db, services::current_family_id(ctx.db), args.targets);
-  return to_json_allocation(investments::compute_allocation(ctx.db, services::current_family_id(ctx.db)));
+  const auto family = investments::set_allocation_targets(ctx.db, args.targets);
+  return to_json_allocation(investments::compute_allocation(ctx.db, family));
 }
 
 json portfolio_returns(Ctx& ctx, TodayArgs args) {

@@ -7,6 +7,7 @@
 
 #include "core/src/error/app_error.h"
 #include "core/src/money/money.h"
+#include "core/src/services/common/family_scope.h"
 
 namespace valmora::services::investments {
 namespace {
@@ -62,7 +63,7 @@ AllocationView compute_allocation(db::Db& db, const std::string& family_id) {
   return view;
 }
 
-void set_allocation_targets(db::Db& db, const std::string& family_id, const std::vector<TargetInput>& targets) {
+std::string set_allocation_targets(db::Db& db, const std::vector<TargetInput>& targets) {
   std::vector<TargetInput> kept;
   for (const auto& t : targets) {
     if (t.percent_bp != 0) kept.push_back(t);
@@ -80,9 +81,11 @@ void set_allocation_targets(db::Db& db, const std::string& family_id, const std:
     throw invalid_input(fmt::format("os alvos somam {},{:02}%: precisam somar 100%", sum / 100, sum % 100));
   }
   db::Transaction tx(db);
+  const std::string family_id = current_family_id(db);
   db.exec(kDeleteTargets, family_id);
   for (const auto& t : kept) db.exec(kInsertTarget, family_id, investment_type_name(t.type), t.percent_bp);
   tx.commit();
+  return family_id;
 }
 
 }  // namespace valmora::services::investments

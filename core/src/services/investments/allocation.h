@@ -33,9 +33,10 @@ struct AllocationView {
 // The comparison for the family. A money sum out of range is AppError{InvalidInput}.
 [[nodiscard]] AllocationView compute_allocation(db::Db& db, const std::string& family_id);
 
-// Replaces the family's targets with the non-zero ones, in one transaction. Checked first, in
-// this order: "cada alvo vai de 0% a 100%", "cada tipo aparece uma vez só", and a sum other
-// than 100% "os alvos somam {},{:02}%: precisam somar 100%". An empty set removes every target.
-void set_allocation_targets(db::Db& db, const std::string& family_id, const std::vector<TargetInput>& targets);
+// Replaces the current family's targets with the non-zero ones, in one transaction, and answers
+// the family's id. Checked first, before the family is looked up, in this order: "cada alvo vai
+// de 0% a 100%", "cada tipo aparece uma vez só", and a sum other than 100% "os alvos somam
+// {},{:02}%: precisam somar 100%". An empty set removes every target.
+std::string set_allocation_targets(db::Db& db, const std::vector<TargetInput>& targets);
 
 }  // namespace valmora::services::investments
