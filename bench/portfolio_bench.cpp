@@ -46,13 +46,15 @@ constexpr std::string_view kFloorList = R"sql(SELECT id, name, institution, type
 FROM investments WHERE family_id = ?1 ORDER BY active DESC, name COLLATE NOCASE, id)sql";
 
 // What the returns read: every value point, every movement that was not undone, every dividend.
-constexpr std::string_view kFloorSeries = R"sql(SELECT v.investment_id, v.date, v.value
+constexpr std::string_view kFloorSeries = R"sql(WITH undone AS MATERIALIZED (
+  SELECT entity_id, json_extract(payload, '$.movementId') AS movement_id FROM audit_log
+  WHERE entity = 'investment' AND action = 'undo')
+SELECT v.investment_id, v.date, v.value
 FROM investment_values v JOIN investments i ON i.id = v.investment_id WHERE i.family_id = ?1
 UNION ALL
 SELECT l.entity_id, json_extract(l.payload, '$.date'), json_extract(l.payload, '$.amount')
 FROM audit_log l WHERE l.entity = 'investment' AND l.action IN ('deposit', 'redeem')
-  AND NOT EXISTS (SELECT 1 FROM audit_log u WHERE u.entity = 'investment' AND u.entity_id = l.entity_id
-                  AND u.action = 'undo' AND json_extract(u.payload, '$.movementId') = l.id)
+  AND NOT EXISTS (SELECT 1 FROM undone u WHERE u.entity_id = l.entity_id AND u.movement_id = l.id)
 UNION ALL
 SELECT d.investment_id, t.date, t.amount FROM investment_dividends d JOIN transactions t ON t.id = d.transaction_id
 WHERE t.status <> 'cancelled')sql";

@@ -37,6 +37,26 @@ Tranche floor_div(Tranche n, Tranche d) {
   return q;
 }
 
+// Products below 2^80 × 2^46 fit 127 bits.
+constexpr Tranche kFastAmountLimit = static_cast<Tranche>(1) << 80;
+constexpr Tranche kFastFactorLimit = static_cast<Tranche>(1) << 46;
+
+// n ÷ 10^12 for n ≥ 0, as n ÷ 2^12 ÷ 5^12 with the second division done in 32-bit limbs, so
+// that every step is a 64-bit division by a constant (the 128-bit division is a library call
+// and dominates a long accrual otherwise).
+Tranche divide_by_factor_one(unsigned __int128 n) {
+  constexpr std::uint64_t kFivePow12 = 244140625;  // 10^12 = 2^12 × 5^12
+  n >>= 12;
+  unsigned __int128 quotient = 0;
+  std::uint64_t rem = 0;
+  for (int shift = 96; shift >= 0; shift -= 32) {
+    const std::uint64_t cur = (rem << 32) | static_cast<std::uint64_t>((n >> shift) & 0xffffffffu);
+    quotient = (quotient << 32) | (cur / kFivePow12);
+    rem = cur % kFivePow12;
+  }
+  return static_cast<Tranche>(quotient);
+}
+
 std::int64_t tranches_value(const std::vector<Tranche>& tranches) {
   std::int64_t total = 0;
   for (const Tranche t : tranches) {
@@ -74,6 +94,10 @@ void apply_flow(std::vector<Tranche>& tranches, std::int64_t amount) {
 Tranche grow_tranche(Tranche amount, std::int64_t rate, std::int64_t percent_bp) {
   // Both factors come from 64-bit numbers, so this product and sum fit 128 bits.
   const Tranche factor = static_cast<Tranche>(rate) * static_cast<Tranche>(percent_bp) + kFactorOne;
+  if (amount >= 0 && amount < kFastAmountLimit && factor >= 0 && factor < kFastFactorLimit) {
+    // The everyday case: no overflow is possible and the sum is not negative.
+    return divide_by_factor_one(static_cast<unsigned __int128>(amount * factor + kHalf));
+  }
   Tranche product = 0;
   if (__builtin_mul_overflow(amount, factor, &product) || __builtin_add_overflow(product, kHalf, &product)) {
     // Only an absurd cached rate gets here; the tranche saturates far above what any value counts.

@@ -45,9 +45,20 @@ std::int64_t product_bp(Factor product) {
 
 }  // namespace
 
+BenchmarkSeries load_benchmark_series(db::Db& db) {
+  BenchmarkSeries out;
+  out.cdi = online::load_cached_series(db, online::RateSeries::cdi);
+  out.ipca = online::load_cached_series(db, online::RateSeries::ipca);
+  return out;
+}
+
 Benchmark compute_benchmark(db::Db& db, dates::Date from, dates::Date to) {
-  const auto cdi = online::load_cached_series(db, online::RateSeries::cdi);
-  const auto ipca = online::load_cached_series(db, online::RateSeries::ipca);
+  return compute_benchmark(load_benchmark_series(db), from, to);
+}
+
+Benchmark compute_benchmark(const BenchmarkSeries& series, dates::Date from, dates::Date to) {
+  const auto& cdi = series.cdi;
+  const auto& ipca = series.ipca;
   Benchmark out;
   out.from = from;
   out.to = to;
@@ -66,9 +77,9 @@ Benchmark compute_benchmark(db::Db& db, dates::Date from, dates::Date to) {
   const auto to_month = dates::YearMonth::of(to);
   if (!ipca.empty() && dates::YearMonth::of(ipca.begin()->first) <= from_month.plus_months(1)) {
     Factor product = kOne;
-    for (const auto& [date, rate] : ipca) {
-      const auto month = dates::YearMonth::of(date);
-      if (month > from_month && month <= to_month) product = accumulate(product, rate);
+    for (auto it = ipca.lower_bound(from_month.plus_months(1).first_day()); it != ipca.end(); ++it) {
+      if (dates::YearMonth::of(it->first) > to_month) break;
+      product = accumulate(product, it->second);
     }
     out.ipca_bp = product_bp(product);
   }

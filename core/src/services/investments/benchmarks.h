@@ -7,6 +7,7 @@
 
 #include "core/src/dates/dates.h"
 #include "core/src/db/db.h"
+#include "core/src/services/online/cache.h"
 
 namespace valmora::services::investments {
 
@@ -18,11 +19,20 @@ struct Benchmark {
   dates::Date to;
 };
 
+// The two cached series a benchmark reads. A command that computes many benchmarks loads them
+// once: nothing writes the cache while a command runs.
+struct BenchmarkSeries {
+  online::RateMap cdi;
+  online::RateMap ipca;
+};
+[[nodiscard]] BenchmarkSeries load_benchmark_series(db::Db& db);
+
 // The CDI over [from, to) — the rate dated `to` is not counted — when the cached series starts
 // at most 7 days after `from`; the IPCA of the months after from's month up to to's month, when
 // the cached series starts no later than the month after from's. Neither when from is not
 // before to. A missing or short series is never an error; database failures pass through.
 [[nodiscard]] Benchmark compute_benchmark(db::Db& db, dates::Date from, dates::Date to);
+[[nodiscard]] Benchmark compute_benchmark(const BenchmarkSeries& series, dates::Date from, dates::Date to);
 
 // x rounded to a whole number, halves away from zero, saturated to 64 bits (NaN gives 0).
 [[nodiscard]] std::int64_t to_bp(double x);

@@ -131,6 +131,7 @@ InvestmentList load_investment_list(db::Db& db, const std::string& family_id, da
   }
 
   const auto series = returns::compute_returns(db, family_id, today);
+  const auto bench = load_benchmark_series(db);
   std::unordered_map<std::string, const returns::InvestmentSeries*> series_of;
   for (const auto& s : series) series_of[s.id] = &s;
 
@@ -151,7 +152,7 @@ InvestmentList load_investment_list(db::Db& db, const std::string& family_id, da
       if (const auto it = series_of.find(inv.id); it != series_of.end()) {
         m = returns::period_return({it->second}, *applied_on, today);
       }
-      const Benchmark bm = compute_benchmark(db, m ? m->start : *applied_on, today);
+      const Benchmark bm = compute_benchmark(bench, m ? m->start : *applied_on, today);
       const bool counted = m && m->counted;
       if (counted || v.result_with_dividends_bp) {
         const double r = counted ? m->rate : static_cast<double>(*v.result_with_dividends_bp) / 10000.0;

@@ -20,15 +20,18 @@ VALUES ('investment', ?1, ?2,
 constexpr auto kInsertUndo = R"sql(INSERT INTO audit_log (entity, entity_id, action, payload)
 VALUES ('investment', ?1, 'undo', json_object('movementId', ?2)))sql";
 
-constexpr auto kListMovements = R"sql(SELECT l.id, l.action,
+// The undo entries are read once (the undone test: an undo entry of the same investment names
+// the movement's id) instead of once per movement.
+constexpr auto kListMovements = R"sql(WITH undone AS MATERIALIZED (
+  SELECT json_extract(payload, '$.movementId') AS movement_id FROM audit_log
+  WHERE entity = 'investment' AND entity_id = ?1 AND action = 'undo')
+SELECT l.id, l.action,
        json_extract(l.payload, '$.amount'), typeof(json_extract(l.payload, '$.amount')),
        json_extract(l.payload, '$.date'), typeof(json_extract(l.payload, '$.date')),
        json_extract(l.payload, '$.investedDelta'), typeof(json_extract(l.payload, '$.investedDelta')),
        json_extract(l.payload, '$.accountId'), a.name, json_extract(l.payload, '$.transactionId'),
        json_extract(l.payload, '$.quantityDelta'),
-       EXISTS (SELECT 1 FROM audit_log u
-               WHERE u.entity = 'investment' AND u.entity_id = l.entity_id AND u.action = 'undo'
-                 AND json_extract(u.payload, '$.movementId') = l.id)
+       EXISTS (SELECT 1 FROM undone u WHERE u.movement_id = l.id)
 FROM audit_log l
 LEFT JOIN accounts a ON a.id = json_extract(l.payload, '$.accountId')
 WHERE l.entity = 'investment' AND l.entity_id = ?1 AND l.action IN ('deposit', 'redeem')
@@ -36,12 +39,13 @@ ORDER BY l.id DESC)sql";
 
 constexpr auto kInvestedAmount = R"sql(SELECT invested_amount FROM investments WHERE id = ?1)sql";
 
-constexpr auto kFlowsSince = R"sql(SELECT l.action, json_extract(l.payload, '$.date'), json_extract(l.payload, '$.amount')
+constexpr auto kFlowsSince = R"sql(WITH undone AS MATERIALIZED (
+  SELECT json_extract(payload, '$.movementId') AS movement_id FROM audit_log
+  WHERE entity = 'investment' AND entity_id = ?1 AND action = 'undo')
+SELECT l.action, json_extract(l.payload, '$.date'), json_extract(l.payload, '$.amount')
 FROM audit_log l
 WHERE l.entity = 'investment' AND l.entity_id = ?1 AND l.action IN ('deposit', 'redeem') AND l.id > ?2
-  AND NOT EXISTS (SELECT 1 FROM audit_log u
-                  WHERE u.entity = 'investment' AND u.entity_id = l.entity_id AND u.action = 'undo'
-                    AND json_extract(u.payload, '$.movementId') = l.id)
+  AND NOT EXISTS (SELECT 1 FROM undone u WHERE u.movement_id = l.id)
 ORDER BY l.id)sql";
 
 constexpr auto kCurrentDelta = R"sql(SELECT json_extract(payload, '$.currentDelta') FROM audit_log WHERE id = ?1)sql";

@@ -80,7 +80,7 @@ PortfolioHistory portfolio_history(db::Db& db, const std::string& family_id,
     out.points.push_back(HistoryPoint{s.to_string(), sum_values_at(selected, s), invested, index_bp});
     previous = s;
   }
-  out.period = build_period_return(db, "custom", selected, *start, today);
+  out.period = build_period_return(investments::load_benchmark_series(db), "custom", selected, *start, today);
   return out;
 }
 

@@ -20,13 +20,15 @@ FROM investment_values v JOIN investments i ON i.id = v.investment_id
 WHERE i.family_id = ?1)sql";
 
 // Movements that were not undone; the family is found through the index of the family's series.
-constexpr auto kMovementFlows = R"sql(SELECT l.entity_id, json_extract(l.payload, '$.date'), l.action,
+// The undo entries are read once instead of once per movement.
+constexpr auto kMovementFlows = R"sql(WITH undone AS MATERIALIZED (
+  SELECT entity_id, json_extract(payload, '$.movementId') AS movement_id FROM audit_log
+  WHERE entity = 'investment' AND action = 'undo')
+SELECT l.entity_id, json_extract(l.payload, '$.date'), l.action,
        json_extract(l.payload, '$.amount')
 FROM audit_log l
 WHERE l.entity = 'investment' AND l.action IN ('deposit', 'redeem')
-  AND NOT EXISTS (SELECT 1 FROM audit_log u
-                  WHERE u.entity = 'investment' AND u.entity_id = l.entity_id AND u.action = 'undo'
-                    AND json_extract(u.payload, '$.movementId') = l.id)
+  AND NOT EXISTS (SELECT 1 FROM undone u WHERE u.entity_id = l.entity_id AND u.movement_id = l.id)
 ORDER BY l.id)sql";
 
 constexpr auto kDividendFlows = R"sql(SELECT d.investment_id, t.date, t.amount
@@ -51,16 +53,16 @@ struct Window {
 };
 
 std::optional<Window> window_of(const std::vector<const InvestmentSeries*>& list, dates::Date from, dates::Date to) {
-  std::set<dates::Date> all;
+  Window w;
   for (const auto* s : list) {
     for (const auto& [date, value] : s->values) {
       if (date > to) break;
-      all.insert(date);
+      w.dates.push_back(date);
     }
   }
-  if (all.empty()) return std::nullopt;
-  Window w;
-  w.dates.assign(all.begin(), all.end());
+  if (w.dates.empty()) return std::nullopt;
+  std::sort(w.dates.begin(), w.dates.end());
+  w.dates.erase(std::unique(w.dates.begin(), w.dates.end()), w.dates.end());
   auto after_from = std::upper_bound(w.dates.begin(), w.dates.end(), from);
   w.start = after_from == w.dates.begin() ? w.dates.front() : *std::prev(after_from);
   w.end = w.dates.back();
@@ -191,6 +193,12 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
     }
   }
 
+  // value_at looks movements up by date.
+  for (auto& s : out) {
+    std::stable_sort(s.movements.begin(), s.movements.end(),
+                     [](const Dated& a, const Dated& b) { return a.first < b.first; });
+  }
+
   // An archived investment ends at 0: its last value leaves as money taken out, not as a loss.
   for (const auto& [i, closed] : closings) {
     auto& s = out[i];
@@ -214,9 +222,9 @@ std::optional<std::int64_t> value_at(const InvestmentSeries& series, dates::Date
   if (it == series.values.begin()) return std::nullopt;
   --it;
   std::int64_t sum = it->second;
-  for (const auto& [when, amount] : series.movements) {
-    if (when > it->first && when <= date) sum = money::add_money(sum, amount);
-  }
+  auto m = std::upper_bound(series.movements.begin(), series.movements.end(), it->first,
+                            [](dates::Date d, const Dated& x) { return d < x.first; });
+  for (; m != series.movements.end() && m->first <= date; ++m) sum = money::add_money(sum, m->second);
   return sum < 1 ? 0 : sum;
 }
 
@@ -260,7 +268,7 @@ std::int64_t real_gain_bp(std::int64_t return_bp, std::int64_t ipca_bp) {
   return saturate(numerator / (static_cast<__int128>(ipca_bp) + 10000) - 10000);
 }
 
-std::optional<PeriodReturn> build_period_return(db::Db& db, const std::string& key,
+std::optional<PeriodReturn> build_period_return(const investments::BenchmarkSeries& bench, const std::string& key,
                                                 const std::vector<const InvestmentSeries*>& list, dates::Date from,
                                                 dates::Date to) {
   const auto m = period_return(list, from, to);
@@ -275,7 +283,7 @@ std::optional<PeriodReturn> build_period_return(db::Db& db, const std::string& k
   p.gain = money::add_money(money::add_money(m->end_value, -m->start_value), -m->net_flows);
   if (m->counted) p.return_bp = investments::to_bp(m->rate * 10000.0);
   if (m->start < m->end) {
-    const auto b = investments::compute_benchmark(db, m->start, m->end);
+    const auto b = investments::compute_benchmark(bench, m->start, m->end);
     p.cdi_bp = b.cdi_bp;
     p.ipca_bp = b.ipca_bp;
     if (m->counted && b.cdi_product) {
@@ -287,7 +295,7 @@ std::optional<PeriodReturn> build_period_return(db::Db& db, const std::string& k
   return p;
 }
 
-PeriodReturnGroup portfolio_periods(db::Db& db, const std::string& id, const std::string& name,
+PeriodReturnGroup portfolio_periods(const investments::BenchmarkSeries& bench, const std::string& id, const std::string& name,
                                     const std::vector<const InvestmentSeries*>& list, dates::Date today,
                                     std::optional<dates::Date> since) {
   PeriodReturnGroup group{id, name, {}};
@@ -298,7 +306,7 @@ PeriodReturnGroup portfolio_periods(db::Db& db, const std::string& id, const std
   };
   if (since) starts.emplace_back("all", *since);
   for (const auto& [key, from] : starts) {
-    if (auto p = build_period_return(db, key, list, from, today)) group.periods.push_back(std::move(*p));
+    if (auto p = build_period_return(bench, key, list, from, today)) group.periods.push_back(std::move(*p));
   }
   return group;
 }
@@ -317,8 +325,9 @@ PortfolioReturns portfolio_returns(db::Db& db, const std::string& family_id, dat
     return out;
   };
   PortfolioReturns out;
+  const auto bench = investments::load_benchmark_series(db);
   const auto since = earliest(all);
-  out.portfolio = portfolio_periods(db, "all", "Carteira", all, today, since);
+  out.portfolio = portfolio_periods(bench, "all", "Carteira", all, today, since);
   std::set<std::string> types;
   for (const auto& s : series) types.insert(s.type);
   for (const auto& type : types) {
@@ -326,11 +335,11 @@ PortfolioReturns portfolio_returns(db::Db& db, const std::string& family_id, dat
     for (const auto* s : all) {
       if (s->type == type) of_type.push_back(s);
     }
-    out.by_type.push_back(portfolio_periods(db, type, type, of_type, today, earliest(of_type)));
+    out.by_type.push_back(portfolio_periods(bench, type, type, of_type, today, earliest(of_type)));
   }
   for (const auto* s : all) {
     const auto f = first_value_date(*s);
-    if (f) out.by_investment.push_back(portfolio_periods(db, s->id, s->name, {s}, today, f));
+    if (f) out.by_investment.push_back(portfolio_periods(bench, s->id, s->name, {s}, today, f));
   }
   if (since) out.since = since->to_string();
   return out;

@@ -12,6 +12,7 @@
 
 #include "core/src/dates/dates.h"
 #include "core/src/db/db.h"
+#include "core/src/services/investments/benchmarks.h"
 
 namespace valmora::services::returns {
 
@@ -22,7 +23,7 @@ struct InvestmentSeries {
   std::string name;
   std::string type;                        // the stored type text
   std::vector<Dated> flows;                // money in (+) and out (−): movements, dividends, closing
-  std::vector<Dated> movements;            // deposits (+) and redemptions (−) only
+  std::vector<Dated> movements;            // deposits (+) and redemptions (−) only, by date
   std::map<dates::Date, std::int64_t> values;  // value at the end of each day
 };
 
@@ -35,7 +36,8 @@ struct InvestmentSeries {
 [[nodiscard]] std::optional<dates::Date> first_value_date(const InvestmentSeries& series);
 
 // The last value on or before `date` plus the movements after it up to `date` (0 below 1);
-// nothing when the series has no value on or before `date`.
+// nothing when the series has no value on or before `date`. Expects `movements` in date order,
+// as compute_returns leaves them.
 [[nodiscard]] std::optional<std::int64_t> value_at(const InvestmentSeries& series, dates::Date date);
 
 // The sum of value_at over the series that have one (0 when none has).
@@ -82,8 +84,10 @@ struct PeriodReturn {
   std::optional<std::int64_t> real_gain_bp;
 };
 
-// The period record of period_return with the benchmark of its real start and end.
-[[nodiscard]] std::optional<PeriodReturn> build_period_return(db::Db& db, const std::string& key,
+// The period record of period_return with the benchmark of its real start and end, from the
+// cached series loaded once by the caller.
+[[nodiscard]] std::optional<PeriodReturn> build_period_return(const investments::BenchmarkSeries& bench,
+                                                              const std::string& key,
                                                               const std::vector<const InvestmentSeries*>& list,
                                                               dates::Date from, dates::Date to);
 
@@ -98,7 +102,7 @@ struct PeriodReturnGroup {
 
 // "month", "year", "12m" and, when `since` is given, "all", each up to `today`; periods without
 // data are left out.
-[[nodiscard]] PeriodReturnGroup portfolio_periods(db::Db& db, const std::string& id, const std::string& name,
+[[nodiscard]] PeriodReturnGroup portfolio_periods(const investments::BenchmarkSeries& bench, const std::string& id, const std::string& name,
                                                   const std::vector<const InvestmentSeries*>& list, dates::Date today,
                                                   std::optional<dates::Date> since);
 

@@ -47,7 +47,7 @@ class Returns : public testing::LedgerFixture {
 TEST_F(Returns, ModifiedDietzWithADeposit) {
   const std::string id = with_points("CDB", {{"2025-01-01", 100000}, {"2025-01-31", 205000}});
   deposit(id, 100000, "2025-01-11");
-  const auto p = build_period_return(db, "all", all(), d("2025-01-01"), d("2025-01-31"));
+  const auto p = build_period_return(investments::load_benchmark_series(db), "all", all(), d("2025-01-01"), d("2025-01-31"));
   ASSERT_TRUE(p);
   EXPECT_EQ(p->return_bp, 300);
   EXPECT_EQ(p->gain, 5000);
@@ -59,7 +59,7 @@ TEST_F(Returns, ModifiedDietzWithADeposit) {
 
   // The CDI of the window: two days of 40168 give a return a little above 8 bp.
   online::upsert_online_cache(db, "taxa:cdi", R"({"2025-01-02":40168,"2025-01-03":40168})");
-  const auto with_cdi = build_period_return(db, "all", all(), d("2025-01-01"), d("2025-01-31"));
+  const auto with_cdi = build_period_return(investments::load_benchmark_series(db), "all", all(), d("2025-01-01"), d("2025-01-31"));
   EXPECT_EQ(with_cdi->cdi_bp, 8);
   EXPECT_EQ(with_cdi->percent_of_cdi_bp, 373357);  // 0,03 ÷ 0,000803521347
 
@@ -72,7 +72,7 @@ TEST_F(Returns, ModifiedDietzWithADeposit) {
 
 TEST_F(Returns, SinglePointAndPeriods) {
   with_points("Único", {{"2025-03-10", 5000}});
-  const auto one = build_period_return(db, "all", all(), d("2025-03-10"), d("2025-03-10"));
+  const auto one = build_period_return(investments::load_benchmark_series(db), "all", all(), d("2025-03-10"), d("2025-03-10"));
   ASSERT_TRUE(one);
   EXPECT_EQ(one->from, one->to);
   EXPECT_EQ(one->gain, 0);
@@ -104,7 +104,7 @@ TEST_F(Returns, DividendsAndClosingsAreMoneyTakenOut) {
   const std::string entry = raw_entry("income", 100, "2024-03-05", acc);
   db.exec("INSERT INTO investment_dividends (id, investment_id, kind, transaction_id) VALUES ('d1', ?1, 'dividend', ?2)",
           id, entry);
-  auto p = build_period_return(db, "all", all(), d("2024-03-01"), d("2024-03-10"));
+  auto p = build_period_return(investments::load_benchmark_series(db), "all", all(), d("2024-03-01"), d("2024-03-10"));
   EXPECT_EQ(p->net_flows, -100);
   EXPECT_EQ(p->gain, 100);
   EXPECT_GT(*p->return_bp, 0);
@@ -113,7 +113,7 @@ TEST_F(Returns, DividendsAndClosingsAreMoneyTakenOut) {
   const auto list = all();
   EXPECT_EQ(list[0]->values.at(d("2024-05-02")), 0);
   EXPECT_EQ(list[0]->flows.back(), std::make_pair(d("2024-05-02"), std::int64_t{-1000}));
-  p = build_period_return(db, "all", list, d("2024-03-10"), d("2024-05-31"));
+  p = build_period_return(investments::load_benchmark_series(db), "all", list, d("2024-03-10"), d("2024-05-31"));
   EXPECT_EQ(p->gain, 0);
   EXPECT_EQ(p->return_bp, 0);
 }
