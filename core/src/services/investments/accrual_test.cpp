@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/src/services/accounts/ledger_test_fixture.h"
 #include "core/src/services/online/cache.h"
 
@@ -36,6 +38,20 @@ TEST(IndexGrowth, RoundsHalfUpAtMillionths) {
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(grow_tranche(c.amount, c.rate, c.percent) == c.grown) << static_cast<std::int64_t>(c.amount);
+  }
+}
+
+TEST(IndexGrowth, FastPathMatchesTheExactFormula) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 20000; ++i) {
+    // Amounts up to about 10^20 millionths (R$ 1 trilhão), rates and shares of any realistic size.
+    const Tranche amount = static_cast<Tranche>(rng() % 100000000000000000000ull) * (i % 7 == 0 ? 1000000 : 1);  // some above 2^80
+    const std::int64_t rate = static_cast<std::int64_t>(rng() % 2000000) - (i % 5 == 0 ? 1000000 : 0);
+    const std::int64_t percent = 1 + static_cast<std::int64_t>(rng() % 50000);
+    const Tranche n = amount * (static_cast<Tranche>(rate) * percent + 1000000000000) + 500000000000;
+    Tranche expected = n / 1000000000000;
+    if (n % 1000000000000 < 0) --expected;
+    ASSERT_TRUE(grow_tranche(amount, rate, percent) == expected) << i;
   }
 }
 
