@@ -21,13 +21,6 @@ constexpr std::string_view kPending[] = {
     "spending_alerts", "get_calendar", "read_boleto", "create_boleto", "list_recurring", "preview_recurring",
     "create_recurring", "update_recurring", "pause_recurring", "resume_recurring", "end_recurring",
     "delete_recurring", "sync_recurring", "get_forecast", "subscriptions_overview", "ignore_subscription",
-    // Investments and portfolio (19).
-    "list_investments", "create_investment", "update_investment", "update_investment_value", "archive_investment",
-    "reactivate_investment", "delete_investment", "deposit_investment", "redeem_investment", "investment_movements",
-    "undo_investment_movement", "rebuild_investment_from_index", "list_dividends", "add_dividend", "undo_dividend",
-    "get_allocation", "set_allocation_targets", "portfolio_returns", "portfolio_history",
-    // Online data (3).
-    "online_status", "current_cdi_annual", "set_online_feature",
     // Liabilities, assets and net worth (8).
     "list_assets", "create_asset", "update_asset", "update_asset_value", "archive_asset", "reactivate_asset",
     "delete_asset", "get_patrimony",

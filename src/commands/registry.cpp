@@ -89,6 +89,8 @@ constexpr TableFn kServiceTables[] = {
     goal_commands,
     project_commands,
     report_commands,
+    investment_commands,
+    online_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

@@ -44,5 +44,9 @@ std::span<const Command> report_commands();
 
 // liabilities.cpp: loans and financings, their payments, extra amortizations and schedules.
 std::span<const Command> liability_commands();
+// investments.cpp: the investments, their movements and the portfolio.
+std::span<const Command> investment_commands();
+// online.cpp: the online features' switches and status.
+std::span<const Command> online_commands();
 
 }  // namespace valmora::commands

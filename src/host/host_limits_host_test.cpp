@@ -79,6 +79,8 @@ class HostLimits : public testing::ServeTest {};
 // never keep the interface's calls waiting, nor make the program grow.
 TEST_F(HostLimits, SlowAndEndlessCallersDoNotStarveTheInterface) {
   Valmora app(xdg_.path());
+  ASSERT_EQ(app.call("get_system_status", "{}").status, 200);
+  const long idle_kb = resident_kb(app.pid());
   std::atomic<bool> done{false};
 
   std::vector<int> slow;
@@ -116,7 +118,12 @@ TEST_F(HostLimits, SlowAndEndlessCallersDoNotStarveTheInterface) {
   trickle.join();
   flood.join();
   peak_kb = std::max(peak_kb, resident_kb(app.pid()));
+  // The attack may not make the program grow; the sanitizers' own memory makes even an idle
+  // program close to the absolute bound, which holds for the normal build.
+  EXPECT_LT(peak_kb - idle_kb, 100 * 1024) << "idle " << idle_kb << " kB, peak " << peak_kb << " kB";
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peak_kb, 150 * 1024);
+#endif
   // The endless line was cut off long before 200 MB.
   EXPECT_LT(flooded.load(), 200LL * 1024 * 1024);
   for (const int fd : slow) ::close(fd);

@@ -1,0 +1,348 @@
+#include "core/src/services/returns/returns.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+#include "core/src/money/money.h"
+#include "core/src/services/investments/accrual.h"
+#include "core/src/services/investments/benchmarks.h"
+
+namespace valmora::services::returns {
+namespace {
+
+constexpr auto kSeriesRows = R"sql(SELECT id, name, type, active, substr(updated_at, 1, 10), application_date, indexer
+FROM investments WHERE family_id = ?1 ORDER BY name)sql";
+
+constexpr auto kValuePoints = R"sql(SELECT v.investment_id, v.date, v.value
+FROM investment_values v JOIN investments i ON i.id = v.investment_id
+WHERE i.family_id = ?1)sql";
+
+// Movements that were not undone; the family is found through the index of the family's series.
+// The undo entries are read once instead of once per movement.
+constexpr auto kMovementFlows = R"sql(WITH undone AS MATERIALIZED (
+  SELECT entity_id, json_extract(payload, '$.movementId') AS movement_id FROM audit_log
+  WHERE entity = 'investment' AND action = 'undo')
+SELECT l.entity_id, json_extract(l.payload, '$.date'), l.action,
+       json_extract(l.payload, '$.amount')
+FROM audit_log l
+WHERE l.entity = 'investment' AND l.action IN ('deposit', 'redeem')
+  AND NOT EXISTS (SELECT 1 FROM undone u WHERE u.entity_id = l.entity_id AND u.movement_id = l.id)
+ORDER BY l.id)sql";
+
+constexpr auto kDividendFlows = R"sql(SELECT d.investment_id, t.date, t.amount
+FROM investment_dividends d JOIN transactions t ON t.id = d.transaction_id
+WHERE t.status <> 'cancelled'
+ORDER BY t.date, d.created_at)sql";
+
+struct IndexedRow {
+  std::string id;
+  std::optional<dates::Date> application_date;
+};
+
+std::optional<dates::Date> parse_date(const std::optional<std::string>& text) {
+  return text ? dates::Date::parse(*text) : std::nullopt;
+}
+
+struct Window {
+  dates::Date start;
+  dates::Date end;
+  std::vector<dates::Date> dates;  // every value date up to `to`, ascending
+  std::vector<Dated> flows;        // the window's flows, by date
+};
+
+std::optional<Window> window_of(const std::vector<const InvestmentSeries*>& list, dates::Date from, dates::Date to) {
+  Window w;
+  for (const auto* s : list) {
+    for (const auto& [date, value] : s->values) {
+      if (date > to) break;
+      w.dates.push_back(date);
+    }
+  }
+  if (w.dates.empty()) return std::nullopt;
+  std::sort(w.dates.begin(), w.dates.end());
+  w.dates.erase(std::unique(w.dates.begin(), w.dates.end()), w.dates.end());
+  auto after_from = std::upper_bound(w.dates.begin(), w.dates.end(), from);
+  w.start = after_from == w.dates.begin() ? w.dates.front() : *std::prev(after_from);
+  w.end = w.dates.back();
+  if (w.end < w.start) return std::nullopt;
+  for (const auto* s : list) {
+    const auto f = first_value_date(*s);
+    if (!f) continue;
+    for (const auto& [date, amount] : s->flows) {
+      if (date > w.start && date <= w.end && date > *f) w.flows.emplace_back(date, amount);
+    }
+    // An investment that begins inside the window enters it as money put in.
+    if (*f > w.start && *f <= w.end) w.flows.emplace_back(*f, s->values.at(*f));
+  }
+  std::stable_sort(w.flows.begin(), w.flows.end(), [](const Dated& a, const Dated& b) { return a.first < b.first; });
+  return w;
+}
+
+// Walks the pieces of the window in date order and reports the running product after each one.
+template <class Report>
+void chain_pieces(const std::vector<const InvestmentSeries*>& list, const Window& w, Report&& report) {
+  double product = 1.0;
+  bool counted = false;
+  dates::Date p = w.start;
+  double v0 = static_cast<double>(sum_values_at(list, p));
+  std::size_t next_flow = 0;
+  while (next_flow < w.flows.size() && w.flows[next_flow].first <= p) ++next_flow;
+  for (const dates::Date h : w.dates) {
+    if (h <= w.start || h > w.end) continue;
+    const double v1 = static_cast<double>(sum_values_at(list, h));
+    const double days = static_cast<double>(std::max<std::int64_t>(1, dates::days_between(p, h)));
+    double weighted = 0;
+    double total = 0;
+    for (; next_flow < w.flows.size() && w.flows[next_flow].first <= h; ++next_flow) {
+      const auto& [g, amount] = w.flows[next_flow];
+      const double f = static_cast<double>(amount);
+      weighted += f * static_cast<double>(dates::days_between(g, h)) / days;
+      total += f;
+    }
+    // A piece without a positive base adds no factor instead of dividing by it.
+    if (v0 + weighted > 0) {
+      product *= 1.0 + (v1 - v0 - total) / (v0 + weighted);
+      counted = true;
+    }
+    report(h, product - 1.0, counted);
+    p = h;
+    v0 = v1;
+  }
+}
+
+std::int64_t saturate(__int128 v) {
+  if (v > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
+  if (v < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(v);
+}
+
+}  // namespace
+
+std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& family_id, dates::Date accrual_date) {
+  std::vector<InvestmentSeries> out;
+  std::unordered_map<std::string, std::size_t> index;
+  std::vector<std::pair<std::size_t, dates::Date>> closings;
+  std::vector<IndexedRow> indexed;
+  db.query(
+      kSeriesRows,
+      [&](const db::Row& r) {
+        InvestmentSeries s;
+        s.id = r.text(0);
+        s.name = r.text(1);
+        s.type = r.text(2);
+        const bool active = r.int64(3) == 1;
+        index.emplace(s.id, out.size());
+        if (!active) {
+          if (const auto closed = dates::Date::parse(r.text(4))) closings.emplace_back(out.size(), *closed);
+        } else if (!r.is_null(6)) {
+          indexed.push_back(IndexedRow{s.id, parse_date(r.opt_text(5))});
+        }
+        out.push_back(std::move(s));
+      },
+      family_id);
+
+  db.query(
+      kValuePoints,
+      [&](const db::Row& r) {
+        const auto it = index.find(r.text(0));
+        const auto date = dates::Date::parse(r.text(1));
+        if (it == index.end() || !date) return;
+        out[it->second].values[*date] = r.int64(2);
+      },
+      family_id);
+
+  db.query(kMovementFlows, [&](const db::Row& r) {
+    const auto id = r.opt_text(0);
+    const auto date = parse_date(r.opt_text(1));
+    const auto amount = r.opt_int64(3);
+    if (!id || !date || !amount || *amount == std::numeric_limits<std::int64_t>::min()) return;
+    const auto it = index.find(*id);
+    if (it == index.end()) return;
+    const std::int64_t signed_amount = r.text(2) == "deposit" ? *amount : -*amount;
+    out[it->second].flows.emplace_back(*date, signed_amount);
+    out[it->second].movements.emplace_back(*date, signed_amount);
+  });
+
+  db.query(kDividendFlows, [&](const db::Row& r) {
+    const auto it = index.find(r.text(0));
+    const auto date = dates::Date::parse(r.text(1));
+    if (it == index.end() || !date) return;
+    out[it->second].flows.emplace_back(*date, -r.int64(2));
+  });
+
+  for (const auto& row : indexed) {
+    const auto accrual = investments::index_value_until(db, row.id, accrual_date);
+    if (!accrual) continue;
+    auto& s = out[index.at(row.id)];
+    std::erase_if(s.values, [&](const auto& point) {
+      return point.first > accrual->base_date || (row.application_date && point.first < *row.application_date);
+    });
+    const auto after_base = [&](const Dated& d) { return d.first > accrual->base_date; };
+    std::erase_if(s.flows, after_base);
+    std::erase_if(s.movements, after_base);
+    for (const auto& [date, value] : accrual->points) s.values[date] = value;
+    const auto f = first_value_date(s);
+    if (!f) continue;
+    for (const auto& entry : accrual->applied) {
+      if (entry.first > *f) {
+        s.flows.push_back(entry);
+        s.movements.push_back(entry);
+      }
+    }
+  }
+
+  // value_at looks movements up by date.
+  for (auto& s : out) {
+    std::stable_sort(s.movements.begin(), s.movements.end(),
+                     [](const Dated& a, const Dated& b) { return a.first < b.first; });
+  }
+
+  // An archived investment ends at 0: its last value leaves as money taken out, not as a loss.
+  for (const auto& [i, closed] : closings) {
+    auto& s = out[i];
+    if (s.values.empty()) continue;
+    const auto [last_date, last_value] = *s.values.rbegin();
+    if (last_value <= 0) continue;
+    const dates::Date n = std::max(closed, last_date);
+    s.values[n] = 0;
+    s.flows.emplace_back(n, -last_value);
+  }
+  return out;
+}
+
+std::optional<dates::Date> first_value_date(const InvestmentSeries& series) {
+  if (series.values.empty()) return std::nullopt;
+  return series.values.begin()->first;
+}
+
+std::optional<std::int64_t> value_at(const InvestmentSeries& series, dates::Date date) {
+  auto it = series.values.upper_bound(date);
+  if (it == series.values.begin()) return std::nullopt;
+  --it;
+  std::int64_t sum = it->second;
+  auto m = std::upper_bound(series.movements.begin(), series.movements.end(), it->first,
+                            [](dates::Date d, const Dated& x) { return d < x.first; });
+  for (; m != series.movements.end() && m->first <= date; ++m) sum = money::add_money(sum, m->second);
+  return sum < 1 ? 0 : sum;
+}
+
+std::int64_t sum_values_at(const std::vector<const InvestmentSeries*>& list, dates::Date date) {
+  money::MoneySum sum;
+  for (const auto* s : list) {
+    if (const auto v = value_at(*s, date)) sum.add(*v);
+  }
+  return sum.total();
+}
+
+std::optional<ReturnMeasure> period_return(const std::vector<const InvestmentSeries*>& list, dates::Date from,
+                                           dates::Date to) {
+  const auto w = window_of(list, from, to);
+  if (!w) return std::nullopt;
+  ReturnMeasure m;
+  m.start = w->start;
+  m.end = w->end;
+  m.start_value = sum_values_at(list, w->start);
+  m.end_value = sum_values_at(list, w->end);
+  m.net_flows = money::sum_money(w->flows, [](const Dated& d) { return d.second; });
+  chain_pieces(list, *w, [&](dates::Date, double rate, bool counted) {
+    m.rate = rate;
+    m.counted = counted;
+  });
+  return m;
+}
+
+std::vector<ChainPoint> chain_from(const std::vector<const InvestmentSeries*>& list, dates::Date from,
+                                   dates::Date to) {
+  std::vector<ChainPoint> out;
+  const auto w = window_of(list, from, to);
+  if (!w) return out;
+  chain_pieces(list, *w, [&](dates::Date h, double rate, bool counted) { out.push_back({h, rate, counted}); });
+  return out;
+}
+
+std::int64_t real_gain_bp(std::int64_t return_bp, std::int64_t ipca_bp) {
+  if (ipca_bp < -9999) return 0;
+  const __int128 numerator = static_cast<__int128>(return_bp) * 10000 + 100000000;
+  return saturate(numerator / (static_cast<__int128>(ipca_bp) + 10000) - 10000);
+}
+
+std::optional<PeriodReturn> build_period_return(const investments::BenchmarkSeries& bench, const std::string& key,
+                                                const std::vector<const InvestmentSeries*>& list, dates::Date from,
+                                                dates::Date to) {
+  const auto m = period_return(list, from, to);
+  if (!m) return std::nullopt;
+  PeriodReturn p;
+  p.key = key;
+  p.from = m->start.to_string();
+  p.to = m->end.to_string();
+  p.start_value = m->start_value;
+  p.end_value = m->end_value;
+  p.net_flows = m->net_flows;
+  p.gain = money::add_money(money::add_money(m->end_value, -m->start_value), -m->net_flows);
+  if (m->counted) p.return_bp = investments::to_bp(m->rate * 10000.0);
+  if (m->start < m->end) {
+    const auto b = investments::compute_benchmark(bench, m->start, m->end);
+    p.cdi_bp = b.cdi_bp;
+    p.ipca_bp = b.ipca_bp;
+    if (m->counted && b.cdi_product) {
+      const double c = static_cast<double>(*b.cdi_product - 1000000000000) / 1e12;
+      if (c > 0) p.percent_of_cdi_bp = investments::to_bp(m->rate / c * 10000.0);
+    }
+  }
+  if (p.return_bp && p.ipca_bp) p.real_gain_bp = real_gain_bp(*p.return_bp, *p.ipca_bp);
+  return p;
+}
+
+PeriodReturnGroup portfolio_periods(const investments::BenchmarkSeries& bench, const std::string& id, const std::string& name,
+                                    const std::vector<const InvestmentSeries*>& list, dates::Date today,
+                                    std::optional<dates::Date> since) {
+  PeriodReturnGroup group{id, name, {}};
+  std::vector<std::pair<std::string, dates::Date>> starts = {
+      {"month", dates::add_days(dates::YearMonth::of(today).first_day(), -1)},
+      {"year", dates::Date{today.year - 1, 12, 31}},
+      {"12m", dates::add_months(today, -12)},
+  };
+  if (since) starts.emplace_back("all", *since);
+  for (const auto& [key, from] : starts) {
+    if (auto p = build_period_return(bench, key, list, from, today)) group.periods.push_back(std::move(*p));
+  }
+  return group;
+}
+
+PortfolioReturns portfolio_returns(db::Db& db, const std::string& family_id, dates::Date today,
+                                   dates::Date accrual_date) {
+  const auto series = compute_returns(db, family_id, accrual_date);
+  std::vector<const InvestmentSeries*> all;
+  for (const auto& s : series) all.push_back(&s);
+  const auto earliest = [](const std::vector<const InvestmentSeries*>& list) {
+    std::optional<dates::Date> out;
+    for (const auto* s : list) {
+      const auto f = first_value_date(*s);
+      if (f && (!out || *f < *out)) out = f;
+    }
+    return out;
+  };
+  PortfolioReturns out;
+  const auto bench = investments::load_benchmark_series(db);
+  const auto since = earliest(all);
+  out.portfolio = portfolio_periods(bench, "all", "Carteira", all, today, since);
+  std::set<std::string> types;
+  for (const auto& s : series) types.insert(s.type);
+  for (const auto& type : types) {
+    std::vector<const InvestmentSeries*> of_type;
+    for (const auto* s : all) {
+      if (s->type == type) of_type.push_back(s);
+    }
+    out.by_type.push_back(portfolio_periods(bench, type, type, of_type, today, earliest(of_type)));
+  }
+  for (const auto* s : all) {
+    const auto f = first_value_date(*s);
+    if (f) out.by_investment.push_back(portfolio_periods(bench, s->id, s->name, {s}, today, f));
+  }
+  if (since) out.since = since->to_string();
+  return out;
+}
+
+}  // namespace valmora::services::returns
