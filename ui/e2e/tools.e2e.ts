@@ -76,7 +76,7 @@ afterAll(async () => {
  * The tools page on a fixed day, the CDI answered with `cdi` (a number, null, or the program's
  * own answer when undefined), and every domain command it sends recorded.
  */
-async function openTools(now: Date, cdi?: number | null, setup?: (page: Page) => Promise<void>, viewport = { width: 1280, height: 800 }) {
+async function openTools(now: Date, cdi?: number | null, setup?: (page: Page) => Promise<unknown>, viewport = { width: 1280, height: 800 }) {
   const opened = await openPage(browser, { viewport });
   const { page } = opened;
   const sent: Sent[] = [];

@@ -174,7 +174,7 @@ function SplitBar({ label, segments, ideal = false }: { label: string; segments:
               title={`${group.label}: ${share}`}
               style={{ width: `${s.bp / 100}%`, background: group.color }}
             >
-              {s.bp >= LABEL_FROM_BP ? share : ''}
+              {s.bp >= LABEL_FROM_BP ? <span class="vm-split-share">{share}</span> : ''}
             </span>
           );
         })}
