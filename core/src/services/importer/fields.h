@@ -1,0 +1,48 @@
+#pragma once
+// Readers of one statement cell or OFX tag value: a date, an amount in centavos, a description,
+// and the installment marker of a card purchase's description. None of them fails: what cannot
+// be read is absent, and the caller chooses what to tell the user.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace valmora::services::importer {
+
+// Most characters (code points) of an imported description.
+inline constexpr std::size_t kMaxDescriptionChars = 120;
+
+// The installment `number` of `count` ("03/10" is 3 of 10).
+struct InstallmentMarker {
+  std::int64_t number = 0;
+  std::int64_t count = 0;
+
+  bool operator==(const InstallmentMarker&) const = default;
+};
+
+// The date of a cell as "%Y-%m-%d", read from the trimmed text:
+//   - eight leading ASCII digits are "%Y%m%d", whatever follows ("20240115120000[-3:BRT]");
+//   - otherwise exactly ten characters with "-" fifth are "%Y-%m-%d";
+//   - otherwise day, month and year separated by "/", "-" or "." (mixed), a year of two digits
+//     being 20YY and one of four the year itself ("1/2/24", "01.02.2024").
+// Absent when the chosen shape does not give a real date; no other shape is tried then.
+[[nodiscard]] std::optional<std::string> parse_import_date(std::string_view cell);
+
+// The signed amount of a cell in centavos. "R$", blanks and no-break spaces anywhere are
+// dropped; "(...)", a trailing "D" or "-" make it negative, a trailing "C" keeps the sign, one
+// leading "-" reverses the sign. The decimal mark is the later of "," and "." when both occur,
+// "," when alone, and "." alone only when it occurs once with one or two characters after it;
+// other separators are dropped. Absent for anything else, for more than two decimals and for a
+// magnitude beyond the 64-bit range.
+[[nodiscard]] std::optional<std::int64_t> parse_import_amount(std::string_view cell);
+
+// The text with white space trimmed and every run of it made one blank, cut to its first 120
+// characters.
+[[nodiscard]] std::string clean_import_description(std::string_view cell);
+
+// The first "N/M" or "N de M" (after normalize_text) with 2 ≤ M ≤ 48 and 1 ≤ N ≤ M, scanning
+// the runs of digits from the left.
+[[nodiscard]] std::optional<InstallmentMarker> parse_installment_marker(std::string_view description);
+
+}  // namespace valmora::services::importer

@@ -1,0 +1,123 @@
+#include "core/src/services/importer/statement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/src/error/app_error.h"
+#include "core/src/services/importer/fields.h"
+#include "core/src/services/importer/ofx.h"
+#include "core/src/services/importer/statement_text.h"
+
+namespace valmora::services::importer {
+namespace {
+
+class FileCloser {
+ public:
+  explicit FileCloser(int fd) : fd_(fd) {}
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+  ~FileCloser() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+void check_amount_columns(const CsvLayout& layout) {
+  const bool amount = layout.amount_column.has_value();
+  const bool split = layout.credit_column.has_value() || layout.debit_column.has_value();
+  if (amount == split) throw invalid_input(kChooseAmountColumns);
+}
+
+const std::string& cell_at(const std::vector<std::string>& cells, std::size_t index) {
+  static const std::string kEmpty;
+  return index < cells.size() ? cells[index] : kEmpty;
+}
+
+// The magnitude of a credit or debit cell: 0 when empty, absent when unreadable.
+std::optional<std::int64_t> split_amount(const std::vector<std::string>& cells, std::optional<std::size_t> column) {
+  if (!column) return 0;
+  const std::string& cell = cell_at(cells, *column);
+  if (cell.empty()) return 0;
+  const auto amount = parse_import_amount(cell);
+  if (!amount) return std::nullopt;
+  return *amount < 0 ? -*amount : *amount;  // parse_import_amount never gives the 64-bit minimum
+}
+
+void read_csv_line(const NumberedLine& line, const CsvLayout& layout, StatementContents& out) {
+  const auto cells = split_csv_line(line.text, layout.delimiter);
+  auto date = parse_import_date(cell_at(cells, layout.date_column));
+  if (!date) {
+    out.unreadable.push_back({line.number, std::string(kDateNotRecognised)});
+    return;
+  }
+  std::string description = clean_import_description(cell_at(cells, layout.description_column));
+  std::optional<std::int64_t> amount;
+  if (layout.amount_column) {
+    const std::string& cell = cell_at(cells, *layout.amount_column);
+    if (!cell.empty()) amount = parse_import_amount(cell);
+  } else {
+    const auto credit = split_amount(cells, layout.credit_column);
+    const auto debit = split_amount(cells, layout.debit_column);
+    // Both are magnitudes within the 64-bit range, so their difference is too.
+    if (credit && debit) amount = *credit - *debit;
+  }
+  if (!amount) {
+    out.unreadable.push_back({line.number, std::string(kAmountNotRecognised)});
+    return;
+  }
+  if (layout.invert_sign) amount = -*amount;
+  out.rows.push_back({std::move(*date), std::move(description), *amount, line.number});
+}
+
+}  // namespace
+
+std::string read_statement_bytes(const std::filesystem::path& path) {
+  // Opened without waiting, so a named pipe cannot block the reading; its type is checked
+  // before any byte is read, so a device cannot fill the memory.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw io_error(std::strerror(errno));
+  const FileCloser closer(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw io_error(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw io_error(kNotRegularFile);
+
+  std::string bytes;
+  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw io_error(std::strerror(errno));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+std::string read_statement_text(const std::filesystem::path& path) {
+  return decode_statement_text(read_statement_bytes(path));
+}
+
+StatementContents read_statement_text_contents(std::string_view text, const std::optional<CsvLayout>& layout) {
+  if (looks_like_ofx(text)) return parse_ofx(text);
+  if (!layout) throw invalid_input(kChooseCsvColumns);
+  check_amount_columns(*layout);
+
+  const auto lines = statement_lines(text);
+  StatementContents out;
+  out.rows.reserve(lines.size());
+  for (std::size_t i = layout->has_header ? 1 : 0; i < lines.size(); ++i) read_csv_line(lines[i], *layout, out);
+  return out;
+}
+
+StatementContents read_statement(const std::filesystem::path& path, const std::optional<CsvLayout>& layout) {
+  return read_statement_text_contents(read_statement_text(path), layout);
+}
+
+}  // namespace valmora::services::importer

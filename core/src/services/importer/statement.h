@@ -1,0 +1,94 @@
+#pragma once
+// Reading a bank statement file into dated, signed rows and the lines that could not be read.
+// OFX is recognised by its content and read by itself (ofx.h); CSV is read with the column
+// layout the user chose. Nothing here touches the database; the file is read whole and closed
+// before the reading returns.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valmora::services::importer {
+
+// The reasons of an unreadable line or OFX block.
+inline constexpr std::string_view kDateNotRecognised = "data não reconhecida";
+inline constexpr std::string_view kAmountNotRecognised = "valor não reconhecido";
+
+inline constexpr std::string_view kChooseCsvColumns = "escolha as colunas do arquivo CSV";
+inline constexpr std::string_view kChooseAmountColumns = "escolha a coluna de valor, ou as colunas de crédito e débito";
+inline constexpr std::string_view kNotRegularFile = "o caminho não é um arquivo comum";
+
+// The column layout of a CSV statement. Column indexes start at 0; a cell beyond a line's last
+// one counts as empty. The amount comes from `amount_column` alone, or from `credit_column`
+// and/or `debit_column` (credit minus debit, each read without its sign).
+struct CsvLayout {
+  char32_t delimiter = U';';
+  bool has_header = false;  // the first non-blank line is skipped
+  std::size_t date_column = 0;
+  std::size_t description_column = 0;
+  std::optional<std::size_t> amount_column;
+  std::optional<std::size_t> credit_column;
+  std::optional<std::size_t> debit_column;
+  bool invert_sign = false;  // every amount negated
+
+  bool operator==(const CsvLayout&) const = default;
+};
+
+// Where the rows of a statement go: a bank account or a card's invoice, and the categories for
+// money in and out that nothing else places.
+struct ImportTarget {
+  std::string account_id;
+  std::optional<std::string> credit_card_id;
+  std::string income_category_id;
+  std::string expense_category_id;
+};
+
+// One readable transaction. `line` is the CSV line's number in the file (blank lines counted) or
+// the OFX block's number, from 1.
+struct StatementRow {
+  std::string date;         // "%Y-%m-%d"
+  std::string description;  // clean_import_description, possibly empty
+  std::int64_t amount = 0;  // centavos, negative for money out
+  std::size_t line = 0;
+
+  bool operator==(const StatementRow&) const = default;
+};
+
+// One line or block that gave no row, with kDateNotRecognised or kAmountNotRecognised.
+struct UnreadableLine {
+  std::size_t line = 0;
+  std::string reason;
+
+  bool operator==(const UnreadableLine&) const = default;
+};
+
+// Each line or block gives one row or one unreadable entry; both lists in file order.
+struct StatementContents {
+  std::vector<StatementRow> rows;
+  std::vector<UnreadableLine> unreadable;
+};
+
+// The file's bytes. Throws AppError{IoError} "erro de arquivo: {system's description}" when it
+// cannot be read, and "erro de arquivo: o caminho não é um arquivo comum" for a folder, a named
+// pipe, a device or anything else that is not a regular file (never waiting on it).
+[[nodiscard]] std::string read_statement_bytes(const std::filesystem::path& path);
+
+// read_statement_bytes decoded with decode_statement_text.
+[[nodiscard]] std::string read_statement_text(const std::filesystem::path& path);
+
+// The statement in `text`: parse_ofx when looks_like_ofx (the layout is then not used), else CSV
+// read with `layout`. Throws AppError{InvalidInput} kChooseCsvColumns for CSV without a layout
+// and kChooseAmountColumns for a layout whose amount columns are none of: amount alone, credit
+// alone, debit alone, credit and debit (checked before any line is read).
+[[nodiscard]] StatementContents read_statement_text_contents(std::string_view text,
+                                                             const std::optional<CsvLayout>& layout);
+
+// The statement file at `path`: read_statement_text, then read_statement_text_contents, so a
+// file error comes first, whatever the layout.
+[[nodiscard]] StatementContents read_statement(const std::filesystem::path& path,
+                                               const std::optional<CsvLayout>& layout);
+
+}  // namespace valmora::services::importer

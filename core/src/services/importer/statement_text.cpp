@@ -1,0 +1,165 @@
+#include "core/src/services/importer/statement_text.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/src/text/text.h"
+
+namespace valmora::services::importer {
+namespace {
+
+constexpr bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// Code points of the bytes 0x80..0x9F in Windows-1252; the undefined ones keep their number.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string decode_cp1252(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (const char ch : bytes) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (b < 0x80) {
+      out.push_back(ch);
+    } else if (b < 0xA0) {
+      append_utf8(out, kCp1252High[b - 0x80]);
+    } else {
+      append_utf8(out, b);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_strict_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Runs of ASCII, eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, p + i, 8);
+      if ((chunk & 0x8080808080808080ULL) != 0) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const std::uint8_t b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    std::uint8_t lo = 0x80;
+    std::uint8_t hi = 0xBF;  // bounds of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;  // overlong
+      if (b == 0xED) hi = 0x9F;  // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;  // overlong
+      if (b == 0xF4) hi = 0x8F;  // above U+10FFFF
+    } else {
+      return false;  // a continuation byte alone, C0, C1 or F5..FF
+    }
+    if (i + len > n) return false;
+    if (p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (std::size_t k = 2; k < len; ++k) {
+      if (!is_continuation(p[i + k])) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+std::string decode_statement_text(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (is_strict_utf8(bytes)) return std::string(bytes);
+  return decode_cp1252(bytes);
+}
+
+std::vector<NumberedLine> statement_lines(std::string_view text) {
+  std::vector<NumberedLine> lines;
+  std::size_t number = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = text.substr(start, end - start);
+    while (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    ++number;
+    if (!text::is_blank(piece)) lines.push_back({number, std::string(piece)});
+    start = next;
+  }
+  return lines;
+}
+
+std::vector<std::string> split_csv_line(std::string_view line, char32_t delimiter) {
+  const std::string delim = utf8_char(delimiter);
+  std::vector<std::string> cells;
+  std::string cell;
+  bool quoted = false;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == '"') {
+      if (!quoted) {
+        quoted = true;
+        ++i;
+      } else if (i + 1 < line.size() && line[i + 1] == '"') {
+        cell.push_back('"');
+        i += 2;
+      } else {
+        quoted = false;
+        ++i;
+      }
+      continue;
+    }
+    // A lead byte never occurs inside another character, so a byte match is a character match.
+    if (!quoted && c == delim[0] && line.substr(i, delim.size()) == delim) {
+      cells.push_back(text::trim(cell));
+      cell.clear();
+      i += delim.size();
+      continue;
+    }
+    cell.push_back(c);
+    ++i;
+  }
+  cells.push_back(text::trim(cell));
+  return cells;
+}
+
+std::string utf8_char(char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  std::string out;
+  append_utf8(out, c);
+  return out;
+}
+
+}  // namespace valmora::services::importer

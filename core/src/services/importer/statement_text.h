@@ -1,0 +1,44 @@
+#pragma once
+// The text of a bank statement file: its bytes decoded, its numbered lines and the cells of one
+// CSV line. Pure operations on text; none of them fails.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace valmora::services::importer {
+
+// One line of a statement: its number in the file (from 1, blank lines counted) and its text
+// without the line feed and the carriage returns at its end.
+struct NumberedLine {
+  std::size_t number = 0;
+  std::string text;
+
+  bool operator==(const NumberedLine&) const = default;
+};
+
+// Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates (U+D800..U+DFFF),
+// nothing above U+10FFFF, no truncated sequence.
+[[nodiscard]] bool is_strict_utf8(std::string_view bytes);
+
+// The file's bytes as UTF-8 text. A leading UTF-8 byte-order mark (EF BB BF) is dropped; the
+// rest is kept as it is when it is strict UTF-8, otherwise every byte is read as Windows-1252
+// (the five bytes that code page leaves undefined become the control characters of the same
+// number). The choice is made once for the whole file.
+[[nodiscard]] std::string decode_statement_text(std::string_view bytes);
+
+// The lines of the text that are not blank, in file order. The text is cut at every line feed;
+// each piece loses the carriage returns at its end; a final line feed starts no line. Numbers
+// count every line, blank ones included; kept lines are not trimmed.
+[[nodiscard]] std::vector<NumberedLine> statement_lines(std::string_view text);
+
+// The cells of one CSV line split at `delimiter` (one Unicode character): double quotes open and
+// close quoted stretches anywhere in a cell and are dropped, two of them inside quotes give one,
+// the delimiter inside quotes is an ordinary character, an open quote at the end is no error.
+// Every cell is trimmed. There is always at least one cell.
+[[nodiscard]] std::vector<std::string> split_csv_line(std::string_view line, char32_t delimiter);
+
+// The UTF-8 form of one code point (U+FFFD for a value that is not a Unicode scalar value).
+[[nodiscard]] std::string utf8_char(char32_t c);
+
+}  // namespace valmora::services::importer

@@ -1,0 +1,78 @@
+// Decoding a statement's bytes, cutting it into numbered lines and a line into cells.
+#include "core/src/services/importer/statement_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace valmora::services::importer {
+namespace {
+
+TEST(DecodeStatementText, ChoosesOnceForTheWholeFile) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Padaria P\xC3\xA3o", "Padaria P\xC3\xA3o"},              // UTF-8 stays
+      {"\xEF\xBB\xBFSal\xC3\xA1rio", "Sal\xC3\xA1rio"},          // byte-order mark dropped
+      {"\xEF\xBB\xBF\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},            // only the first one
+      {"a\xEF\xBB\xBF;b", "a\xEF\xBB\xBF;b"},                    // one in the middle stays
+      {"P\xE3o", "P\xC3\xA3o"},                                  // Windows-1252
+      {"\xEF\xBB\xBFP\xE3o", "P\xC3\xA3o"},                      // mark, then Windows-1252
+      // Valid UTF-8 except one byte: every byte is Windows-1252, so é becomes Ã©.
+      {"caf\xC3\xA9 P\xE3o", "caf\xC3\x83\xC2\xA9 P\xC3\xA3o"},
+      {"\x80\x96\x9F", "\xE2\x82\xAC\xE2\x80\x93\xC5\xB8"},     // € – Ÿ
+      {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // undefined: controls
+      {"\xC0\x80", "\xC3\x80\xE2\x82\xAC"},                     // overlong NUL
+      {"\xE0\x80\xAF", "\xC3\xA0\xE2\x82\xAC\xC2\xAF"},         // overlong "/"
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},         // a surrogate
+      {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},  // above U+10FFFF
+      {"ok \xC3", "ok \xC3\x83"},                                // cut short at the end
+      {"\xF0\x9F\x92\xB0 \xF4\x8F\xBF\xBF", "\xF0\x9F\x92\xB0 \xF4\x8F\xBF\xBF"},  // 4-byte forms stay
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_statement_text(c.bytes), c.text) << c.bytes;
+}
+
+TEST(StatementLines, NumbersEveryLineAndKeepsTheNonBlankOnes) {
+  const std::string text = "a;b\r\n\r\n   \r\r\n\tc \n\xC2\xA0\xE3\x80\x80\nd\re\r\n\xEF\xBB\xBF\nlast";
+  const std::vector<NumberedLine> expected = {
+      {1, "a;b"}, {4, "\tc "}, {6, "d\re"}, {7, "\xEF\xBB\xBF"}, {8, "last"},
+  };
+  EXPECT_EQ(statement_lines(text), expected);
+  EXPECT_EQ(statement_lines("x\n"), (std::vector<NumberedLine>{{1, "x"}}));
+  EXPECT_EQ(statement_lines("x\r\r\r\n\n"), (std::vector<NumberedLine>{{1, "x"}}));
+  EXPECT_EQ(statement_lines("a\rb\rc"), (std::vector<NumberedLine>{{1, "a\rb\rc"}}));
+  EXPECT_TRUE(statement_lines("").empty());
+  EXPECT_TRUE(statement_lines(" \r\n\n\t").empty());
+}
+
+TEST(SplitCsvLine, QuotesDelimitersAndTrimming) {
+  struct Case {
+    std::string line;
+    char32_t delimiter;
+    std::vector<std::string> cells;
+  };
+  const Case cases[] = {
+      {"a;b;", U';', {"a", "b", ""}},
+      {"\"a;b\";c", U';', {"a;b", "c"}},
+      {"\"say \"\"hi\"\"\";x", U';', {"say \"hi\"", "x"}},
+      {"ab\"c;d\"e", U';', {"abc;de"}},
+      {"\"open;ended", U';', {"open;ended"}},
+      {"\"  padded  \" ; \t x ", U';', {"padded", "x"}},
+      {"\xC2\xA0" "a" "\xE3\x80\x80;b", U';', {"a", "b"}},
+      {"\xEF\xBB\xBF" "a;b", U';', {"\xEF\xBB\xBF" "a", "b"}},  // U+FEFF is not white space
+      {"a,b;c", U',', {"a", "b;c"}},
+      {"a\tb\t\"c\td\"", U'\t', {"a", "b", "c\td"}},
+      {"1\xC2\xA7" "2\xC2\xA7\xC3\xA7", U'\u00A7', {"1", "2", "\xC3\xA7"}},  // § as the delimiter
+      {"", U';', {""}},
+      {";", U';', {"", ""}},
+      {"\"\"", U';', {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_csv_line(c.line, c.delimiter), c.cells) << c.line;
+}
+
+}  // namespace
+}  // namespace valmora::services::importer
