@@ -91,6 +91,7 @@ constexpr TableFn kServiceTables[] = {
     report_commands,
     investment_commands,
     online_commands,
+    import_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

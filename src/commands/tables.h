@@ -48,5 +48,7 @@ std::span<const Command> liability_commands();
 std::span<const Command> investment_commands();
 // online.cpp: the online features' switches and status.
 std::span<const Command> online_commands();
+// importer.cpp: statement files, their inspection.
+std::span<const Command> import_commands();
 
 }  // namespace valmora::commands

@@ -54,7 +54,8 @@ TEST(ParseOfx, ReadableAndUnreadableBlocks) {
                            block("<DTPOSTED>20240108<TRNAMT>dez<MEMO>D") +  //
                            block("<DTPOSTED>20240109<TRNAMT>0<MEMO>E<NAME>nome") + "</BANKTRANLIST></OFX>";
   const auto contents = parse_ofx(text);
-  EXPECT_EQ(contents.rows, (Rows{{"2024-01-05", "A", -1050, 1}, {"2024-01-07", "C", 2000, 3}, {"2024-01-09", "E", 0, 5}}));
+  EXPECT_EQ(contents.rows,
+            (Rows{{"2024-01-05", "A", -1050, 1}, {"2024-01-07", "C", 2000, 3}, {"2024-01-09", "E", 0, 5}}));
   EXPECT_EQ(contents.unreadable, (Unreadable{{2, "data não reconhecida"}, {4, "valor não reconhecido"}}));
 }
 

@@ -18,7 +18,8 @@ inline constexpr std::string_view kDateNotRecognised = "data não reconhecida";
 inline constexpr std::string_view kAmountNotRecognised = "valor não reconhecido";
 
 inline constexpr std::string_view kChooseCsvColumns = "escolha as colunas do arquivo CSV";
-inline constexpr std::string_view kChooseAmountColumns = "escolha a coluna de valor, ou as colunas de crédito e débito";
+inline constexpr std::string_view kChooseAmountColumns =
+    "escolha a coluna de valor, ou as colunas de crédito e débito";
 inline constexpr std::string_view kNotRegularFile = "o caminho não é um arquivo comum";
 
 // The column layout of a CSV statement. Column indexes start at 0; a cell beyond a line's last

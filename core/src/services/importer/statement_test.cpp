@@ -55,11 +55,9 @@ TEST_F(ReadStatement, Windows1252SgmlOfxOfEightBlocks) {
   const auto path = file("extrato.ofx", eight_block_ofx());
   const auto contents = read_statement(path, std::nullopt);
   EXPECT_EQ(contents.rows, (Rows{
-                               {"2025-03-03", "SAL\xC3\x81RIO ACME LTDA", 450000, 1},
-                               {"2025-03-05", "PADARIA P\xC3\x83O QUENTE", -12345, 2},
-                               {"2025-03-06",
-                                "COMPRA CART\xC3\x83O D\xC3\x89" "BITO \xE2\x80\x93 FARM\xC3\x81" "CIA S\xC3\x83O JO\xC3\x83O",
-                                -8990, 3},
+                               {"2025-03-03", "SALÁRIO ACME LTDA", 450000, 1},
+                               {"2025-03-05", "PADARIA PÃO QUENTE", -12345, 2},
+                               {"2025-03-06", "COMPRA CARTÃO DÉBITO – FARMÁCIA SÃO JOÃO", -8990, 3},
                                {"2025-03-10", "PAGTO FATURA CARTAO VISA", -125000, 5},
                                {"2025-03-12", "TARIFA ISENTA", 0, 7},
                                {"2025-03-13", "PIX RECEBIDO MARIA", 15000, 8},
@@ -75,9 +73,9 @@ TEST_F(ReadStatement, Windows1252CsvWithCrLf) {
   const auto path = file("extrato.csv", bank_csv());
   const auto contents = read_statement(path, amount_layout(0, 1, 2, true));
   EXPECT_EQ(contents.rows, (Rows{
-                               {"2025-03-03", "SAL\xC3\x81RIO ACME LTDA", 450000, 2},
-                               {"2025-03-05", "PADARIA \"P\xC3\x83O QUENTE\"; CENTRO", -12345, 3},
-                               {"2025-03-06", "COMPRA FARM\xC3\x81" "CIA", -8990, 5},
+                               {"2025-03-03", "SALÁRIO ACME LTDA", 450000, 2},
+                               {"2025-03-05", "PADARIA \"PÃO QUENTE\"; CENTRO", -12345, 3},
+                               {"2025-03-06", "COMPRA FARMÁCIA", -8990, 5},
                                {"2025-03-10", "PAGTO FATURA CARTAO", -125000, 7},
                                {"2025-03-12", "PIX RECEBIDO", 15000, 9},
                            }));
