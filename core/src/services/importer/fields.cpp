@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/src/dates/dates.h"
+#include "core/src/services/importer/statement_text.h"
 #include "core/src/text/text.h"
 
 namespace valmora::services::importer {
@@ -81,7 +82,7 @@ std::string remove_all(std::string_view text, std::string_view what) {
 }  // namespace
 
 std::optional<std::string> parse_import_date(std::string_view cell) {
-  const std::string t = text::trim(cell);
+  const std::string t = trim_statement_text(cell);
   if (t.size() >= 8 && std::all_of(t.begin(), t.begin() + 8, is_digit)) {
     const std::string_view s(t);
     return format_ymd(saturating_digits(s.substr(0, 4)), saturating_digits(s.substr(4, 2)),
@@ -98,7 +99,7 @@ std::optional<std::string> parse_import_date(std::string_view cell) {
 }
 
 std::optional<std::int64_t> parse_import_amount(std::string_view cell) {
-  std::string t = remove_all(text::trim(cell), "R$");
+  std::string t = remove_all(trim_statement_text(cell), "R$");
   t = remove_all(remove_all(t, " "), "\xC2\xA0");
   if (t.empty()) return std::nullopt;
 

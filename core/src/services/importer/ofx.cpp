@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/src/services/importer/fields.h"
+#include "core/src/services/importer/statement_text.h"
 #include "core/src/text/text.h"
 
 namespace valmora::services::importer {
@@ -28,7 +29,7 @@ bool matches_at(std::string_view text, std::size_t at, std::string_view upper) {
 std::optional<std::string> value_from(std::string_view text, std::size_t from, std::size_t end) {
   std::size_t stop = text.find('<', from);
   if (stop == std::string_view::npos || stop > end) stop = end;
-  std::string value = text::trim(text.substr(from, stop - from));
+  std::string value = trim_statement_text(text.substr(from, stop - from));
   if (value.empty()) return std::nullopt;
   return value;
 }

@@ -51,7 +51,28 @@ std::string decode_cp1252(std::string_view bytes) {
   return out;
 }
 
+constexpr bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
+
+// A byte that is a whole character and no white space.
+constexpr bool is_plain_ascii(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x80 && !is_ascii_space(b);
+}
+
 }  // namespace
+
+std::string trim_statement_text(std::string_view text) {
+  if (text.empty() || (is_plain_ascii(text.front()) && is_plain_ascii(text.back()))) return std::string(text);
+  return text::trim(text);
+}
+
+bool is_blank_statement_text(std::string_view text) {
+  for (const char c : text) {
+    if (is_plain_ascii(c)) return false;
+    if (static_cast<unsigned char>(c) >= 0x80) return text::is_blank(text);
+  }
+  return true;
+}
 
 bool is_strict_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -114,7 +135,7 @@ std::vector<NumberedLine> statement_lines(std::string_view text) {
     std::string_view piece = text.substr(start, end - start);
     while (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
     ++number;
-    if (!text::is_blank(piece)) lines.push_back({number, std::string(piece)});
+    if (!is_blank_statement_text(piece)) lines.push_back({number, std::string(piece)});
     start = next;
   }
   return lines;
@@ -143,7 +164,7 @@ std::vector<std::string> split_csv_line(std::string_view line, char32_t delimite
     }
     // A lead byte never occurs inside another character, so a byte match is a character match.
     if (!quoted && c == delim[0] && line.substr(i, delim.size()) == delim) {
-      cells.push_back(text::trim(cell));
+      cells.push_back(trim_statement_text(cell));
       cell.clear();
       i += delim.size();
       continue;
@@ -151,7 +172,7 @@ std::vector<std::string> split_csv_line(std::string_view line, char32_t delimite
     cell.push_back(c);
     ++i;
   }
-  cells.push_back(text::trim(cell));
+  cells.push_back(trim_statement_text(cell));
   return cells;
 }
 

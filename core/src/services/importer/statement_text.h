@@ -38,6 +38,10 @@ struct NumberedLine {
 // Every cell is trimmed. There is always at least one cell.
 [[nodiscard]] std::vector<std::string> split_csv_line(std::string_view line, char32_t delimiter);
 
+// text::trim and text::is_blank, quicker on the usual text whose ends are plain ASCII.
+[[nodiscard]] std::string trim_statement_text(std::string_view text);
+[[nodiscard]] bool is_blank_statement_text(std::string_view text);
+
 // The UTF-8 form of one code point (U+FFFD for a value that is not a Unicode scalar value).
 [[nodiscard]] std::string utf8_char(char32_t c);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/src/text/text.h"
+
 namespace valmora::services::importer {
 namespace {
 
@@ -72,6 +74,15 @@ TEST(SplitCsvLine, QuotesDelimitersAndTrimming) {
       {"\"\"", U';', {""}},
   };
   for (const auto& c : cases) EXPECT_EQ(split_csv_line(c.line, c.delimiter), c.cells) << c.line;
+}
+
+TEST(StatementTextTrim, AgreesWithTheCoreTextRules) {
+  const std::string cases[] = {"", " ", "a", " a ", "\ta\r", "\xC2\xA0" "a", "a\xE3\x80\x80", "\xC3\xA9",
+                               "\xC3\xA9 ", " x \xC2\x85", "\xEF\xBB\xBF", "\v\f", "a b", "\xE2\x80\xAF"};
+  for (const auto& c : cases) {
+    EXPECT_EQ(trim_statement_text(c), text::trim(c)) << c;
+    EXPECT_EQ(is_blank_statement_text(c), text::is_blank(c)) << c;
+  }
 }
 
 }  // namespace
