@@ -26,8 +26,8 @@ constexpr std::string_view kPending[] = {
     "delete_asset", "get_patrimony",
     // Reports and statements (4).
     "get_tax_report", "year_review", "annual_statement", "export_annual_statement",
-    // Import and export (3 of 4).
-    "preview_import", "run_import", "export_transactions",
+    // Import and export (2 of 4).
+    "preview_import", "run_import",
 };
 
 }  // namespace

@@ -92,6 +92,7 @@ constexpr TableFn kServiceTables[] = {
     investment_commands,
     online_commands,
     import_commands,
+    export_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

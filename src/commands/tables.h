@@ -50,5 +50,7 @@ std::span<const Command> investment_commands();
 std::span<const Command> online_commands();
 // importer.cpp: statement files, their inspection.
 std::span<const Command> import_commands();
+// export.cpp: the export of entries to CSV or XLSX.
+std::span<const Command> export_commands();
 
 }  // namespace valmora::commands

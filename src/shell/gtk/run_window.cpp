@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -53,6 +54,9 @@ int run(int argc, char** argv) {
                stderr);
     return 1;
   }
+  // GTK switched the process to the user's locale; numbers printed through the C library (the
+  // workbook writer's among them) must keep the decimal point.
+  std::setlocale(LC_NUMERIC, "C");
 
   std::filesystem::path app_data;
   try {

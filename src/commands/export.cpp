@@ -1,0 +1,44 @@
+// Commands that write files for the user: the export of entries. The files are built by
+// api/src/commands/export.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "api/src/commands/export/transaction_export.h"
+#include "src/commands/command.h"
+#include "src/commands/tables.h"
+#include "src/commands/transaction_records.h"
+
+namespace valmora::commands {
+
+template <>
+struct EnumText<api::exports::ExportFormat> {
+  using E = api::exports::ExportFormat;
+  static constexpr EnumName<E> kNames[] = {{E::csv, "csv"}, {E::xlsx, "xlsx"}};
+};
+
+namespace {
+
+struct ExportArgs {
+  tx::TransactionFilter filter;
+  api::exports::ExportFormat format = api::exports::ExportFormat::csv;
+  std::string path;
+  static constexpr auto describe() {
+    return record("Args", field("filter", &ExportArgs::filter), field("format", &ExportArgs::format),
+                  field("path", &ExportArgs::path));
+  }
+};
+
+std::int64_t export_transactions(Ctx& ctx, ExportArgs args) {
+  return static_cast<std::int64_t>(api::exports::export_transactions(ctx.db, args.filter, args.format, args.path));
+}
+
+constexpr Command kExportCommands[] = {
+    command<export_transactions>("export_transactions"),
+};
+
+}  // namespace
+
+std::span<const Command> export_commands() { return kExportCommands; }
+
+}  // namespace valmora::commands
