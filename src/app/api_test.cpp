@@ -74,7 +74,9 @@ TEST(Api, EveryNameIsRecognised) {
 }
 
 // The commands that read no database; every other one needs it.
-bool needs_no_database(std::string_view name) { return name == "is_encrypted_backup" || name == "suggest_rule_pattern"; }
+bool needs_no_database(std::string_view name) {
+  return name == "is_encrypted_backup" || name == "suggest_rule_pattern" || name == "inspect_import_file";
+}
 
 TEST(Api, WithoutDatabaseEveryCallIsUnavailable) {
   Invoker app;

@@ -17,13 +17,13 @@ struct PathArgs {
   static constexpr auto describe() { return record("Args", field("path", &PathArgs::path)); }
 };
 
-// Needs no database: only the file is read.
-json inspect_import_file(Ctx&, PathArgs args) {
+// Needs no database: only the file is read, so it answers without one too.
+json inspect_import_file(PathArgs args) {
   return import_file_info_json(api::importer::inspect_import_file(args.path));
 }
 
 constexpr Command kImportCommands[] = {
-    command<inspect_import_file>("inspect_import_file"),
+    command_without_database<inspect_import_file>("inspect_import_file"),
 };
 
 }  // namespace

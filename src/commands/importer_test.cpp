@@ -85,6 +85,20 @@ TEST_F(ImportCommands, InspectRefusals) {
             invalid("argumentos inválidos: invalid type: integer `5`, expected a string"));
 }
 
+TEST(ImportCommandsWithoutDatabase, InspectionStillAnswers) {
+  db::TempDir dir;
+  const fs::path path = dir.file("extrato.ofx");
+  si::testing::write_file(path, si::testing::eight_block_ofx());
+  Invoker app;  // start-up could not open a database
+  EXPECT_EQ(app.invoke("inspect_import_file", {{"path", path.string()}}), (json{{"format", "ofx"}, {"count", 8}}));
+  EXPECT_EQ(app.invoke_error("inspect_import_file", {{"path", dir.file("nada.csv").string()}}),
+            io("erro de arquivo: No such file or directory"));
+  EXPECT_EQ(app.invoke_error("inspect_import_file", json::object()),
+            invalid("argumentos inválidos: missing field `path`"));
+  // Everything else still needs the database.
+  EXPECT_EQ(app.invoke_error("export_transactions", json::object()).code, "DB_UNAVAILABLE");
+}
+
 TEST(ImportRecords, CsvLayoutReader) {
   const json base = {{"delimiter", ";"}, {"hasHeader", true}, {"dateColumn", 0}, {"descriptionColumn", 1}};
   const auto plain = read_args<si::CsvLayout>(base);
