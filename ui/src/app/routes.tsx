@@ -1,6 +1,6 @@
 // The routes: every address of the interface, the page it shows and the page's title. A page
-// that is not built yet shows its title alone. The reports, the annual table, the year review
-// and the tools are loaded from files of their own on their first visit.
+// that is not built yet shows its title alone. The reports, the annual table, the year review,
+// the debts and the tools are loaded from files of their own on their first visit.
 import type { ComponentType } from 'preact';
 import { Page } from '../components/Page';
 import { normalizePath } from '../lib/router';
@@ -34,7 +34,11 @@ export const ROUTES: readonly Route[] = [
   { path: '/projetos', title: 'Projetos' },
   { path: '/patrimonio', title: 'Patrimônio' },
   { path: '/investimentos', title: 'Investimentos' },
-  { path: '/dividas', title: 'Dívidas' },
+  {
+    path: '/dividas',
+    title: 'Dívidas',
+    load: () => import('../pages/liabilities/LiabilitiesPage').then((m) => m.LiabilitiesPage),
+  },
   {
     path: '/relatorios',
     title: 'Relatórios',

@@ -6,6 +6,7 @@ export const STORAGE_KEYS = {
   privacy: 'valmora:privacidade',
   idleMinutes: 'valmora:bloqueio-minutos',
   spendingAlerts: 'valmora:alerta-gastos',
+  settledDebtsOpen: 'valmora:dividas-quitadas-aberto',
 } as const;
 
 /** The stored text, or null when nothing is stored or the storage cannot be read. */

@@ -1,0 +1,31 @@
+// The family's debts: the last answered list, shared by the debts page and the due-date
+// reminder. Every change keeps the list it answers; a failed action leaves the store as it was.
+import { signal } from '@preact/signals';
+import {
+  type ExtraInput,
+  type LiabilityInput,
+  type LiabilityList,
+  type PaymentInput,
+  liabilityCommands,
+} from '../api/liabilities';
+
+/** The debts and the active total; null until loaded. */
+export const overview = signal<LiabilityList | null>(null);
+
+async function keep(answer: Promise<LiabilityList>): Promise<LiabilityList> {
+  const value = await answer;
+  overview.value = value;
+  return value;
+}
+
+export const load = () => keep(liabilityCommands.list());
+export const create = (input: LiabilityInput) => keep(liabilityCommands.create(input));
+export const update = (id: string, input: LiabilityInput) => keep(liabilityCommands.update(id, input));
+export const registerPayment = (id: string, payment: PaymentInput) =>
+  keep(liabilityCommands.registerPayment(id, payment));
+export const settle = (id: string) => keep(liabilityCommands.settle(id));
+export const archive = (id: string) => keep(liabilityCommands.archive(id));
+export const reactivate = (id: string) => keep(liabilityCommands.reactivate(id));
+export const remove = (id: string) => keep(liabilityCommands.remove(id));
+export const amortize = (id: string, input: ExtraInput) => keep(liabilityCommands.amortize(id, input));
+export const undoExtra = (extraId: string) => keep(liabilityCommands.undoExtra(extraId));
