@@ -268,7 +268,7 @@ function ExtraForm({ liability: l, accounts, categories, onClose }: ScheduleProp
               <dt>Parcelas que faltam</dt>
               <dd>
                 {preview.installmentsBefore} → {preview.installmentsAfter}
-                {preview.endAfter && <span class="vm-muted"> termina em {formatDate(preview.endAfter)}</span>}
+                {preview.endAfter && <span class="vm-debt-preview-note"> termina em {formatDate(preview.endAfter)}</span>}
               </dd>
             </div>
             <div>
