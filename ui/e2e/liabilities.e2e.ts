@@ -20,6 +20,7 @@ let valmora: Valmora;
 let browser: Browser;
 let accountId = '';
 let installments = '';
+let bia = '';
 
 const TODAY = new Date('2025-03-15T12:00:00-03:00');
 
@@ -46,6 +47,8 @@ function debt(name: string, input: Record<string, unknown>) {
 beforeAll(async () => {
   valmora = await Valmora.start();
   await valmora.api('setup_family', { familyName: 'Família Lima', ownerName: 'Carla Lima', usageMode: 'family' });
+  const family = await valmora.api<{ members: { userId: string; name: string }[] }>('add_family_member', { name: 'Bia' });
+  bia = family.members.find((m) => m.name === 'Bia')!.userId;
   const accounts = await valmora.api<{ accounts: { id: string }[] }>('create_account', {
     input: {
       name: 'Conta Itaú',
@@ -382,5 +385,17 @@ describe('debts page', () => {
       return { main: main.scrollWidth - main.clientWidth, doc: document.documentElement.scrollWidth - window.innerWidth };
     });
     expect(overflow).toEqual({ main: 0, doc: 0 });
+  });
+
+  it('names the responsible member and keeps deletion to the owner', async () => {
+    await debt('Curso da Bia', { responsibleUserId: bia });
+    await valmora.api('reset_member_password', { userId: bia, temporary: 'provisoria' });
+    await valmora.api('login', { userId: bia, password: 'provisoria' });
+    await valmora.api('set_own_password', { current: 'provisoria', newPassword: 'senha-da-bia' });
+    const { page } = await openDebts();
+    const course = row(page, 'Curso da Bia');
+    await course.getByText('Responsável: Bia', { exact: false }).waitFor();
+    await course.getByRole('button', { name: 'Quitar' }).waitFor();
+    expect(await course.getByRole('button', { name: 'Excluir' }).isVisible()).toBe(false);
   });
 });
