@@ -19,9 +19,8 @@ describe('routes', () => {
     expect(matchRoute(path)?.title).toBe(title);
   });
 
-  it('loads the debts, the reports, the annual table, the year review and the tools on their first visit', () => {
+  it('loads the reports, the annual table, the year review and the tools on their first visit', () => {
     expect(ROUTES.filter((r) => r.load).map((r) => r.path)).toEqual([
-      '/dividas',
       '/relatorios',
       '/relatorios/ano-em-tabela',
       '/relatorios/retrospectiva',

@@ -1,9 +1,10 @@
 // The routes: every address of the interface, the page it shows and the page's title. A page
-// that is not built yet shows its title alone. The reports, the annual table, the year review,
-// the debts and the tools are loaded from files of their own on their first visit.
+// that is not built yet shows its title alone. The reports, the annual table, the year review
+// and the tools are loaded from files of their own on their first visit.
 import type { ComponentType } from 'preact';
 import { Page } from '../components/Page';
 import { normalizePath } from '../lib/router';
+import { LiabilitiesPage } from '../pages/liabilities/LiabilitiesPage';
 import { AccountsPage } from '../pages/accounts/AccountsPage';
 import { BackupPage } from '../pages/settings/BackupPage';
 import { DataPage } from '../pages/settings/DataPage';
@@ -34,11 +35,7 @@ export const ROUTES: readonly Route[] = [
   { path: '/projetos', title: 'Projetos' },
   { path: '/patrimonio', title: 'Patrimônio' },
   { path: '/investimentos', title: 'Investimentos' },
-  {
-    path: '/dividas',
-    title: 'Dívidas',
-    load: () => import('../pages/liabilities/LiabilitiesPage').then((m) => m.LiabilitiesPage),
-  },
+  { path: '/dividas', title: 'Dívidas', page: LiabilitiesPage },
   {
     path: '/relatorios',
     title: 'Relatórios',
