@@ -8,7 +8,6 @@ namespace {
 // service's table (tables.h) starts serving it; the registry test fails while a name is both.
 constexpr std::string_view kPending[] = {
     // Credit cards and invoices (22).
-    "list_cards", "get_card", "create_card", "update_card", "archive_card", "reactivate_card", "delete_card",
     "preview_card_purchase", "create_card_purchase", "update_card_purchase", "cancel_card_purchase", "pay_invoice",
     "undo_invoice_payment", "sync_cards", "charge_late_fees", "refund_card_purchase", "undo_card_refund",
     "prepay_card_invoice", "undo_card_prepayment", "list_card_credits", "anticipate_installments",

@@ -93,6 +93,7 @@ constexpr TableFn kServiceTables[] = {
     online_commands,
     import_commands,
     export_commands,
+    card_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

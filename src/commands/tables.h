@@ -53,4 +53,7 @@ std::span<const Command> import_commands();
 // export.cpp: the export of entries to CSV or XLSX.
 std::span<const Command> export_commands();
 
+// cards.cpp: the credit cards, their invoices and purchases.
+std::span<const Command> card_commands();
+
 }  // namespace valmora::commands

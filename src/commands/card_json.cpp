@@ -1,0 +1,31 @@
+#include "src/commands/card_json.h"
+
+#include "src/commands/json_out.h"
+
+namespace valmora::commands {
+
+json to_json_card_summary(const services::cards::CardSummary& summary) {
+  json out = to_json_value(summary.card);
+  out["used"] = summary.used;
+  out["available"] = summary.available;
+  out["overLimit"] = summary.over_limit;
+  out["currentInvoice"] = to_json_value(summary.current_invoice);
+  out["invoiceToPay"] = to_json_value(summary.invoice_to_pay);
+  return out;
+}
+
+json to_json_card_list(const services::cards::CardList& list) {
+  return json{{"cards", json_list(list.cards, to_json_card_summary)}, {"outstandingTotal", list.outstanding_total}};
+}
+
+json to_json_card_detail(const services::cards::CardDetail& detail) {
+  json invoices = json_list(detail.invoices, [](const services::cards::InvoiceDetail& d) {
+    json out = to_json_value(d.invoice);
+    out["installments"] = to_json_value(d.installments);
+    out["carryoversIn"] = to_json_value(d.carryovers_in);
+    return out;
+  });
+  return json{{"card", to_json_card_summary(detail.card)}, {"invoices", std::move(invoices)}};
+}
+
+}  // namespace valmora::commands

@@ -1,0 +1,129 @@
+#pragma once
+// How the card records read and write as JSON: the card input, the card list and the card
+// detail that every card command answers.
+#include "core/src/services/cards/cards.h"
+#include "core/src/services/cards/invoices.h"
+#include "core/src/services/cards/summaries.h"
+#include "src/commands/record.h"
+
+namespace valmora::commands {
+
+template <>
+struct EnumText<services::cards::InvoiceStatus> {
+  using E = services::cards::InvoiceStatus;
+  static constexpr EnumName<E> kNames[] = {{E::open, "open"},
+                                           {E::closed, "closed"},
+                                           {E::overdue, "overdue"},
+                                           {E::paid, "paid"},
+                                           {E::partially_paid, "partially_paid"}};
+};
+
+template <>
+struct EnumText<services::cards::InstallmentStatus> {
+  using E = services::cards::InstallmentStatus;
+  static constexpr EnumName<E> kNames[] = {{E::pending, "pending"}, {E::paid, "paid"}, {E::cancelled, "cancelled"}};
+};
+
+template <>
+struct Describe<services::cards::CardInput> {
+  using T = services::cards::CardInput;
+  static constexpr auto describe() {
+    return record("CardInput", field("name", &T::name), field("institution", &T::institution),
+                  field("brand", &T::brand), field("creditLimit", &T::credit_limit),
+                  field("closingDay", &T::closing_day), field("dueDay", &T::due_day),
+                  field("ownerUserId", &T::owner_user_id), field("paymentAccountId", &T::payment_account_id),
+                  field_or_default("autoDebit", &T::auto_debit), field_or_default("businessDays", &T::business_days),
+                  field_or_default("minimumPercentBp", &T::minimum_percent_bp));
+  }
+};
+
+// The card as its summary begins.
+template <>
+struct Describe<services::cards::CardRecord> {
+  using T = services::cards::CardRecord;
+  static constexpr auto describe() {
+    return record("CardRecord", field("id", &T::id), field("name", &T::name), field("institution", &T::institution),
+                  field("brand", &T::brand), field("creditLimit", &T::credit_limit),
+                  field("closingDay", &T::closing_day), field("dueDay", &T::due_day),
+                  field("ownerUserId", &T::owner_user_id), field("paymentAccountId", &T::payment_account_id),
+                  field("paymentAccountName", &T::payment_account_name), field("active", &T::active),
+                  field("autoDebit", &T::auto_debit), field("autoDebitSince", &T::auto_debit_since),
+                  field("businessDays", &T::business_days), field("minimumPercentBp", &T::minimum_percent_bp));
+  }
+};
+
+template <>
+struct Describe<services::cards::PendingInvoicePayment> {
+  using T = services::cards::PendingInvoicePayment;
+  static constexpr auto describe() {
+    return record("PendingInvoicePayment", field("id", &T::id), field("date", &T::date), field("amount", &T::amount),
+                  field("accountId", &T::account_id), field("accountName", &T::account_name));
+  }
+};
+
+template <>
+struct Describe<services::cards::InvoiceSummary> {
+  using T = services::cards::InvoiceSummary;
+  static constexpr auto describe() {
+    return record("InvoiceSummary", field("id", &T::id), field("referenceMonth", &T::reference_month),
+                  field("closingDate", &T::closing_date), field("dueDate", &T::due_date),
+                  field("status", &T::status), field("total", &T::total),
+                  field("paymentTransactionId", &T::payment_transaction_id),
+                  field("paymentDate", &T::payment_date), field("paymentAccountId", &T::payment_account_id),
+                  field("paymentAccountName", &T::payment_account_name), field("paidAmount", &T::paid_amount),
+                  field("carriedIn", &T::carried_in), field("carriedOut", &T::carried_out),
+                  field("carriedToMonth", &T::carried_to_month), field("pendingPayment", &T::pending_payment),
+                  field("credits", &T::credits), field("carriedOutParts", &T::carried_out_parts),
+                  field("prepaid", &T::prepaid));
+  }
+};
+
+template <>
+struct Describe<services::cards::IncomingCarryover> {
+  using T = services::cards::IncomingCarryover;
+  static constexpr auto describe() {
+    return record("IncomingCarryover", field("amount", &T::amount),
+                  field("fromReferenceMonth", &T::from_reference_month), field("part", &T::part),
+                  field("parts", &T::parts));
+  }
+};
+
+template <>
+struct Describe<services::transactions::TransactionSplitView> {
+  using T = services::transactions::TransactionSplitView;
+  static constexpr auto describe() {
+    return record("TransactionSplitView", field("categoryId", &T::category_id),
+                  field("categoryName", &T::category_name), field("amount", &T::amount));
+  }
+};
+
+template <>
+struct Describe<services::transactions::TagRef> {
+  using T = services::transactions::TagRef;
+  static constexpr auto describe() { return record("TagRef", field("id", &T::id), field("name", &T::name)); }
+};
+
+template <>
+struct Describe<services::cards::InstallmentView> {
+  using T = services::cards::InstallmentView;
+  static constexpr auto describe() {
+    return record("InstallmentView", field("id", &T::id), field("transactionId", &T::transaction_id),
+                  field("description", &T::description), field("categoryId", &T::category_id),
+                  field("categoryName", &T::category_name), field("responsibleUserId", &T::responsible_user_id),
+                  field("responsibleName", &T::responsible_name), field("purchaseDate", &T::purchase_date),
+                  field("purchaseAmount", &T::purchase_amount), field("number", &T::number),
+                  field("totalInstallments", &T::total_installments), field("amount", &T::amount),
+                  field("dueDate", &T::due_date), field("status", &T::status), field("splits", &T::splits),
+                  field("tags", &T::tags));
+  }
+};
+
+// A card with its figures: the card's keys and used, available, overLimit, currentInvoice,
+// invoiceToPay.
+[[nodiscard]] json to_json_card_summary(const services::cards::CardSummary& summary);
+// {cards, outstandingTotal}.
+[[nodiscard]] json to_json_card_list(const services::cards::CardList& list);
+// {card, invoices}; each invoice with its summary keys, installments and carryoversIn.
+[[nodiscard]] json to_json_card_detail(const services::cards::CardDetail& detail);
+
+}  // namespace valmora::commands

@@ -1,0 +1,76 @@
+// Commands of the credit cards: the list, the detail and the card's own settings.
+#include <span>
+#include <string>
+
+#include "core/src/dates/clock.h"
+#include "core/src/services/cards/editing.h"
+#include "core/src/services/cards/summaries.h"
+#include "src/commands/card_json.h"
+#include "src/commands/command.h"
+#include "src/commands/tables.h"
+
+namespace valmora::commands {
+
+namespace cards = services::cards;
+
+namespace {
+
+struct IdArgs {
+  std::string id;
+  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
+};
+
+struct CreateArgs {
+  cards::CardInput input;
+  static constexpr auto describe() { return record("Args", field("input", &CreateArgs::input)); }
+};
+
+struct UpdateArgs {
+  std::string id;
+  cards::CardInput input;
+  static constexpr auto describe() {
+    return record("Args", field("id", &UpdateArgs::id), field("input", &UpdateArgs::input));
+  }
+};
+
+json list_cards(Ctx& ctx) { return to_json_card_list(cards::list_card_summaries(ctx.db, dates::local_today_text())); }
+
+json get_card(Ctx& ctx, IdArgs args) {
+  return to_json_card_detail(cards::load_card_detail(ctx.db, args.id, dates::local_today_text()));
+}
+
+json create_card(Ctx& ctx, CreateArgs args) {
+  return to_json_card_list(cards::create_card(ctx.db, args.input, dates::local_today_text()));
+}
+
+json update_card(Ctx& ctx, UpdateArgs args) {
+  return to_json_card_list(cards::update_card(ctx.db, args.id, args.input, dates::local_today_text()));
+}
+
+json archive_card(Ctx& ctx, IdArgs args) {
+  return to_json_card_list(cards::archive_card(ctx.db, args.id, dates::local_today_text()));
+}
+
+json reactivate_card(Ctx& ctx, IdArgs args) {
+  return to_json_card_list(cards::reactivate_card(ctx.db, args.id, dates::local_today_text()));
+}
+
+json delete_card(Ctx& ctx, IdArgs args) {
+  return to_json_card_list(cards::delete_card(ctx.db, args.id, dates::local_today_text()));
+}
+
+constexpr Command kCardCommands[] = {
+    command<list_cards>("list_cards"),
+    command<get_card>("get_card"),
+    command<create_card>("create_card", OwnerOnly::yes),
+    command<update_card>("update_card", OwnerOnly::yes),
+    command<archive_card>("archive_card", OwnerOnly::yes),
+    command<reactivate_card>("reactivate_card", OwnerOnly::yes),
+    command<delete_card>("delete_card", OwnerOnly::yes),
+};
+
+}  // namespace
+
+std::span<const Command> card_commands() { return kCardCommands; }
+
+}  // namespace valmora::commands
