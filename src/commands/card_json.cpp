@@ -14,6 +14,17 @@ json to_json_card_summary(const services::cards::CardSummary& summary) {
   return out;
 }
 
+json to_json_purchase_preview(const services::cards::PurchasePreview& preview) {
+  json parts = json_list(preview.installments, [](const services::cards::PlannedInstallment& p) {
+    return json{{"number", p.number},         {"totalInstallments", p.total}, {"amount", p.amount},
+                {"referenceMonth", p.reference_month}, {"closingDate", p.closing_date}, {"dueDate", p.due_date}};
+  });
+  return json{{"installments", std::move(parts)},
+              {"availableBefore", preview.available_before},
+              {"availableAfter", preview.available_after},
+              {"overLimit", preview.over_limit}};
+}
+
 json to_json_card_list(const services::cards::CardList& list) {
   return json{{"cards", json_list(list.cards, to_json_card_summary)}, {"outstandingTotal", list.outstanding_total}};
 }

@@ -3,7 +3,9 @@
 // detail that every card command answers.
 #include "core/src/services/cards/cards.h"
 #include "core/src/services/cards/invoices.h"
+#include "core/src/services/cards/purchases.h"
 #include "core/src/services/cards/summaries.h"
+#include "core/src/services/cards/sync.h"
 #include "src/commands/record.h"
 
 namespace valmora::commands {
@@ -117,6 +119,47 @@ struct Describe<services::cards::InstallmentView> {
                   field("tags", &T::tags));
   }
 };
+
+template <>
+struct Describe<services::cards::PreviewInput> {
+  using T = services::cards::PreviewInput;
+  static constexpr auto describe() {
+    return record("PreviewInput", field("creditCardId", &T::credit_card_id), field("amount", &T::amount),
+                  field("date", &T::date), field("installments", &T::installments));
+  }
+};
+
+template <>
+struct Describe<services::cards::AutoPaidInvoice> {
+  using T = services::cards::AutoPaidInvoice;
+  static constexpr auto describe() {
+    return record("AutoPaidInvoice", field("cardId", &T::card_id), field("cardName", &T::card_name),
+                  field("referenceMonth", &T::reference_month), field("amount", &T::amount), field("date", &T::date),
+                  field("accountName", &T::account_name));
+  }
+};
+
+template <>
+struct Describe<services::cards::OverdueInvoice> {
+  using T = services::cards::OverdueInvoice;
+  static constexpr auto describe() {
+    return record("OverdueInvoice", field("cardId", &T::card_id), field("cardName", &T::card_name),
+                  field("invoiceId", &T::invoice_id), field("referenceMonth", &T::reference_month),
+                  field("dueDate", &T::due_date), field("total", &T::total));
+  }
+};
+
+template <>
+struct Describe<services::cards::CardSyncResult> {
+  using T = services::cards::CardSyncResult;
+  static constexpr auto describe() {
+    return record("CardSyncResult", field("autoPaid", &T::auto_paid), field("overdue", &T::overdue));
+  }
+};
+
+// {installments: [{number, totalInstallments, amount, referenceMonth, closingDate, dueDate}],
+// availableBefore, availableAfter, overLimit}.
+[[nodiscard]] json to_json_purchase_preview(const services::cards::PurchasePreview& preview);
 
 // A card with its figures: the card's keys and used, available, overLimit, currentInvoice,
 // invoiceToPay.

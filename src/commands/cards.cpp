@@ -4,7 +4,9 @@
 
 #include "core/src/dates/clock.h"
 #include "core/src/services/cards/editing.h"
+#include "core/src/services/cards/purchases.h"
 #include "core/src/services/cards/summaries.h"
+#include "core/src/services/cards/sync.h"
 #include "src/commands/card_json.h"
 #include "src/commands/command.h"
 #include "src/commands/tables.h"
@@ -33,6 +35,16 @@ struct UpdateArgs {
   }
 };
 
+struct PreviewArgs {
+  cards::PreviewInput input;
+  static constexpr auto describe() { return record("Args", field("input", &PreviewArgs::input)); }
+};
+
+struct SyncArgs {
+  std::string today;
+  static constexpr auto describe() { return record("Args", field("today", &SyncArgs::today)); }
+};
+
 json list_cards(Ctx& ctx) { return to_json_card_list(cards::list_card_summaries(ctx.db, dates::local_today_text())); }
 
 json get_card(Ctx& ctx, IdArgs args) {
@@ -59,6 +71,12 @@ json delete_card(Ctx& ctx, IdArgs args) {
   return to_json_card_list(cards::delete_card(ctx.db, args.id, dates::local_today_text()));
 }
 
+json preview_card_purchase(Ctx& ctx, PreviewArgs args) {
+  return to_json_purchase_preview(cards::preview_card_purchase(ctx.db, args.input));
+}
+
+cards::CardSyncResult sync_cards(Ctx& ctx, SyncArgs args) { return cards::sync_cards(ctx.db, args.today); }
+
 constexpr Command kCardCommands[] = {
     command<list_cards>("list_cards"),
     command<get_card>("get_card"),
@@ -67,6 +85,8 @@ constexpr Command kCardCommands[] = {
     command<archive_card>("archive_card", OwnerOnly::yes),
     command<reactivate_card>("reactivate_card", OwnerOnly::yes),
     command<delete_card>("delete_card", OwnerOnly::yes),
+    command<preview_card_purchase>("preview_card_purchase"),
+    command<sync_cards>("sync_cards"),
 };
 
 }  // namespace

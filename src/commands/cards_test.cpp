@@ -295,5 +295,50 @@ TEST_F(CardCommands, DetailAnswersTheCardAndItsInvoices) {
                                 "status", "total"}));
 }
 
+TEST_F(CardCommands, UpdateSynchronisesTheStoredInvoices) {
+  json in = input("Nubank");
+  in["businessDays"] = false;
+  const std::string id = create(in)["id"];
+  // An invoice due on a Saturday far ahead, stored while business days were off.
+  app_.db().exec(
+      "INSERT INTO invoices (id, credit_card_id, reference_month, closing_date, due_date) "
+      "VALUES ('jun', ?1, '2030-06', '2030-06-10', '2030-06-22')",
+      id);
+  app_.invoke("update_card", {{"id", id}, {"input", in}});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE due_date = '2030-06-22'"), 1);
+  in["businessDays"] = true;
+  app_.invoke("update_card", {{"id", id}, {"input", in}});
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE due_date = '2030-06-24'"), 1);
+}
+
+TEST_F(CardCommands, PreviewAndSync) {
+  const std::string id = create(input("Nubank"))["id"];
+  const json preview = app_.invoke(
+      "preview_card_purchase",
+      {{"input", {{"creditCardId", id}, {"amount", 1000}, {"date", "2030-05-09"}, {"installments", 3}}}});
+  EXPECT_EQ(preview, json::parse(R"({"availableAfter":499000,"availableBefore":500000,"installments":[)"
+                                 R"({"amount":334,"closingDate":"2030-05-10","dueDate":"2030-05-20","number":1,)"
+                                 R"("referenceMonth":"2030-05","totalInstallments":3},)"
+                                 R"({"amount":333,"closingDate":"2030-06-10","dueDate":"2030-06-20","number":2,)"
+                                 R"("referenceMonth":"2030-06","totalInstallments":3},)"
+                                 R"({"amount":333,"closingDate":"2030-07-10","dueDate":"2030-07-20","number":3,)"
+                                 R"("referenceMonth":"2030-07","totalInstallments":3}],"overLimit":false})"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 0);
+  for (const int n : {0, 49}) {
+    EXPECT_EQ(app_.invoke_error("preview_card_purchase", {{"input",
+                                                          {{"creditCardId", id},
+                                                           {"amount", 1000},
+                                                           {"date", "2030-05-09"},
+                                                           {"installments", n}}}}),
+              invalid("a compra pode ser dividida de 1 a 48 parcelas"));
+  }
+
+  EXPECT_EQ(app_.invoke_text("sync_cards", R"({"today":"2030-01-01"})").json, R"({"autoPaid":[],"overdue":[]})");
+  EXPECT_EQ(app_.invoke_error("sync_cards", {{"today", "2030-13-01"}}), invalid("a data de hoje é inválida"));
+  EXPECT_EQ(app_.invoke_error("sync_cards", json::object()), invalid("argumentos inválidos: missing field `today`"));
+  sign_in(bia_);
+  EXPECT_EQ(app_.invoke("sync_cards", {{"today", "2030-01-01"}})["overdue"], json::array());
+}
+
 }  // namespace
 }  // namespace valmora::commands

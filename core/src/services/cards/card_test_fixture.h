@@ -24,6 +24,23 @@ class CardFixture : public LedgerFixture {
     return id;
   }
 
+  // Every row of the card tables and of the ledger with what changes on a write, as one text:
+  // equal snapshots mean nothing was inserted, deleted or updated.
+  std::string snapshot() {
+    return db
+        .query_one(
+            "SELECT group_concat(x, '|') FROM ("
+            "SELECT 'v' || id || updated_at || due_date || coalesce(payment_transaction_id, '') AS x FROM invoices "
+            "UNION ALL SELECT 'i' || id || updated_at || status || due_date || amount || invoice_id FROM installments "
+            "UNION ALL SELECT 'c' || id || updated_at || credit_amount || status FROM card_credits "
+            "UNION ALL SELECT 'o' || id || updated_at || status || amount FROM invoice_carryovers "
+            "UNION ALL SELECT 't' || id || updated_at || status || amount || date || coalesce(account_id, '') "
+            "FROM transactions "
+            "UNION ALL SELECT 'k' || id || updated_at FROM credit_cards ORDER BY 1)",
+            [](const db::Row& r) { return r.text(0); })
+        .value_or("");
+  }
+
   services::cards::CardRecord record(const std::string& card_id) {
     return services::cards::load_card(db, kFamily, card_id);
   }

@@ -17,7 +17,8 @@ CardList create_card(db::Db& db, const CardInput& input, std::string_view today)
 
 // Rewrites the card's settings (not `active`). The card may keep a payment account archived
 // since; an archived card may take any name. Automatic debit keeps its start date while it stays
-// on, starts today when switched on and is cleared when switched off.
+// on, starts today when switched on and is cleared when switched off. The card's stored invoices
+// are then synchronised with the new settings (stored closing and due dates are not recomputed).
 CardList update_card(db::Db& db, std::string_view card_id, const CardInput& input, std::string_view today);
 
 // Sets the card inactive (one statement); its invoices and entries stay as they are.
