@@ -3,10 +3,14 @@
 // detail that every card command answers.
 #include "core/src/services/cards/cards.h"
 #include "core/src/services/cards/invoices.h"
+#include "core/src/services/cards/late_fees.h"
+#include "core/src/services/cards/payments.h"
+#include "core/src/services/cards/purchase_commands.h"
 #include "core/src/services/cards/purchases.h"
 #include "core/src/services/cards/summaries.h"
 #include "core/src/services/cards/sync.h"
 #include "src/commands/record.h"
+#include "src/commands/split_records.h"
 
 namespace valmora::commands {
 
@@ -126,6 +130,47 @@ struct Describe<services::cards::PreviewInput> {
   static constexpr auto describe() {
     return record("PreviewInput", field("creditCardId", &T::credit_card_id), field("amount", &T::amount),
                   field("date", &T::date), field("installments", &T::installments));
+  }
+};
+
+template <>
+struct Describe<services::cards::PurchaseInput> {
+  using T = services::cards::PurchaseInput;
+  static constexpr auto describe() {
+    return record("PurchaseInput", field("creditCardId", &T::credit_card_id), field("description", &T::description),
+                  field("amount", &T::amount), field("date", &T::date), field("installments", &T::installments),
+                  field_or_default("categoryId", &T::category_id), field_or_default("splits", &T::splits),
+                  field("responsibleUserId", &T::responsible_user_id), field_or_default("tags", &T::tags));
+  }
+};
+
+template <>
+struct Describe<services::cards::PurchaseChanges> {
+  using T = services::cards::PurchaseChanges;
+  static constexpr auto describe() {
+    return record("PurchaseChanges", field("description", &T::description),
+                  field_or_default("categoryId", &T::category_id), field_or_default("splits", &T::splits),
+                  field("responsibleUserId", &T::responsible_user_id), field_or_default("tags", &T::tags));
+  }
+};
+
+template <>
+struct Describe<services::cards::PaymentInput> {
+  using T = services::cards::PaymentInput;
+  static constexpr auto describe() {
+    return record("PaymentInput", field("accountId", &T::account_id), field("date", &T::date),
+                  field("amount", &T::amount), field("interest", &T::interest), field("iof", &T::iof),
+                  field("chargesCategoryId", &T::charges_category_id),
+                  field("planInstallments", &T::plan_installments));
+  }
+};
+
+template <>
+struct Describe<services::cards::LateFeesInput> {
+  using T = services::cards::LateFeesInput;
+  static constexpr auto describe() {
+    return record("LateFeesInput", field("fine", &T::fine), field("interest", &T::interest),
+                  field("categoryId", &T::category_id), field("date", &T::date));
   }
 };
 

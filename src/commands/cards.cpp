@@ -4,6 +4,9 @@
 
 #include "core/src/dates/clock.h"
 #include "core/src/services/cards/editing.h"
+#include "core/src/services/cards/late_fees.h"
+#include "core/src/services/cards/payment_commands.h"
+#include "core/src/services/cards/purchase_commands.h"
 #include "core/src/services/cards/purchases.h"
 #include "core/src/services/cards/summaries.h"
 #include "core/src/services/cards/sync.h"
@@ -45,6 +48,40 @@ struct SyncArgs {
   static constexpr auto describe() { return record("Args", field("today", &SyncArgs::today)); }
 };
 
+struct CreatePurchaseArgs {
+  cards::PurchaseInput input;
+  static constexpr auto describe() { return record("Args", field("input", &CreatePurchaseArgs::input)); }
+};
+
+struct UpdatePurchaseArgs {
+  std::string id;
+  cards::PurchaseChanges changes;
+  static constexpr auto describe() {
+    return record("Args", field("id", &UpdatePurchaseArgs::id), field("changes", &UpdatePurchaseArgs::changes));
+  }
+};
+
+struct PayArgs {
+  std::string invoice_id;
+  cards::PaymentInput input;
+  static constexpr auto describe() {
+    return record("Args", field("invoiceId", &PayArgs::invoice_id), field("input", &PayArgs::input));
+  }
+};
+
+struct InvoiceArgs {
+  std::string invoice_id;
+  static constexpr auto describe() { return record("Args", field("invoiceId", &InvoiceArgs::invoice_id)); }
+};
+
+struct LateFeesArgs {
+  std::string invoice_id;
+  cards::LateFeesInput input;
+  static constexpr auto describe() {
+    return record("Args", field("invoiceId", &LateFeesArgs::invoice_id), field("input", &LateFeesArgs::input));
+  }
+};
+
 json list_cards(Ctx& ctx) { return to_json_card_list(cards::list_card_summaries(ctx.db, dates::local_today_text())); }
 
 json get_card(Ctx& ctx, IdArgs args) {
@@ -77,6 +114,34 @@ json preview_card_purchase(Ctx& ctx, PreviewArgs args) {
 
 cards::CardSyncResult sync_cards(Ctx& ctx, SyncArgs args) { return cards::sync_cards(ctx.db, args.today); }
 
+json create_card_purchase(Ctx& ctx, CreatePurchaseArgs args) {
+  const cards::CreatedPurchase created = cards::create_card_purchase(ctx.db, args.input, dates::local_today_text());
+  return json{{"transactionId", created.transaction_id},
+              {"overLimit", created.over_limit},
+              {"detail", to_json_card_detail(created.detail)}};
+}
+
+json update_card_purchase(Ctx& ctx, UpdatePurchaseArgs args) {
+  return to_json_card_detail(cards::update_card_purchase(ctx.db, args.id, args.changes, dates::local_today_text()));
+}
+
+json cancel_card_purchase(Ctx& ctx, IdArgs args) {
+  return to_json_card_detail(cards::cancel_card_purchase(ctx.db, args.id, dates::local_today_text()));
+}
+
+json pay_invoice(Ctx& ctx, PayArgs args) {
+  return to_json_card_detail(cards::pay_invoice(ctx.db, args.invoice_id, args.input, dates::local_today_text()));
+}
+
+json undo_invoice_payment(Ctx& ctx, InvoiceArgs args) {
+  return to_json_card_detail(cards::undo_invoice_payment(ctx.db, args.invoice_id, dates::local_today_text()));
+}
+
+json charge_late_fees(Ctx& ctx, LateFeesArgs args) {
+  return to_json_card_detail(
+      cards::charge_late_fees(ctx.db, args.invoice_id, args.input, dates::local_today_text()));
+}
+
 constexpr Command kCardCommands[] = {
     command<list_cards>("list_cards"),
     command<get_card>("get_card"),
@@ -87,6 +152,12 @@ constexpr Command kCardCommands[] = {
     command<delete_card>("delete_card", OwnerOnly::yes),
     command<preview_card_purchase>("preview_card_purchase"),
     command<sync_cards>("sync_cards"),
+    command<create_card_purchase>("create_card_purchase"),
+    command<update_card_purchase>("update_card_purchase"),
+    command<cancel_card_purchase>("cancel_card_purchase"),
+    command<pay_invoice>("pay_invoice"),
+    command<undo_invoice_payment>("undo_invoice_payment"),
+    command<charge_late_fees>("charge_late_fees"),
 };
 
 }  // namespace

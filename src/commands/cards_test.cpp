@@ -340,5 +340,47 @@ TEST_F(CardCommands, PreviewAndSync) {
   EXPECT_EQ(app_.invoke("sync_cards", {{"today", "2030-01-01"}})["overdue"], json::array());
 }
 
+TEST_F(CardCommands, PurchaseAndInvoiceCommands) {
+  const std::string id = create(input("Nubank"))["id"];
+  const std::string food =
+      app_.invoke("create_category", {{"input", {{"name", "Mercado"}, {"kind", "expense"}}}})[0]["id"];
+  sign_in(bia_);  // open to every member
+  const json created = app_.invoke("create_card_purchase", {{"input",
+                                                             {{"creditCardId", id},
+                                                              {"description", "Mesa"},
+                                                              {"amount", 600000},
+                                                              {"date", dates::local_today_text()},
+                                                              {"installments", 2},
+                                                              {"categoryId", food}}}});
+  EXPECT_EQ(created["overLimit"], true);
+  EXPECT_EQ(created["detail"]["card"]["overLimit"], true);
+  EXPECT_EQ(created["detail"]["invoices"].size(), 2u);
+  const std::string purchase = created["transactionId"];
+  EXPECT_EQ(created["detail"]["invoices"][0]["installments"][0]["transactionId"], purchase);
+  EXPECT_EQ(created["detail"]["invoices"][0]["installments"][0]["status"], "pending");
+  EXPECT_EQ(created["detail"]["invoices"][0]["carryoversIn"], json::array());
+
+  const json updated = app_.invoke("update_card_purchase",
+                                   {{"id", purchase}, {"changes", {{"description", "Mesa nova"}, {"categoryId", food}}}});
+  EXPECT_EQ(updated["invoices"][0]["installments"][0]["description"], "Mesa nova");
+  EXPECT_EQ(app_.invoke_error("update_card_purchase",
+                              {{"id", purchase}, {"changes", {{"description", "X"}, {"categoryId", nullptr}}}})
+                .message.rfind("argumentos inválidos: invalid type: null", 0),
+            0u);
+  const json cancelled = app_.invoke("cancel_card_purchase", {{"id", purchase}});
+  EXPECT_EQ(cancelled["invoices"], json::array());
+  EXPECT_EQ(cancelled["card"]["used"], 0);
+
+  EXPECT_EQ(app_.invoke_error("cancel_card_purchase", {{"id", "nada"}}), missing("compra no cartão não encontrada"));
+  EXPECT_EQ(app_.invoke_error("pay_invoice", {{"invoiceId", "nada"}, {"input", {{"date", "2030-01-01"}}}}),
+            missing("fatura não encontrada"));
+  EXPECT_EQ(app_.invoke_error("pay_invoice", {{"invoiceId", "nada"}, {"input", json::object()}}),
+            invalid("argumentos inválidos: missing field `date`"));
+  EXPECT_EQ(app_.invoke_error("undo_invoice_payment", {{"invoiceId", "nada"}}), missing("fatura não encontrada"));
+  EXPECT_EQ(app_.invoke_error("charge_late_fees",
+                              {{"invoiceId", "nada"}, {"input", {{"categoryId", food}, {"date", "2030-01-01"}}}}),
+            missing("fatura não encontrada"));
+}
+
 }  // namespace
 }  // namespace valmora::commands

@@ -8,8 +8,7 @@ namespace {
 // service's table (tables.h) starts serving it; the registry test fails while a name is both.
 constexpr std::string_view kPending[] = {
     // Credit cards and invoices (22).
-    "create_card_purchase", "update_card_purchase", "cancel_card_purchase", "pay_invoice",
-    "undo_invoice_payment", "charge_late_fees", "refund_card_purchase", "undo_card_refund",
+    "refund_card_purchase", "undo_card_refund",
     "prepay_card_invoice", "undo_card_prepayment", "list_card_credits", "anticipate_installments",
     "undo_anticipation",
     // Budgets, goals and projects (10).

@@ -11,6 +11,7 @@
 #include "core/src/services/transactions/view_json.h"
 #include "core/src/services/transactions/writing.h"
 #include "src/commands/command.h"
+#include "src/commands/split_records.h"
 #include "src/commands/tables.h"
 #include "src/commands/transaction_records.h"
 
@@ -22,14 +23,6 @@ template <>
 struct EnumText<tx::SettleAction> {
   using E = tx::SettleAction;
   static constexpr EnumName<E> kNames[] = {{E::Confirm, "confirm"}, {E::Cancel, "cancel"}};
-};
-
-template <>
-struct Describe<tx::SplitInput> {
-  using T = tx::SplitInput;
-  static constexpr auto describe() {
-    return record("SplitInput", field("categoryId", &T::category_id), field("amount", &T::amount));
-  }
 };
 
 namespace {

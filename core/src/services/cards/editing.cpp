@@ -7,7 +7,6 @@
 #include "core/src/ids/uuid.h"
 #include "core/src/services/cards/sync.h"
 #include "core/src/services/common/family_scope.h"
-#include "core/src/services/online/holidays.h"
 
 namespace valmora::services::cards {
 namespace {
@@ -61,7 +60,7 @@ CardList update_card(db::Db& db, std::string_view card_id, const CardInput& inpu
             static_cast<std::int64_t>(in.closing_day), static_cast<std::int64_t>(in.due_day), in.owner_user_id,
             in.payment_account_id, auto_debit_since, in.business_days ? 1 : 0, in.minimum_percent_bp, card.id,
             family);
-    (void)sync_card_invoices(db, family, card.id, today, online::load_holidays(db));
+    sync_after_change(db, family, card.id, today);
     tx.commit();
   }
   return list_card_summaries(db, today);

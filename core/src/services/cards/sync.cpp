@@ -164,6 +164,10 @@ std::vector<AutoPaidInvoice> sync_card_invoices(db::Db& db, std::string_view fam
   return auto_paid;
 }
 
+void sync_after_change(db::Db& db, std::string_view family_id, std::string_view card_id, std::string_view today) {
+  (void)sync_card_invoices(db, family_id, card_id, today, online::load_holidays(db));
+}
+
 CardSyncResult sync_cards(db::Db& db, std::string_view today) {
   (void)dates::parse_today(today);
   CardSyncResult result;

@@ -46,6 +46,10 @@ struct CardSyncResult {
 std::vector<AutoPaidInvoice> sync_card_invoices(db::Db& db, std::string_view family_id, std::string_view card_id,
                                                 std::string_view today, const dates::HolidaySet& holidays);
 
+// The common ending of every command that changes what a card's invoices hold: the holidays,
+// then sync_card_invoices for that card (its automatic payments are not reported).
+void sync_after_change(db::Db& db, std::string_view family_id, std::string_view card_id, std::string_view today);
+
 // Synchronises every card of the current family (archived ones too, by name NOCASE then id) in
 // one database transaction, then lists the overdue invoices with a positive total by due date.
 // "a data de hoje é inválida" for a bad `today`; nothing is written then.
