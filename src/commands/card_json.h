@@ -2,11 +2,14 @@
 // How the card records read and write as JSON: the card input, the card list and the card
 // detail that every card command answers.
 #include "core/src/services/cards/cards.h"
+#include "core/src/services/cards/anticipation.h"
 #include "core/src/services/cards/invoices.h"
 #include "core/src/services/cards/late_fees.h"
 #include "core/src/services/cards/payments.h"
 #include "core/src/services/cards/purchase_commands.h"
+#include "core/src/services/cards/prepayments.h"
 #include "core/src/services/cards/purchases.h"
+#include "core/src/services/cards/refunds.h"
 #include "core/src/services/cards/summaries.h"
 #include "core/src/services/cards/sync.h"
 #include "src/commands/record.h"
@@ -171,6 +174,43 @@ struct Describe<services::cards::LateFeesInput> {
   static constexpr auto describe() {
     return record("LateFeesInput", field("fine", &T::fine), field("interest", &T::interest),
                   field("categoryId", &T::category_id), field("date", &T::date));
+  }
+};
+
+template <>
+struct Describe<services::cards::RefundInput> {
+  using T = services::cards::RefundInput;
+  static constexpr auto describe() {
+    return record("RefundInput", field("amount", &T::amount), field("date", &T::date),
+                  field("description", &T::description));
+  }
+};
+
+template <>
+struct Describe<services::cards::PrepaymentInput> {
+  using T = services::cards::PrepaymentInput;
+  static constexpr auto describe() {
+    return record("PrepaymentInput", field("invoiceId", &T::invoice_id), field("accountId", &T::account_id),
+                  field("date", &T::date), field("amount", &T::amount));
+  }
+};
+
+template <>
+struct Describe<services::cards::AnticipateInput> {
+  using T = services::cards::AnticipateInput;
+  static constexpr auto describe() {
+    return record("AnticipateInput", field("numbers", &T::numbers), field("discount", &T::discount));
+  }
+};
+
+template <>
+struct Describe<services::cards::CardCredit> {
+  using T = services::cards::CardCredit;
+  static constexpr auto describe() {
+    return record("CardCredit", field("id", &T::id), field("kind", &T::kind), field("description", &T::description),
+                  field("date", &T::date), field("amount", &T::amount), field("creditAmount", &T::credit_amount),
+                  field("invoiceReferenceMonth", &T::invoice_reference_month),
+                  field("transactionId", &T::transaction_id), field("anticipation", &T::anticipation));
   }
 };
 

@@ -1,13 +1,17 @@
 // Commands of the credit cards: the list, the detail and the card's own settings.
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/src/dates/clock.h"
+#include "core/src/services/cards/anticipation.h"
 #include "core/src/services/cards/editing.h"
 #include "core/src/services/cards/late_fees.h"
 #include "core/src/services/cards/payment_commands.h"
 #include "core/src/services/cards/purchase_commands.h"
+#include "core/src/services/cards/prepayments.h"
 #include "core/src/services/cards/purchases.h"
+#include "core/src/services/cards/refunds.h"
 #include "core/src/services/cards/summaries.h"
 #include "core/src/services/cards/sync.h"
 #include "src/commands/card_json.h"
@@ -82,6 +86,40 @@ struct LateFeesArgs {
   }
 };
 
+struct RefundArgs {
+  std::string id;
+  cards::RefundInput input;
+  static constexpr auto describe() {
+    return record("Args", field("id", &RefundArgs::id), field("input", &RefundArgs::input));
+  }
+};
+
+struct CreditArgs {
+  std::string credit_id;
+  static constexpr auto describe() { return record("Args", field("creditId", &CreditArgs::credit_id)); }
+};
+
+struct PrepayArgs {
+  std::string card_id;
+  cards::PrepaymentInput input;
+  static constexpr auto describe() {
+    return record("Args", field("cardId", &PrepayArgs::card_id), field("input", &PrepayArgs::input));
+  }
+};
+
+struct CardIdArgs {
+  std::string card_id;
+  static constexpr auto describe() { return record("Args", field("cardId", &CardIdArgs::card_id)); }
+};
+
+struct AnticipateArgs {
+  std::string id;
+  cards::AnticipateInput input;
+  static constexpr auto describe() {
+    return record("Args", field("id", &AnticipateArgs::id), field("input", &AnticipateArgs::input));
+  }
+};
+
 json list_cards(Ctx& ctx) { return to_json_card_list(cards::list_card_summaries(ctx.db, dates::local_today_text())); }
 
 json get_card(Ctx& ctx, IdArgs args) {
@@ -142,6 +180,36 @@ json charge_late_fees(Ctx& ctx, LateFeesArgs args) {
       cards::charge_late_fees(ctx.db, args.invoice_id, args.input, dates::local_today_text()));
 }
 
+json refund_card_purchase(Ctx& ctx, RefundArgs args) {
+  return to_json_card_detail(cards::refund_card_purchase(ctx.db, args.id, args.input, dates::local_today_text()));
+}
+
+json undo_card_refund(Ctx& ctx, CreditArgs args) {
+  return to_json_card_detail(cards::revert_refund(ctx.db, args.credit_id, dates::local_today_text()));
+}
+
+json prepay_card_invoice(Ctx& ctx, PrepayArgs args) {
+  return to_json_card_detail(
+      cards::prepay_card_invoice(ctx.db, args.card_id, args.input, dates::local_today_text()));
+}
+
+json undo_card_prepayment(Ctx& ctx, CreditArgs args) {
+  return to_json_card_detail(cards::undo_card_prepayment(ctx.db, args.credit_id, dates::local_today_text()));
+}
+
+std::vector<cards::CardCredit> list_card_credits(Ctx& ctx, CardIdArgs args) {
+  return cards::list_card_credits(ctx.db, args.card_id);
+}
+
+json anticipate_installments(Ctx& ctx, AnticipateArgs args) {
+  return to_json_card_detail(
+      cards::anticipate_installments(ctx.db, args.id, args.input, dates::local_today_text()));
+}
+
+json undo_anticipation(Ctx& ctx, IdArgs args) {
+  return to_json_card_detail(cards::undo_anticipation(ctx.db, args.id, dates::local_today_text()));
+}
+
 constexpr Command kCardCommands[] = {
     command<list_cards>("list_cards"),
     command<get_card>("get_card"),
@@ -158,6 +226,13 @@ constexpr Command kCardCommands[] = {
     command<pay_invoice>("pay_invoice"),
     command<undo_invoice_payment>("undo_invoice_payment"),
     command<charge_late_fees>("charge_late_fees"),
+    command<refund_card_purchase>("refund_card_purchase"),
+    command<undo_card_refund>("undo_card_refund"),
+    command<prepay_card_invoice>("prepay_card_invoice"),
+    command<undo_card_prepayment>("undo_card_prepayment"),
+    command<list_card_credits>("list_card_credits"),
+    command<anticipate_installments>("anticipate_installments"),
+    command<undo_anticipation>("undo_anticipation"),
 };
 
 }  // namespace

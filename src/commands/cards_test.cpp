@@ -382,5 +382,37 @@ TEST_F(CardCommands, PurchaseAndInvoiceCommands) {
             missing("fatura não encontrada"));
 }
 
+TEST_F(CardCommands, CreditCommands) {
+  const std::string id = create(input("Nubank"))["id"];
+  EXPECT_EQ(app_.invoke("list_card_credits", {{"cardId", "nada"}}), json::array());
+  EXPECT_EQ(app_.invoke_error("undo_card_refund", {{"creditId", "nada"}}), missing("estorno não encontrado"));
+  EXPECT_EQ(app_.invoke_error("undo_card_prepayment", {{"creditId", "nada"}}), missing("adiantamento não encontrado"));
+  EXPECT_EQ(app_.invoke_error("anticipate_installments", {{"id", "nada"}, {"input", {{"numbers", json::array()}}}}),
+            invalid("escolha ao menos uma parcela para antecipar"));
+  EXPECT_EQ(app_.invoke_error("anticipate_installments", {{"id", "nada"}, {"input", {{"numbers", {-1}}}}}),
+            invalid("argumentos inválidos: invalid value: integer `-1`, expected u32"));
+  EXPECT_EQ(app_.invoke_error("refund_card_purchase",
+                              {{"id", "nada"}, {"input", {{"amount", 1}, {"date", "2024-01-01"}}}}),
+            missing("compra no cartão não encontrada"));
+  EXPECT_EQ(app_.invoke_error("prepay_card_invoice",
+                              {{"cardId", id}, {"input", {{"amount", 100}, {"date", "2199-01-01"}}}}),
+            invalid("o adiantamento não pode ter data futura: o dinheiro sai da conta na hora"));
+  EXPECT_EQ(app_.invoke_error("undo_anticipation", {{"id", "nada"}}), missing("compra no cartão não encontrada"));
+
+  // A prepayment today, without an invoice, lands on the open invoice and is listed.
+  const json detail = app_.invoke("prepay_card_invoice",
+                                  {{"cardId", id}, {"input", {{"amount", 2500}, {"date", dates::local_today_text()}}}});
+  EXPECT_EQ(detail["card"]["used"], -2500);
+  const json credits = app_.invoke("list_card_credits", {{"cardId", id}});
+  ASSERT_EQ(credits.size(), 1u);
+  json keys = json::array();
+  for (const auto& [k, v] : credits[0].items()) keys.push_back(k);
+  EXPECT_EQ(keys, (json{"amount", "anticipation", "creditAmount", "date", "description", "id",
+                        "invoiceReferenceMonth", "kind", "transactionId"}));
+  EXPECT_EQ(credits[0]["kind"], "prepayment");
+  const json undone = app_.invoke("undo_card_prepayment", {{"creditId", credits[0]["id"]}});
+  EXPECT_EQ(undone["card"]["used"], 0);
+}
+
 }  // namespace
 }  // namespace valmora::commands

@@ -7,10 +7,6 @@ namespace {
 // The recognised commands whose handlers are not built yet. Remove a name here when its
 // service's table (tables.h) starts serving it; the registry test fails while a name is both.
 constexpr std::string_view kPending[] = {
-    // Credit cards and invoices (22).
-    "refund_card_purchase", "undo_card_refund",
-    "prepay_card_invoice", "undo_card_prepayment", "list_card_credits", "anticipate_installments",
-    "undo_anticipation",
     // Budgets, goals and projects (10).
     "get_budget_month", "set_budget", "remove_budget", "copy_previous_budgets", "get_budget_year",
     "set_year_budgets", "copy_previous_year_budgets", "create_seasonal_item", "update_seasonal_item",
