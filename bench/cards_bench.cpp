@@ -104,14 +104,14 @@ void add_cards(valmora::db::Db& db, const std::string& family) {
     return std::uniform_int_distribution<std::int64_t>(lo, hi)(random);
   };
 
-  struct Spec {
+  struct CardShape {
     std::string name;
     std::uint32_t closing;
     std::uint32_t due;
   };
-  const Spec specs[] = {{"Azul", 3, 10}, {"Dourado", 10, 20}, {"Roxo", 25, 5}, {"Verde", 28, 7}, {"Preto", 31, 10}};
+  const CardShape shapes[] = {{"Azul", 3, 10}, {"Dourado", 10, 20}, {"Roxo", 25, 5}, {"Verde", 28, 7}, {"Preto", 31, 10}};
   std::vector<std::string> card_ids;
-  for (const auto& s : specs) {
+  for (const auto& s : shapes) {
     cards::CardInput in;
     in.name = s.name;
     in.credit_limit = 2000000;
