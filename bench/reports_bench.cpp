@@ -1,8 +1,9 @@
-// The reports benchmark: on the ten-year family database (bench/ledger_generator.h) it times
-// the expense report of one year, a 24-month cash flow and a 24-month balance evolution as the
-// dispatcher runs them, after the speed script the program runs at every open, and, beside each, the same sums as one plain SQL statement straight
-// through SQLite's C API, stepping every row and reading every column as text the way the
-// sqlite3 shell does (without printing): the floor. The reports only read, so the database of
+// The reports benchmark: on the ten-year family database (bench/ledger_generator.h), after the
+// speed script that the program runs at every open, it times the expense report of one year, a
+// 24-month cash flow and a 24-month balance evolution as the dispatcher runs them and, beside
+// each, the same sums as one plain SQL statement straight through SQLite's C API, stepping every
+// row and reading every column as text the way the sqlite3 shell does (without printing): the
+// floor. The reports only read, so the database of
 // the ledger benchmark is shared. Usage:
 //   reports_bench [--db PATH] [--regenerate] [--runs N]
 #include <sqlite3.h>
