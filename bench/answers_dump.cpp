@@ -6,18 +6,25 @@
 // something to find; everything it adds is deterministic. Usage:
 //   answers_dump --db PATH --out FILE
 // then compare two runs with cmp(1) or sha256sum(1).
+//
+// After those it adds accounts opened in the middle of the history (one on a month's last day,
+// one starting overdrawn), moves entries to them (some dated before their openings), archives
+// an account and overdraws another, and writes report_balance_evolution for several runs and
+// account_balance_at for every account at a set of dates.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/src/db/db.h"
 #include "core/src/db/speed_script.h"
+#include "core/src/services/accounts/balances.h"
 #include "src/commands/command.h"
 #include "src/commands/owner_check.h"
 #include "src/commands/tables.h"
@@ -58,6 +65,40 @@ UPDATE transactions SET description = 'ÁGUA e Água com 50% de desconto'
   WHERE id IN (SELECT id FROM numbered WHERE n % 419 = 0);
 DROP TABLE numbered;
 )sql";
+
+// Accounts opened mid-history, an archived one and overdrawn ones, for the balances at a date.
+constexpr std::string_view kEnrichBalances = R"sql(
+CREATE TEMP TABLE numbered AS
+  SELECT id, ROW_NUMBER() OVER (ORDER BY id) AS n, type, account_id FROM transactions;
+INSERT INTO accounts (id, family_id, name, type, initial_balance, initial_balance_date, created_at, updated_at)
+  SELECT v.id, f.id, v.name, v.type, v.balance, v.opened, v.created, v.created
+  FROM (SELECT id FROM families ORDER BY created_at LIMIT 1) f,
+       (SELECT 'zz-meio-1' AS id, 'Conta aberta em março' AS name, 'checking' AS type, 120000 AS balance,
+               '2023-03-15' AS opened, '2030-01-01T00:00:00.001Z' AS created
+        UNION ALL SELECT 'zz-meio-2', 'Conta no vermelho', 'digital', -50000, '2024-01-31', '2030-01-01T00:00:00.002Z'
+        UNION ALL SELECT 'zz-fim-mes', 'Dinheiro novo', 'cash', 0, '2019-12-31', '2030-01-01T00:00:00.000Z') v;
+UPDATE transactions SET account_id = 'zz-meio-1'
+  WHERE id IN (SELECT id FROM numbered WHERE n % 37 = 0 AND account_id IS NOT NULL);
+UPDATE transactions SET account_id = 'zz-meio-2'
+  WHERE id IN (SELECT id FROM numbered WHERE n % 41 = 0 AND account_id IS NOT NULL AND type = 'expense');
+UPDATE transactions SET destination_account_id = 'zz-fim-mes'
+  WHERE id IN (SELECT id FROM numbered WHERE n % 5 = 0 AND type = 'transfer');
+UPDATE transactions SET account_id = 'zz-fim-mes'
+  WHERE id IN (SELECT id FROM numbered WHERE n % 43 = 0 AND type = 'income');
+UPDATE accounts SET active = 0 WHERE name = 'Corretora';
+UPDATE transactions SET amount = 900000000
+  WHERE id = (SELECT t.id FROM transactions t JOIN accounts a ON a.id = t.account_id
+              WHERE a.name = 'Dinheiro' AND t.status = 'confirmed' AND t.date >= '2023-06-01' ORDER BY t.date, t.id
+              LIMIT 1);
+DROP TABLE numbered;
+)sql";
+
+const valmora::commands::Command& report_command(std::string_view name) {
+  for (const auto& c : valmora::commands::report_commands()) {
+    if (c.name == name) return c;
+  }
+  throw std::runtime_error("comando desconhecido: " + std::string(name));
+}
 
 const valmora::commands::Command& ledger_command(std::string_view name) {
   for (const auto& table : {valmora::commands::account_commands(), valmora::commands::transaction_commands()}) {
@@ -184,6 +225,38 @@ int main(int argc, char** argv) {
       out << "list_transactions " << filter.dump() << " (" << (answer.is_array() ? answer.size() : 0) << ") "
           << answer.dump() << "\n";
       ++lines;
+    }
+
+    db.exec_script(kEnrichBalances);
+    const auto& evolution = report_command("report_balance_evolution");
+    for (const auto& [year, month, months] : std::vector<std::tuple<int, int, int>>{
+             {2024, 12, 24}, {2024, 6, 12}, {2015, 6, 12}, {2020, 2, 1}, {2024, 2, 1}, {2019, 12, 3},
+             {2023, 4, 24}, {2026, 12, 24}, {2014, 1, 24}, {2025, 1, 24}}) {
+      const json args = {{"year", year}, {"month", month}, {"months", months}};
+      valmora::commands::Ctx ctx{db};
+      json answer;
+      try {
+        answer = evolution.run(ctx, args, evolution);
+      } catch (const valmora::AppError& error) {
+        answer = {{"error", error.message()}};
+      }
+      out << "report_balance_evolution " << args.dump() << " " << answer.dump() << "\n";
+    }
+    auto accounts = ids(db, "SELECT id FROM accounts ORDER BY created_at, id");
+    accounts.push_back("conta-que-nao-existe");
+    for (const auto& account : accounts) {
+      for (const char* date : {"2014-12-31", "2015-01-01", "2017-08-15", "2019-12-30", "2019-12-31", "2020-01-31",
+                               "2023-03-14", "2023-03-15", "2023-06-30", "2024-01-30", "2024-01-31", "2024-02-29",
+                               "2024-12-31", "2030-01-01", " 2024-06-30 ", "2024-13-01", ""}) {
+        std::string answer;
+        try {
+          const auto balance = valmora::services::accounts::account_balance_at(db, account, date);
+          answer = balance ? std::to_string(*balance) : "nenhum";
+        } catch (const valmora::AppError& error) {
+          answer = error.message();
+        }
+        out << "account_balance_at " << account << " '" << date << "' " << answer << "\n";
+      }
     }
     std::cout << fmt::format("{} filtros escritos em {}\n", lines, out_path.string());
     db = valmora::db::Db::open(":memory:");

@@ -1,8 +1,9 @@
-// The reports benchmark: on the ten-year family database (bench/ledger_generator.h) it times
-// the expense report of one year, a 24-month cash flow and a 24-month balance evolution as the
-// dispatcher runs them and, beside each, the same sums as one plain SQL statement straight
-// through SQLite's C API, stepping every row and reading every column as text the way the
-// sqlite3 shell does (without printing): the floor. The reports only read, so the database of
+// The reports benchmark: on the ten-year family database (bench/ledger_generator.h), after the
+// speed script that the program runs at every open, it times the expense report of one year, a
+// 24-month cash flow and a 24-month balance evolution as the dispatcher runs them and, beside
+// each, the same sums as one plain SQL statement straight through SQLite's C API, stepping every
+// row and reading every column as text the way the sqlite3 shell does (without printing): the
+// floor. The reports only read, so the database of
 // the ledger benchmark is shared. Usage:
 //   reports_bench [--db PATH] [--regenerate] [--runs N]
 #include <sqlite3.h>
@@ -19,6 +20,7 @@
 
 #include "bench/ledger_generator.h"
 #include "core/src/db/db.h"
+#include "core/src/db/speed_script.h"
 #include "src/app/startup.h"
 #include "src/commands/command.h"
 #include "src/commands/owner_check.h"
@@ -50,16 +52,20 @@ WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type IN ('income', 'expe
 GROUP BY 1 ORDER BY 1)sql";
 
 // The balance of every active account at every month end of the run (?2 the first day of the
-// run's last month), summed by month.
+// run's last month), summed by month, each account's sums read from its covering indexes.
 constexpr std::string_view kFloorBalances = R"sql(
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 23),
 m(d) AS (SELECT date(?2, '-' || i || ' months', '+1 month', '-1 day') FROM n)
-SELECT m.d, SUM(a.initial_balance + (
-         SELECT COALESCE(SUM(CASE WHEN t.account_id = a.id AND t.type IN ('income', 'redemption') THEN t.amount
-                                  WHEN t.destination_account_id = a.id AND t.type = 'transfer' THEN t.amount
-                                  ELSE -t.amount END), 0)
-         FROM transactions t
-         WHERE (t.account_id = a.id OR t.destination_account_id = a.id) AND t.status = 'confirmed' AND t.date <= m.d)),
+SELECT m.d, SUM(a.initial_balance
+         + (SELECT COALESCE(SUM(t.amount), 0) FROM transactions t
+            WHERE t.account_id = a.id AND t.status = 'confirmed' AND t.type IN ('income', 'redemption')
+              AND t.date <= m.d)
+         + (SELECT COALESCE(SUM(t.amount), 0) FROM transactions t
+            WHERE t.destination_account_id = a.id AND t.status = 'confirmed' AND t.type = 'transfer'
+              AND t.date <= m.d)
+         - (SELECT COALESCE(SUM(t.amount), 0) FROM transactions t
+            WHERE t.account_id = a.id AND t.status = 'confirmed'
+              AND t.type IN ('expense', 'card_payment', 'transfer', 'investment') AND t.date <= m.d)),
        COUNT(*)
 FROM m JOIN accounts a ON a.family_id = ?1 AND a.active = 1 AND a.initial_balance_date <= m.d
 GROUP BY m.d ORDER BY m.d)sql";
@@ -144,6 +150,7 @@ int main(int argc, char** argv) {
   try {
     valmora::bench::ensure_bench_database(*options);
     valmora::db::Db db = valmora::db::Db::open(path);
+    valmora::db::apply_speed_script(db);  // as the program does at every open
     const std::string family = *db.query_one("SELECT id FROM families ORDER BY created_at LIMIT 1",
                                              [](const valmora::db::Row& r) { return r.text(0); });
     const auto entries = db.query_int("SELECT COUNT(*) FROM transactions").value_or(0);

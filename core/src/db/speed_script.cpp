@@ -3,9 +3,11 @@
 namespace valmora::db {
 namespace {
 
-// Covering indexes: the per-account sums of the balances read (account, status, type, amount)
-// from the index alone, and the period sums of the summary read (family, status, date, type,
-// amount), instead of every entry row.
+// Covering indexes: the per-account sums of the balances read (account, status, type, date,
+// amount) from the index alone, those limited to a date included, and the period sums of the
+// summary read (family, status, date, type, amount), instead of every entry row. The date comes
+// after the type in the account indexes, so that the sums with no date limit still find each
+// type's entries as one range.
 //
 // transactions_search: a trigram index of description and notes, whose rows are the entries'
 // rowids (the entries keep their rowids through VACUUM and VACUUM INTO, as the table has
@@ -17,8 +19,8 @@ namespace {
 // its pending terms out at every statement. An entry that takes a rowid at or below the mark
 // (a freed one) goes in at once; changes of the texts and deletes of indexed entries too.
 constexpr auto kSpeedScript = R"sql(
-CREATE INDEX IF NOT EXISTS idx_tx_account_sums ON transactions (account_id, status, type, amount);
-CREATE INDEX IF NOT EXISTS idx_tx_destination_sums ON transactions (destination_account_id, status, type, amount);
+CREATE INDEX IF NOT EXISTS idx_tx_account_sums ON transactions (account_id, status, type, date, amount);
+CREATE INDEX IF NOT EXISTS idx_tx_destination_sums ON transactions (destination_account_id, status, type, date, amount);
 CREATE INDEX IF NOT EXISTS idx_tx_family_status_date ON transactions (family_id, status, date, type, amount);
 
 CREATE VIRTUAL TABLE IF NOT EXISTS transactions_search USING fts5(
@@ -56,6 +58,13 @@ END;
 // spilling pages to the log one by one, and the pages of the recent years stay cached.
 constexpr auto kPageCache = R"sql(PRAGMA cache_size = -32768;)sql";
 
+// The account sum indexes of earlier builds had no date: they are made anew with it.
+constexpr auto kSumIndexWithoutDate = R"sql(
+SELECT COUNT(*) FROM sqlite_master
+WHERE type = 'index' AND name = ?1 AND NOT EXISTS (SELECT 1 FROM pragma_index_info(?1) WHERE name = 'date'))sql";
+constexpr auto kDropAccountSums = "DROP INDEX idx_tx_account_sums";
+constexpr auto kDropDestinationSums = "DROP INDEX idx_tx_destination_sums";
+
 constexpr auto kSearchParts = R"sql(
 SELECT COUNT(*) FROM sqlite_master
 WHERE (type = 'table' AND name IN ('transactions_search', 'transactions_search_mark'))
@@ -92,6 +101,8 @@ void apply_speed_script(Db& db) {
   db.exec_script(kPageCache);
   Transaction tx(db);
   const bool complete = has_entry_search(db);
+  if (db.query_int(kSumIndexWithoutDate, "idx_tx_account_sums").value_or(0) != 0) db.exec(kDropAccountSums);
+  if (db.query_int(kSumIndexWithoutDate, "idx_tx_destination_sums").value_or(0) != 0) db.exec(kDropDestinationSums);
   db.exec_script(kSpeedScript);
   // An index made before one of its parts existed may have missed changes: it is filled anew.
   db.exec_script(complete ? kCatchUpSearch : kRebuildSearch);

@@ -60,6 +60,38 @@ TEST(SpeedScript, RunsAtEveryOpenWithoutChangingAnything) {
   EXPECT_EQ(count(again, "PRAGMA user_version"), kSchemaVersion);
 }
 
+TEST(SpeedScript, AccountSumIndexesGainTheDate) {
+  // A database opened by a build whose sum indexes had no date: they are made anew, and the sums
+  // up to a date then read them alone.
+  TempDb temp = make_temp_db();
+  Db& db = temp.db;
+  db.exec("CREATE INDEX idx_tx_account_sums ON transactions (account_id, status, type, amount)");
+  db.exec("CREATE INDEX idx_tx_destination_sums ON transactions (destination_account_id, status, type, amount)");
+
+  apply_speed_script(db);
+
+  for (const char* index : {"idx_tx_account_sums", "idx_tx_destination_sums"}) {
+    std::string columns;
+    db.query("SELECT name FROM pragma_index_info(?1) ORDER BY seqno", [&](const Row& r) { columns += r.text(0) + " "; },
+             index);
+    EXPECT_EQ(columns.substr(columns.find(' ') + 1), "status type date amount ") << index;
+  }
+  std::string plan;
+  db.query(
+      "EXPLAIN QUERY PLAN SELECT (SELECT SUM(amount) FROM transactions WHERE account_id = ?1 AND status = 'confirmed' "
+      "AND type IN ('income', 'redemption') AND date <= ?2), (SELECT SUM(amount) FROM transactions "
+      "WHERE destination_account_id = ?1 AND status = 'confirmed' AND type = 'transfer' AND date <= ?2)",
+      [&](const Row& r) { plan += r.text(3) + "\n"; }, "conta", "2024-12-31");
+  EXPECT_NE(plan.find("COVERING INDEX idx_tx_account_sums (account_id=? AND status=? AND type=? AND date<?)"),
+            std::string::npos)
+      << plan;
+  EXPECT_NE(plan.find("COVERING INDEX idx_tx_destination_sums (destination_account_id=? AND status=? AND type=? "
+                      "AND date<?)"),
+            std::string::npos)
+      << plan;
+  EXPECT_EQ(count(db, "PRAGMA user_version"), kSchemaVersion);
+}
+
 TEST(SpeedScript, FailureLeavesNothingHalfMade) {
   // A database that is not at the program's schema (no entries table) refuses the script as a
   // whole: none of its structures stays behind.

@@ -1,5 +1,6 @@
 #include "core/src/services/accounts/balances.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/src/dates/dates.h"
@@ -9,8 +10,8 @@ namespace {
 
 // The three sums of an account's movement for one status, each over the entries that name the
 // account in one column. Each sum reads only the index on (account_id or destination_account_id,
-// status, type, amount) when it exists, and the one on (account_id or destination_account_id,
-// status) otherwise.
+// status, type, date, amount) when it exists, and the one on (account_id or
+// destination_account_id, status) otherwise.
 constexpr auto kNetMovement = R"sql(
 SELECT
   (SELECT COALESCE(SUM(amount), 0) FROM transactions
@@ -20,15 +21,29 @@ SELECT
   (SELECT COALESCE(SUM(amount), 0) FROM transactions
    WHERE account_id = ?1 AND status = ?2 AND type IN ('expense', 'card_payment', 'transfer', 'investment')))sql";
 
-// The same sums for the confirmed entries dated up to a day.
+// The same sums for the confirmed entries dated up to a day: in those indexes each type's
+// entries up to the day are one range.
 constexpr auto kNetMovementUntil = R"sql(
 SELECT
-  COALESCE(SUM(CASE WHEN account_id = ?1 AND type IN ('income', 'redemption') THEN amount END), 0),
-  COALESCE(SUM(CASE WHEN destination_account_id = ?1 AND type = 'transfer' THEN amount END), 0),
-  COALESCE(SUM(CASE WHEN account_id = ?1 AND type IN ('expense', 'card_payment', 'transfer', 'investment')
-               THEN amount END), 0)
-FROM transactions
-WHERE (account_id = ?1 OR destination_account_id = ?1) AND status = 'confirmed' AND date <= ?2)sql";
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE account_id = ?1 AND status = 'confirmed' AND type IN ('income', 'redemption') AND date <= ?2),
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE destination_account_id = ?1 AND status = 'confirmed' AND type = 'transfer' AND date <= ?2),
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE account_id = ?1 AND status = 'confirmed'
+     AND type IN ('expense', 'card_payment', 'transfer', 'investment') AND date <= ?2))sql";
+
+// The same sums for the confirmed entries dated after one day and up to another.
+constexpr auto kNetMovementBetween = R"sql(
+SELECT
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE account_id = ?1 AND status = 'confirmed' AND type IN ('income', 'redemption')
+     AND date > ?2 AND date <= ?3),
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE destination_account_id = ?1 AND status = 'confirmed' AND type = 'transfer' AND date > ?2 AND date <= ?3),
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE account_id = ?1 AND status = 'confirmed'
+     AND type IN ('expense', 'card_payment', 'transfer', 'investment') AND date > ?2 AND date <= ?3))sql";
 
 constexpr auto kOpeningBalance = "SELECT initial_balance FROM accounts WHERE id = ?1";
 constexpr auto kOpening = "SELECT initial_balance, initial_balance_date FROM accounts WHERE id = ?1";
@@ -45,6 +60,18 @@ struct Sums {
   std::int64_t outflow = 0;
 };
 
+struct Opening {
+  std::int64_t balance;
+  std::string date;
+};
+
+Opening read_opening(db::Db& db, std::string_view account_id) {
+  auto opening = db.query_one(
+      kOpening, [](const db::Row& r) { return Opening{r.int64(0), r.text(1)}; }, account_id);
+  if (!opening) throw not_found("conta não encontrada");
+  return std::move(*opening);
+}
+
 template <class... A>
 Sums read_sums(db::Db& db, std::string_view sql, const A&... args) {
   return with_sum_overflow_check([&] {
@@ -52,6 +79,11 @@ Sums read_sums(db::Db& db, std::string_view sql, const A&... args) {
         sql, [](const db::Row& r) { return Sums{r.int64(0), r.int64(1), r.int64(2)}; }, args...);
     return sums.value_or(Sums{});
   });
+}
+
+std::int64_t balance_from(const Opening& opening, const Sums& s) {
+  const std::array<std::int64_t, 4> parts{opening.balance, s.inflow, s.transfers_in, -s.outflow};
+  return money::sum_money(parts);
 }
 
 }  // namespace
@@ -79,17 +111,43 @@ AccountBalance account_balance(db::Db& db, std::string_view account_id) {
 
 std::optional<std::int64_t> account_balance_at(db::Db& db, std::string_view account_id, std::string_view date) {
   const std::string day = dates::parse_date_field(date, "a data do saldo");
-  struct Opening {
-    std::int64_t balance;
-    std::string date;
-  };
-  auto opening = db.query_one(
-      kOpening, [](const db::Row& r) { return Opening{r.int64(0), r.text(1)}; }, account_id);
-  if (!opening) throw not_found("conta não encontrada");
-  if (opening->date > day) return std::nullopt;
-  const Sums s = read_sums(db, kNetMovementUntil, account_id, day);
-  const std::array<std::int64_t, 4> parts{opening->balance, s.inflow, s.transfers_in, -s.outflow};
-  return money::sum_money(parts);
+  const Opening opening = read_opening(db, account_id);
+  if (opening.date > day) return std::nullopt;
+  return balance_from(opening, read_sums(db, kNetMovementUntil, account_id, day));
+}
+
+std::vector<std::optional<std::int64_t>> account_balances_at(db::Db& db, std::string_view account_id,
+                                                             const std::vector<std::string>& dates) {
+  std::vector<std::string> days;
+  days.reserve(dates.size());
+  for (const auto& date : dates) days.push_back(dates::parse_date_field(date, "a data do saldo"));
+  const Opening opening = read_opening(db, account_id);
+
+  // The days in ascending order: the sums up to the first counted day, then each later day adds
+  // the entries dated after the previous one and up to it. Every amount is positive, so each
+  // running sum passes the 64-bit range exactly when the sum up to that day does.
+  std::vector<std::size_t> order(days.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return days[a] < days[b]; });
+
+  std::vector<std::optional<std::int64_t>> out(days.size());
+  std::optional<Sums> sums;
+  const std::string* previous = nullptr;
+  for (const std::size_t i : order) {
+    const std::string& day = days[i];
+    if (opening.date > day) continue;
+    if (!sums) {
+      sums = read_sums(db, kNetMovementUntil, account_id, day);
+    } else if (*previous != day) {
+      const Sums more = read_sums(db, kNetMovementBetween, account_id, *previous, day);
+      sums->inflow = money::add_money(sums->inflow, more.inflow);
+      sums->transfers_in = money::add_money(sums->transfers_in, more.transfers_in);
+      sums->outflow = money::add_money(sums->outflow, more.outflow);
+    }
+    previous = &day;
+    out[i] = balance_from(opening, *sums);
+  }
+  return out;
 }
 
 std::vector<AccountBalance> load_account_balances(db::Db& db) {

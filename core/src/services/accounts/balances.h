@@ -40,6 +40,12 @@ AccountBalance account_balance(db::Db& db, std::string_view account_id);
 // ledger's own needs, left out by the reports). Throws NotFound "conta não encontrada".
 std::optional<std::int64_t> account_balance_at(db::Db& db, std::string_view account_id, std::string_view date);
 
+// account_balance_at for each of `dates`, in the same order, with the same answers and errors
+// (every date is read first); the entries are summed once, in ascending order of the dates,
+// however many dates there are.
+std::vector<std::optional<std::int64_t>> account_balances_at(db::Db& db, std::string_view account_id,
+                                                             const std::vector<std::string>& dates);
+
 // The balances of every account of the current family, archived ones included, ordered by
 // created_at, then id. Without a family: an empty list. The first error ends it.
 std::vector<AccountBalance> load_account_balances(db::Db& db);

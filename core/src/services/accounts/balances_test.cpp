@@ -5,7 +5,9 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "core/src/db/speed_script.h"
 #include "core/src/services/accounts/accounts.h"
 #include "core/src/services/accounts/ledger_test_fixture.h"
 
@@ -62,6 +64,69 @@ TEST_F(Balances, BalanceAtADate) {
   EXPECT_EQ(account_balance_at(db, a, " 2025-03-02 "), 1025);
   EXPECT_EQ(message_of([&] { (void)account_balance_at(db, a, "2025-3-2"); }), "a data do saldo é inválida");
   EXPECT_EQ(message_of([&] { (void)account_balance_at(db, "nope", "2025-03-02"); }), "conta não encontrada");
+}
+
+TEST_F(Balances, BalancesAtManyDatesAnswerAsOneByOne) {
+  const std::string a = account("A", -1000, "2024-03-15");
+  const std::string b = account("B", 500, "2024-01-31");
+  const std::string c = card("Cartão", a);
+  const std::string cdb = investment("CDB");
+  raw_entry("income", 10, "2024-01-05", a);  // before A's opening
+  raw_entry("income", 20, "2024-03-15", a);
+  raw_entry("expense", 3000, "2024-03-31", a);  // A overdrawn
+  raw_entry("transfer", 40, "2024-03-31", b, a);
+  raw_entry("transfer", 50, "2024-04-01", a, b);
+  raw_investment_entry("investment", 70, "2024-04-10", a, cdb);
+  raw_investment_entry("redemption", 80, "2024-04-30", a, cdb);
+  raw_entry("expense", 999, "2024-04-15", std::nullopt, std::nullopt, "confirmed", c);
+  raw_entry("expense", 7, "2024-04-15", a, std::nullopt, "cancelled");
+  raw_entry("income", 8, "2024-04-15", a, std::nullopt, "pending");
+  raw_entry("income", 9, "2025-01-01", a);
+  const std::vector<std::string> dates = {"2024-04-30", "2024-01-30", "2024-03-31", "2024-01-31", " 2024-04-30 ",
+                                          "2024-03-14", "2024-05-31", "2024-03-15", "2030-12-31", "2024-04-01"};
+
+  const auto check_all = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const std::string& id : {a, b}) {
+      std::vector<std::optional<std::int64_t>> one_by_one;
+      for (const auto& date : dates) one_by_one.push_back(account_balance_at(db, id, date));
+      EXPECT_EQ(account_balances_at(db, id, dates), one_by_one);
+    }
+    EXPECT_EQ(account_balance_at(db, a, "2024-03-14"), std::nullopt);
+    EXPECT_EQ(account_balance_at(db, a, "2024-03-31"), -1000 + 10 + 20 - 3000 + 40);
+    EXPECT_EQ(account_balance_at(db, a, "2024-04-30"), -1000 + 10 + 20 - 3000 + 40 - 50 - 70 + 80);
+    EXPECT_EQ(account_balance_at(db, b, "2024-04-30"), 500 - 40 + 50);
+    EXPECT_TRUE(account_balances_at(db, a, {}).empty());
+    EXPECT_EQ(message_of([&] { (void)account_balances_at(db, a, {"2024-01-01", "2024-02-30"}); }),
+              "a data do saldo é inválida");
+    EXPECT_EQ(message_of([&] { (void)account_balances_at(db, "nope", {"2024-01-01"}); }), "conta não encontrada");
+  };
+  check_all("entry rows");
+  // The sum indexes of an earlier build, without the date, and then those of the speed script.
+  db.exec("CREATE INDEX idx_tx_account_sums ON transactions (account_id, status, type, amount)");
+  db.exec("CREATE INDEX idx_tx_destination_sums ON transactions (destination_account_id, status, type, amount)");
+  check_all("sum indexes without the date");
+  db::apply_speed_script(db);
+  check_all("speed structures");
+}
+
+TEST_F(Balances, RunningSumsOverflowLikeTheWholeSum) {
+  // Each month's entries fit in a sum; their total up to the second month does not.
+  constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max() / 2 + 1;
+  db::apply_speed_script(db);
+  const std::string a = account("A", 0, "2024-01-01");
+  raw_entry("income", kHuge, "2024-01-10", a);
+  raw_entry("income", kHuge, "2024-02-10", a);
+  EXPECT_EQ(account_balances_at(db, a, {"2024-01-31"}), (std::vector<std::optional<std::int64_t>>{kHuge}));
+  EXPECT_EQ(message_of([&] { (void)account_balance_at(db, a, "2024-02-29"); }), "soma monetária excedeu o limite");
+  EXPECT_EQ(message_of([&] { (void)account_balances_at(db, a, {"2024-01-31", "2024-02-29"}); }),
+            "soma monetária excedeu o limite");
+
+  // An opening balance that the entries push past the range: the program's own addition.
+  const std::string b = account("B", -kHuge, "2024-01-01");
+  raw_entry("expense", kHuge + 1, "2024-03-01", b);
+  EXPECT_EQ(message_of([&] { (void)account_balances_at(db, b, {"2024-02-29", "2024-03-31"}); }),
+            "soma monetária excedeu o limite");
 }
 
 TEST_F(Balances, FamilyListKeepsArchivedAndOrdersByCreation) {
