@@ -10,6 +10,7 @@ import { type Browser, type BrowserContextOptions, type Page, chromium } from 'p
 export const TIME_ZONE = 'America/Sao_Paulo';
 const START_TIMEOUT_MS = 30_000;
 const STOP_TIMEOUT_MS = 20_000;
+const FAKETIME_LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1';
 
 function programPath(): string {
   const bin = process.env.VALMORA_BIN;
@@ -50,11 +51,16 @@ export class Valmora {
     });
   }
 
-  /** Starts `valmora --serve` with XDG_DATA_HOME in `dataHome` (a new folder when not given). */
-  static async start(dataHome?: string): Promise<Valmora> {
+  /**
+   * Starts `valmora --serve` with XDG_DATA_HOME in `dataHome` (a new folder when not given). With
+   * `clock` ("YYYY-MM-DD hh:mm:ss", local time), the program's clock starts at that moment through
+   * Debian's libfaketime.
+   */
+  static async start(dataHome?: string, { clock }: { clock?: string } = {}): Promise<Valmora> {
     const home = dataHome ?? mkdtempSync(join(tmpdir(), 'valmora-e2e-'));
+    const faked = clock ? { LD_PRELOAD: FAKETIME_LIBRARY, FAKETIME: `@${clock}` } : {};
     const child = spawn(programPath(), ['--serve'], {
-      env: { ...process.env, XDG_DATA_HOME: home, TZ: TIME_ZONE },
+      env: { ...process.env, XDG_DATA_HOME: home, TZ: TIME_ZONE, ...faked },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     const valmora = new Valmora(home, child);

@@ -6,6 +6,7 @@ import { Page } from '../components/Page';
 import { normalizePath } from '../lib/router';
 import { LiabilitiesPage } from '../pages/liabilities/LiabilitiesPage';
 import { AccountsPage } from '../pages/accounts/AccountsPage';
+import { GoalsPage } from '../pages/goals/GoalsPage';
 import { BackupPage } from '../pages/settings/BackupPage';
 import { DataPage } from '../pages/settings/DataPage';
 import { HistoryPage } from '../pages/settings/HistoryPage';
@@ -31,7 +32,7 @@ export const ROUTES: readonly Route[] = [
   { path: '/contas', title: 'Contas', page: AccountsPage },
   { path: '/cartoes', title: 'Cartões' },
   { path: '/orcamento', title: 'Orçamento' },
-  { path: '/metas', title: 'Metas' },
+  { path: '/metas', title: 'Metas', page: GoalsPage },
   { path: '/projetos', title: 'Projetos' },
   { path: '/patrimonio', title: 'Patrimônio' },
   { path: '/investimentos', title: 'Investimentos' },
