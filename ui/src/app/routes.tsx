@@ -7,6 +7,7 @@ import { normalizePath } from '../lib/router';
 import { LiabilitiesPage } from '../pages/liabilities/LiabilitiesPage';
 import { AccountsPage } from '../pages/accounts/AccountsPage';
 import { GoalsPage } from '../pages/goals/GoalsPage';
+import { ProjectsPage } from '../pages/projects/ProjectsPage';
 import { BackupPage } from '../pages/settings/BackupPage';
 import { DataPage } from '../pages/settings/DataPage';
 import { HistoryPage } from '../pages/settings/HistoryPage';
@@ -33,7 +34,7 @@ export const ROUTES: readonly Route[] = [
   { path: '/cartoes', title: 'Cartões' },
   { path: '/orcamento', title: 'Orçamento' },
   { path: '/metas', title: 'Metas', page: GoalsPage },
-  { path: '/projetos', title: 'Projetos' },
+  { path: '/projetos', title: 'Projetos', page: ProjectsPage },
   { path: '/patrimonio', title: 'Patrimônio' },
   { path: '/investimentos', title: 'Investimentos' },
   { path: '/dividas', title: 'Dívidas', page: LiabilitiesPage },
