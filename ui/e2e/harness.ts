@@ -58,7 +58,7 @@ export class Valmora {
    */
   static async start(dataHome?: string, { clock }: { clock?: string } = {}): Promise<Valmora> {
     const home = dataHome ?? mkdtempSync(join(tmpdir(), 'valmora-e2e-'));
-    const faked = clock ? { LD_PRELOAD: FAKETIME_LIBRARY, FAKETIME: `@${clock}` } : {};
+    const faked = clock ? { LD_PRELOAD: FAKETIME_LIBRARY, FAKETIME: `@${clock}`, FAKETIME_DONT_FAKE_MONOTONIC: '1' } : {};
     const child = spawn(programPath(), ['--serve'], {
       env: { ...process.env, XDG_DATA_HOME: home, TZ: TIME_ZONE, ...faked },
       stdio: ['ignore', 'pipe', 'pipe'],
