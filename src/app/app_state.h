@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/src/online/http.h"
 #include "core/src/db/migrations.h"
 #include "src/app/db_lock.h"
 #include "src/commands/api_error.h"
@@ -39,6 +40,8 @@ struct AppState {
   std::int64_t latest_schema_version = db::kSchemaVersion;
   // True when data_dir comes from the pointer file.
   bool custom_location = false;
+  // Where and how the online refreshes ask (VALMORA_TEST_ONLINE_BASE read at start-up).
+  api::online::OnlineContext online{api::online::online_endpoints(), {}};
 };
 
 }  // namespace valmora::app

@@ -20,6 +20,7 @@
 #include "src/app/app_state.h"
 #include "src/app/startup.h"
 #include "src/commands/api_error.h"
+#include "src/commands/online/refresh.h"
 
 namespace valmora::app {
 
@@ -28,9 +29,6 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 namespace fs = std::filesystem;
-
-// The online refreshes arrive with the online providers.
-constexpr std::string_view kNotYetAvailable = "este recurso ainda não está disponível";
 
 // A refusal of the channel itself (unreadable arguments, unknown name): a plain JSON string,
 // not a {code, message} object.
@@ -67,6 +65,18 @@ std::string text_argument(std::string_view command, const json& args, const char
     }
     if (it != args.end() && !it->is_null()) {
       throw ShellRefusal{fmt::format("argumento {} inválido para o comando {}: esperado um texto", key, command)};
+    }
+  }
+  throw ShellRefusal{fmt::format("falta o argumento {} do comando {}", key, command)};
+}
+
+// A required boolean argument.
+bool bool_argument(std::string_view command, const json& args, const char* key) {
+  if (args.is_object()) {
+    const auto it = args.find(key);
+    if (it != args.end() && it->is_boolean()) return it->get<bool>();
+    if (it != args.end() && !it->is_null()) {
+      throw ShellRefusal{fmt::format("argumento {} inválido para o comando {}: esperado um booleano", key, command)};
     }
   }
   throw ShellRefusal{fmt::format("falta o argumento {} do comando {}", key, command)};
@@ -232,10 +242,6 @@ ChannelReply run_system_command(AppState& state, std::string_view name, const js
     const std::string path = text_argument(name, args, "path");
     return restore_encrypted_backup(state, path, text_argument(name, args, "password"));
   }
-  if (name == "refresh_online" || name == "refresh_quotes") {
-    // The online refreshes run as background tasks once the online providers exist.
-    throw invalid_input(kNotYetAvailable);
-  }
   throw ShellRefusal{fmt::format("comando desconhecido: {}", name)};
 }
 
@@ -244,6 +250,18 @@ ChannelReply run_system_command(AppState& state, std::string_view name, const js
 void handle_request(AppState& state, std::string_view name, std::string_view args_json, ReplyFn reply) {
   ChannelReply out;
   try {
+    // The online refreshes answer later, from their background task.
+    if (name == "refresh_online" || name == "refresh_quotes") {
+      const json args = parse_arguments(name, args_json);
+      std::string today = text_argument(name, args, "today");
+      if (name == "refresh_quotes") {
+        commands::online::start_refresh_quotes(state, std::move(today), std::move(reply));
+      } else {
+        const bool force = bool_argument(name, args, "force");
+        commands::online::start_refresh_online(state, std::move(today), force, std::move(reply));
+      }
+      return;
+    }
     out = name == "api" ? api_reply(state.db, args_json)
                         : run_system_command(state, name, parse_arguments(name, args_json));
   } catch (const ShellRefusal& refusal) {

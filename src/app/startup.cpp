@@ -168,6 +168,7 @@ std::unique_ptr<AppState> setup_app(const fs::path& app_data_folder) {
   state->db_path = state->data_dir / location::kDatabaseFileName;
   state->machine = location::machine_name();
   state->latest_schema_version = db::kSchemaVersion;
+  state->online = api::online::online_context_for(env_value("VALMORA_TEST_ONLINE_BASE"));
 
   try {
     open_database(*state, skip_lock_check);
