@@ -93,9 +93,14 @@ class TestServer {
       server_ = std::make_unique<httplib::Server>();
       scheme_ = "http";
     }
-    server_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    // Logged as the request arrives, so the log keeps the order in which they were sent.
+    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard<std::mutex> hold(mutex_);
       log_.push_back(req.target);
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server_->set_logger([this](const httplib::Request&, const httplib::Response& res) {
+      std::lock_guard<std::mutex> hold(mutex_);
       encodings_.push_back(res.get_header_value("Content-Encoding"));
     });
   }
