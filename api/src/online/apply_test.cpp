@@ -1,0 +1,178 @@
+// Applying fetched answers: series merged, holidays stored, quotes valued, histories filled,
+// goals moved, and a stop leaves nothing behind.
+#include "api/src/online/apply.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/src/services/accounts/ledger_test_fixture.h"
+#include "core/src/services/online/cache.h"
+
+namespace valmora::api::online {
+namespace {
+
+using ::valmora::testing::kFamily;
+using ::valmora::testing::message_of;
+
+HttpResult body(std::string text) { return {true, std::move(text)}; }
+HttpResult failure(std::string text) { return {false, std::move(text)}; }
+
+class Apply : public ::valmora::testing::LedgerFixture {
+ protected:
+  void SetUp() override {
+    LedgerFixture::SetUp();
+    petr = investment("Petrobras");
+    db.exec("UPDATE investments SET type = 'stock', quote_symbol = 'PETR4', quantity_e8 = 150000000, "
+            "current_value = 1000, application_date = '2025-03-01' WHERE id = ?1",
+            petr);
+  }
+  void enable(std::string_view key) {
+    db.exec("INSERT INTO settings (key, value) VALUES (?1, '1') ON CONFLICT (key) DO UPDATE SET value = '1'", key);
+  }
+  static std::string cell(const db::Row& r) { return r.is_null(0) ? "NULL" : r.text(0); }
+  std::string text(std::string_view sql) { return db.query_one(sql, cell).value_or("-"); }
+  std::string text(std::string_view sql, const std::string& arg) { return db.query_one(sql, cell, arg).value_or("-"); }
+  std::string payload(std::string_view key) {
+    return text("SELECT payload FROM online_cache WHERE key = ?1", std::string(key));
+  }
+  std::string petr;
+};
+
+TEST_F(Apply, SeriesMergeIntoTheCacheAndFailuresBecomeLines) {
+  enable("online_rates");
+  services::online::upsert_online_cache(db, "taxa:cdi", R"({"2025-01-01":1,"2025-01-02":2})");
+  FetchPlan plan;
+  plan.series = {{std::nullopt, RateSeries::cdi, std::nullopt},
+                 {std::nullopt, RateSeries::selic, std::nullopt},
+                 {std::nullopt, RateSeries::ipca, std::nullopt}};
+  FetchedOnlineData data;
+  data.series = {{RateSeries::cdi, body(R"([{"data":"02/01/2025","valor":"0,055131"},{"data":"31/02/2025","valor":"1"},
+                                           {"data":"03/01/2025","valor":"abc"},{"data":"06/01/2025","valor":"-0,5"}])")},
+                 {RateSeries::selic, failure("sem conexão com bc")},
+                 {RateSeries::ipca, body(R"({"data":"01/01/2025"})")}};
+  const auto result = apply_online_results(db, plan, data, "2025-01-10");
+  EXPECT_EQ(payload("taxa:cdi"), R"({"2025-01-01":1,"2025-01-02":55131,"2025-01-06":-500000})");
+  EXPECT_EQ(payload("taxa:selic"), "-");
+  EXPECT_EQ(result.errors, (std::vector<std::string>{"Taxas do Banco Central: sem conexão com bc",
+                                                     "Taxas do Banco Central: resposta do Banco Central em formato inesperado"}));
+  ASSERT_EQ(result.statuses.size(), 3u);
+  EXPECT_EQ(result.statuses[0].last_error, "sem conexão com bc");
+  EXPECT_EQ(result.statuses[0].last_fetch, std::nullopt);
+  EXPECT_EQ(payload("meta:online_holidays"), "-");  // not attempted, not recorded
+  EXPECT_TRUE(result.changes.empty());
+}
+
+TEST_F(Apply, HolidayYearsStoredOrReported) {
+  FetchPlan plan;
+  plan.holiday_years = {2025, 2026, 2027};
+  FetchedOnlineData data;
+  data.holidays = {{2025, body(R"([{"date":"2025-01-01"},{"date":"2026-01-01"},{"date":"2025-02-30"},{"date":"2025-12-25"}])")},
+                   {2026, failure("127.0.0.1:1 respondeu com erro 404")},
+                   {2027, body(R"([{"date":"2028-01-01"}])")}};
+  const auto result = apply_online_results(db, plan, data, "2025-06-01");
+  EXPECT_EQ(payload("feriados:2025"), R"(["2025-01-01","2025-12-25"])");
+  EXPECT_EQ(payload("feriados:2027"), "-");
+  EXPECT_EQ(result.errors, (std::vector<std::string>{"Feriados de 2026: 127.0.0.1:1 respondeu com erro 404",
+                                                     "Feriados de 2027: nenhum feriado na resposta"}));
+  EXPECT_EQ(result.statuses[1].last_error, "127.0.0.1:1 respondeu com erro 404");
+}
+
+TEST_F(Apply, QuotesValueTheHoldingAndAreCached) {
+  FetchPlan plan;
+  plan.quotes = {{{QuoteKind::stock, "PETR4.SA"}, petr, "PETR4"}, {{QuoteKind::crypto, "ethereum"}, "x", "ETH"}};
+  FetchedOnlineData data;
+  data.quotes = {{"x", std::string("sem cotação para ETH")}, {petr, Quote{3333, 283}}, {"gone", Quote{1, {}}}};
+  const auto result = apply_online_results(db, plan, data, "2025-06-01");
+  EXPECT_EQ(text("SELECT current_value FROM investments WHERE id = ?1", petr), "5000");
+  EXPECT_NE(text("SELECT quote_updated_at FROM investments WHERE id = ?1", petr), "NULL");
+  EXPECT_EQ(payload("cotacao:PETR4"), R"({"price":3333,"changeBp":283})");
+  ASSERT_EQ(result.changes.size(), 1u);
+  EXPECT_EQ(result.changes[0].kind, "investment");
+  EXPECT_EQ(result.changes[0].name, "Petrobras");
+  EXPECT_EQ(result.changes[0].before, 1000);
+  EXPECT_EQ(result.changes[0].after, 5000);
+  EXPECT_EQ(result.errors, std::vector<std::string>{"Cotações: sem cotação para ETH"});
+  EXPECT_EQ(result.statuses[2].last_error, "sem cotação para ETH");
+  EXPECT_EQ(serialize_refresh_result(result).substr(0, 12), R"({"statuses":)");
+}
+
+TEST_F(Apply, AStopLeavesNothingOfTheCall) {
+  enable("online_rates");
+  FetchPlan plan;
+  plan.series = {{std::nullopt, RateSeries::cdi, std::nullopt}};
+  plan.holiday_years = {2025};
+  plan.quotes = {{{QuoteKind::stock, "PETR4.SA"}, petr, "PETR4"}};
+  FetchedOnlineData data;
+  data.series = {{RateSeries::cdi, body(R"([{"data":"02/01/2025","valor":"1"}])")}};
+  data.holidays = {{2025, body(R"([{"date":"2025-01-01"}])")}};
+  data.quotes = {{petr, Quote{0, {}}}};
+  EXPECT_EQ(message_of([&] { (void)apply_online_results(db, plan, data, "2025-06-01"); }), "cotação inválida");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM online_cache"), "0");
+  EXPECT_FALSE(db.in_transaction());
+
+  data.quotes = {{petr, Quote{100000000000, {}}}};
+  EXPECT_EQ(message_of([&] { (void)apply_online_results(db, plan, data, "2025-06-01"); }), "valor fora do limite");
+  data.quotes.clear();
+  EXPECT_EQ(message_of([&] { (void)apply_online_results(db, plan, data, "hoje"); }), "a data de hoje é inválida");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM online_cache"), "0");
+}
+
+TEST_F(Apply, HistoriesFillMissingDaysWithTheQuantityOfEachDay) {
+  // 2025-03-10 00:30 and 2025-03-10 02:00 UTC are the 9th in Brasília; the 10th has two closes.
+  const auto at = [](std::string_view day, int seconds) { return dates::Date::parse(day)->to_days() * 86400 + seconds; };
+  db.exec("INSERT INTO investment_values (investment_id, date, value, source) VALUES (?1, '2025-03-11', 7, 'manual')",
+          petr);
+  db.exec("INSERT INTO audit_log (entity, entity_id, action, payload) VALUES ('investment', ?1, 'redeem', "
+          "json_object('date', '2025-03-10', 'amount', 1, 'quantityDelta', -100000000))",
+          petr);
+  const std::string chart = fmt::format(
+      R"({{"chart":{{"result":[{{"meta":{{"currency":"BRL"}},"timestamp":[{},{},{},{},{},{},{}],
+          "indicators":{{"quote":[{{"close":[10.0,33.33,null,20.0,33.33,50,1e300]}}]}}}}]}}}})",
+      at("2025-02-27", 43200), at("2025-03-10", 1800), at("2025-03-10", 7200), at("2025-03-10", 43200),
+      at("2025-03-10", 72000), at("2025-03-11", 43200), at("2025-03-12", 43200));
+  FetchPlan plan;
+  FetchedOnlineData data;
+  data.histories = {{petr, body(chart)}, {petr, failure("sem conexão com x")}, {petr, body("{\"chart\":1}")}};
+  const auto result = apply_online_results(db, plan, data, "2025-03-12");
+  std::vector<std::string> rows;
+  db.query("SELECT date, value, quantity_e8, price, source FROM investment_values WHERE investment_id = ?1 "
+           "AND date < '2025-04-01' ORDER BY date",
+           [&](const db::Row& r) {
+             rows.push_back(fmt::format("{} {} {} {} {}", r.text(0), r.int64(1), r.int64(2), r.int64(3), r.text(4)));
+           },
+           petr);
+  // Before the application date: left out. The 9th: 2,5 units (the redemption of the 10th not yet
+  // made) at 33,33. The 10th: 1,5 units at its later close, cut. The 11th keeps its manual point;
+  // a close beyond 64 bits is left out.
+  EXPECT_EQ(rows, (std::vector<std::string>{"2025-03-09 8332 250000000 3333 history",
+                                            "2025-03-10 4999 150000000 3333 history",
+                                            "2025-03-11 7 0 0 manual"}));
+  EXPECT_TRUE(result.changes.empty());
+}
+
+TEST_F(Apply, InflationLinkedGoalsMoveWithTheIpcaAfterTheirBaseMonth) {
+  services::online::upsert_online_cache(db, "taxa:ipca", R"({"2025-03-01":560000,"2025-04-01":430000,"2025-05-01":260000})");
+  db.exec("INSERT INTO goals (id, family_id, name, target_amount, inflation_adjusted, target_base, target_base_month) "
+          "VALUES ('g1', ?1, 'Viagem', 100000, 1, 100000, '2025-03'), ('g2', ?1, 'Carro', 999, 1, 500000, '2025-05'), "
+          "('g3', ?1, 'Fixa', 100000, 0, 100000, '2025-01')",
+          kFamily);
+  FetchPlan plan;
+  FetchedOnlineData data;
+  auto result = apply_online_results(db, plan, data, "2025-06-01");
+  EXPECT_TRUE(result.changes.empty());  // rates off: goals stay
+  EXPECT_EQ(text("SELECT target_amount FROM goals WHERE id = 'g1'"), "100000");
+
+  enable("online_rates");
+  result = apply_online_results(db, plan, data, "2025-06-01");
+  ASSERT_EQ(result.changes.size(), 2u);
+  EXPECT_EQ(result.changes[0].kind, "goal");
+  EXPECT_EQ(result.changes[0].id, "g1");
+  EXPECT_EQ(result.changes[0].after, 100691);  // × 1,0043 × 1,0026
+  EXPECT_EQ(result.changes[1].id, "g2");
+  EXPECT_EQ(result.changes[1].after, 500000);  // base month is the latest: the base itself
+  EXPECT_EQ(text("SELECT target_amount FROM goals WHERE id = 'g3'"), "100000");
+  EXPECT_TRUE(apply_online_results(db, plan, data, "2025-06-01").changes.empty());
+}
+
+}  // namespace
+}  // namespace valmora::api::online
