@@ -176,3 +176,38 @@ TEST_F(Apply, InflationLinkedGoalsMoveWithTheIpcaAfterTheirBaseMonth) {
 
 }  // namespace
 }  // namespace valmora::api::online
+
+namespace valmora::api::online {
+namespace {
+
+// A failure storing one series that made SQLite give up the whole transaction (disk full, I/O)
+// stops the call: later series would otherwise be written outside it, one by one.
+TEST_F(Apply, ASeriesFailureThatEndedTheTransactionStopsTheCall) {
+  FetchPlan plan;
+  plan.series = {{std::nullopt, RateSeries::cdi, std::nullopt},
+                 {std::nullopt, RateSeries::selic, std::nullopt},
+                 {std::nullopt, RateSeries::ipca, std::nullopt}};
+  FetchedOnlineData data;
+  const std::string points = R"([{"data":"02/01/2025","valor":"1"}])";
+  data.series = {{RateSeries::cdi, body(points)}, {RateSeries::selic, body(points)}, {RateSeries::ipca, body(points)}};
+
+  // A statement-level failure leaves the transaction open: a line, and the others go on.
+  db.exec("CREATE TEMP TRIGGER refuse_selic BEFORE INSERT ON online_cache WHEN NEW.key = 'taxa:selic' "
+          "BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+  auto result = apply_online_results(db, plan, data, "2025-01-10");
+  EXPECT_EQ(result.errors, std::vector<std::string>{"Taxas do Banco Central: erro do banco de dados: recusado"});
+  EXPECT_EQ(text("SELECT group_concat(key) FROM (SELECT key FROM online_cache WHERE key LIKE 'taxa:%' ORDER BY key)"),
+            "taxa:cdi,taxa:ipca");
+
+  db.exec("DELETE FROM online_cache");
+  db.exec("DROP TRIGGER refuse_selic");
+  db.exec("CREATE TEMP TRIGGER lose_selic BEFORE INSERT ON online_cache WHEN NEW.key = 'taxa:selic' "
+          "BEGIN SELECT RAISE(ROLLBACK, 'disco cheio'); END");
+  EXPECT_EQ(message_of([&] { (void)apply_online_results(db, plan, data, "2025-01-10"); }),
+            "erro do banco de dados: disco cheio");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM online_cache"), "0");
+  EXPECT_FALSE(db.in_transaction());
+}
+
+}  // namespace
+}  // namespace valmora::api::online
