@@ -135,7 +135,7 @@ TEST_F(HttpGet, StatusesAndBodies) {
   const auto ok = get("/ok");
   EXPECT_TRUE(ok.ok);
   EXPECT_EQ(ok.text, R"([{"data":"01/03/2024","valor":"0,055131"}])");
-  EXPECT_EQ(server.encodings().back(), "gzip");  // the answer came compressed and was read
+  EXPECT_EQ(server.encoding_of(0), "gzip");  // the answer came compressed and was read
 
   const auto redirected = get("/redirect");
   EXPECT_TRUE(redirected.ok) << redirected.text;

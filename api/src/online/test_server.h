@@ -100,8 +100,11 @@ class TestServer {
       return httplib::Server::HandlerResponse::Unhandled;
     });
     server_->set_logger([this](const httplib::Request&, const httplib::Response& res) {
-      std::lock_guard<std::mutex> hold(mutex_);
-      encodings_.push_back(res.get_header_value("Content-Encoding"));
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        encodings_.push_back(res.get_header_value("Content-Encoding"));
+      }
+      logged_.notify_all();
     });
   }
   ~TestServer() { stop(); }
@@ -131,9 +134,11 @@ class TestServer {
     std::lock_guard<std::mutex> hold(mutex_);
     return log_;
   }
-  std::vector<std::string> encodings() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return encodings_;
+  // The Content-Encoding of the answer to the request number `index` (from 0), once it was sent.
+  std::string encoding_of(std::size_t index) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    logged_.wait(hold, [&] { return encodings_.size() > index; });
+    return encodings_[index];
   }
 
   // The context of this server: every base here, a short time-out, plain http allowed.
@@ -154,6 +159,7 @@ class TestServer {
   std::mutex mutex_;
   std::vector<std::string> log_;
   std::vector<std::string> encodings_;
+  std::condition_variable logged_;
 };
 
 }  // namespace valmora::api::online::testing
