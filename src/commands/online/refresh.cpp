@@ -79,21 +79,26 @@ class RefreshTask {
   }
 
   // Runs `work(db)` under the database lock; on failure answers the error and gives nothing.
+  // The lock is always released before anything is answered.
   template <class F>
   auto under_lock(F&& work) -> std::optional<decltype(work(std::declval<db::Db&>()))> {
-    auto locked = app::lock_database(state_.db);
-    if (!locked) {
-      answer_error(locked.error());
-      return std::nullopt;
+    std::optional<ApiError> failure;
+    {
+      auto locked = app::lock_database(state_.db);
+      if (!locked) {
+        failure = locked.error();
+      } else {
+        try {
+          return locked.guard().run(std::forward<F>(work));
+        } catch (const AppError& error) {
+          failure = api_error_from(error);
+        } catch (const std::exception&) {
+          // The guard has marked the lock abandoned.
+          failure = db_unavailable_error(app::kUnexpectedFailure);
+        }
+      }
     }
-    try {
-      return locked.guard().run(std::forward<F>(work));
-    } catch (const AppError& error) {
-      answer_error(api_error_from(error));
-    } catch (const std::exception&) {
-      // The guard has marked the lock abandoned.
-      answer_error(db_unavailable_error(app::kUnexpectedFailure));
-    }
+    answer_error(*failure);
     return std::nullopt;
   }
 
