@@ -7,6 +7,7 @@
 
 #include "core/src/services/accounts/ledger_test_fixture.h"
 #include "core/src/services/online/cache.h"
+#include "core/src/services/online/holidays.h"
 
 namespace valmora::api::online {
 namespace {
@@ -75,6 +76,9 @@ TEST_F(Apply, HolidayYearsStoredOrReported) {
   EXPECT_EQ(result.errors, (std::vector<std::string>{"Feriados de 2026: 127.0.0.1:1 respondeu com erro 404",
                                                      "Feriados de 2027: nenhum feriado na resposta"}));
   EXPECT_EQ(result.statuses[1].last_error, "127.0.0.1:1 respondeu com erro 404");
+  // The business-day rules read exactly what was stored.
+  enable("online_holidays");
+  EXPECT_EQ(services::online::load_holidays(db), (dates::HolidaySet{{2025, 1, 1}, {2025, 12, 25}}));
 }
 
 TEST_F(Apply, QuotesValueTheHoldingAndAreCached) {
