@@ -70,11 +70,34 @@ std::optional<std::string> guarded(db::Db& db, F&& step) {
   }
 }
 
+// Whether a point of a series body names its "data" or "valor" twice (the parser keeps only one).
+bool point_key_given_twice(const std::string& text) {
+  std::vector<std::pair<bool, bool>> seen;  // per open object: "data" seen, "valor" seen
+  bool twice = false;
+  const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start) {
+      seen.emplace_back(false, false);
+    } else if (event == json::parse_event_t::object_end && !seen.empty()) {
+      seen.pop_back();
+    } else if (event == json::parse_event_t::key && !seen.empty() && parsed.is_string()) {
+      const auto& key = parsed.get_ref<const std::string&>();
+      bool* flag = key == "data" ? &seen.back().first : key == "valor" ? &seen.back().second : nullptr;
+      if (flag != nullptr) {
+        twice = twice || *flag;
+        *flag = true;
+      }
+    }
+    return true;
+  };
+  (void)json::parse(text, watch, false);
+  return twice;
+}
+
 std::optional<std::string> merge_series(db::Db& db, const SeriesAnswer& answer) {
   if (!answer.body.ok) return answer.body.text;
   const std::string unexpected = "resposta do Banco Central em formato inesperado";
   const json body = parse_answer(answer.body.text);
-  if (!body.is_array()) return unexpected;
+  if (!body.is_array() || point_key_given_twice(answer.body.text)) return unexpected;
   for (const auto& point : body) {
     if (!is_text(member(point, "data")) || !is_text(member(point, "valor"))) return unexpected;
   }

@@ -50,12 +50,14 @@ TEST_F(Apply, SeriesMergeIntoTheCacheAndFailuresBecomeLines) {
   data.series = {{RateSeries::cdi, body(R"([{"data":"02/01/2025","valor":"0,055131"},{"data":"31/02/2025","valor":"1"},
                                            {"data":"03/01/2025","valor":"abc"},{"data":"06/01/2025","valor":"-0,5"}])")},
                  {RateSeries::selic, failure("sem conexão com bc")},
-                 {RateSeries::ipca, body(R"({"data":"01/01/2025"})")}};
+                 {RateSeries::ipca, body(R"({"data":"01/01/2025"})")},
+                 {RateSeries::ipca, body(R"([{"data":"01/01/2025","valor":"1","valor":"2"}])")}};
   const auto result = apply_online_results(db, plan, data, "2025-01-10");
   EXPECT_EQ(payload("taxa:cdi"), R"({"2025-01-01":1,"2025-01-02":55131,"2025-01-06":-500000})");
   EXPECT_EQ(payload("taxa:selic"), "-");
-  EXPECT_EQ(result.errors, (std::vector<std::string>{"Taxas do Banco Central: sem conexão com bc",
-                                                     "Taxas do Banco Central: resposta do Banco Central em formato inesperado"}));
+  const std::string unexpected = "Taxas do Banco Central: resposta do Banco Central em formato inesperado";
+  EXPECT_EQ(result.errors,
+            (std::vector<std::string>{"Taxas do Banco Central: sem conexão com bc", unexpected, unexpected}));
   ASSERT_EQ(result.statuses.size(), 3u);
   EXPECT_EQ(result.statuses[0].last_error, "sem conexão com bc");
   EXPECT_EQ(result.statuses[0].last_fetch, std::nullopt);
