@@ -369,3 +369,111 @@ describe('investments page', () => {
     expect(overflow).toBeLessThanOrEqual(0);
   });
 });
+
+describe('returns, history and allocation', () => {
+  const period = (key: string, extra: Record<string, unknown> = {}) => ({
+    key,
+    from: '2025-01-10',
+    to: '2025-03-15',
+    startValue: 0,
+    endValue: 0,
+    netFlows: 0,
+    gain: 1500,
+    returnBp: 150,
+    cdiBp: null,
+    ipcaBp: null,
+    percentOfCdiBp: null,
+    realGainBp: null,
+    ...extra,
+  });
+
+  it('shows the returns with their benchmark and the table only with several types', async () => {
+    const returns = (types: number) => ({
+      portfolio: {
+        id: 'portfolio',
+        name: 'Carteira',
+        periods: [period('month', { cdiBp: 50, percentOfCdiBp: 30000 }), period('all', { cdiBp: 200, percentOfCdiBp: 7500, realGainBp: -20 })],
+      },
+      byType: ['cdb', 'stock'].slice(0, types).map((id) => ({ id, name: id, periods: [period('month')] })),
+      byInvestment: [],
+      since: '2025-01-10',
+    });
+    const { page } = await openInvestments({}, (p) => answer(p, 'portfolio_returns', () => returns(1)));
+    const card = page.locator('.vm-inv-returns');
+    const month = card.locator('.vm-inv-tile').filter({ hasText: 'No mês' });
+    await month.getByText('CDI +0,50%').waitFor();
+    expect(await month.locator('.vm-inv-tile-return').textContent()).toBe('+1,50%');
+    await card.getByText('Desde o início (desde 10/01/2025)').waitFor();
+    await card.getByText('75,00% do CDI · real -0,20%').waitFor();
+    expect(await card.locator('table').count()).toBe(0);
+
+    const again = await openInvestments({}, (p) => answer(p, 'portfolio_returns', () => returns(2)));
+    const table = again.page.locator('.vm-inv-returns table');
+    await table.waitFor();
+    expect(await table.locator('thead th').allTextContents()).toEqual(['Tipo', 'No mês', 'No ano', 'Em 12 meses', 'Desde o início']);
+    expect(await table.locator('tbody tr').first().textContent()).toBe('CDB+1,50%———');
+  });
+
+  it('loads the chart for the chosen span and tells when there are too few points', async () => {
+    let points = [{ date: '2025-03-01', value: 100000, invested: 100000, indexBp: 0 }];
+    const { page, sent } = await openInvestments({}, (p) =>
+      answer(p, 'portfolio_history', () => ({ points, period: null })),
+    );
+    const card = page.locator('.vm-inv-returns');
+    await card.getByText('Ainda há poucos valores guardados. O gráfico cresce a cada atualização de valor ou cotação.').waitFor();
+    expect(lastSent(sent, 'portfolio_history')).toEqual({ investmentId: null, from: '2024-03-15', today: '2025-03-15' });
+    expect(await card.getByRole('button', { name: '1 ano' }).getAttribute('aria-pressed')).toBe('true');
+    points = [
+      { date: '2025-01-10', value: 100000, invested: 100000, indexBp: 0 },
+      { date: '2025-02-10', value: 101000, invested: 100000, indexBp: 0 },
+      { date: '2025-03-01', value: 151000, invested: 150000, indexBp: 0 },
+    ];
+    await card.getByRole('group', { name: 'Período do gráfico' }).getByRole('button', { name: 'Tudo' }).click();
+    await card.locator('.vm-inv-invested-line').waitFor();
+    expect(lastSent(sent, 'portfolio_history')).toEqual({ investmentId: null, from: null, today: '2025-03-15' });
+    expect(await card.locator('.vm-inv-invested-dot').count()).toBe(1);
+    await card.getByRole('button', { name: '1 mês' }).click();
+    await expect.poll(() => lastSent(sent, 'portfolio_history').from).toBe('2025-02-15');
+  });
+
+  it('edits the targets: running sum, refusals and clearing', async () => {
+    const { page, sent } = await openInvestments();
+    const card = page.locator('.vm-inv-allocation');
+    await card.getByText('Defina um alvo por tipo para ver onde aplicar.').waitFor();
+    await card.getByRole('button', { name: 'Definir alvos' }).click();
+    await card.getByLabel('Alvo de CDB (%)').fill('60');
+    await card.getByLabel('Alvo de Ações (%)').fill('30');
+    await card.getByText('Soma: 90,00% — precisa dar 100%').waitFor();
+    await card.getByLabel('Alvo de FIIs (%)').fill('abc');
+    await card.getByRole('button', { name: 'Salvar alvos' }).click();
+    await card.getByText('Percentual inválido em FIIs.').waitFor();
+    expect(sent.filter((s) => s.command === 'set_allocation_targets')).toHaveLength(0);
+    await card.getByLabel('Alvo de FIIs (%)').fill('10');
+    await card.getByText('Soma: 100,00%', { exact: true }).waitFor();
+    await card.getByRole('button', { name: 'Salvar alvos' }).click();
+    await card.getByText('Atual × alvo por tipo de investimento.').waitFor();
+    expect(lastSent(sent, 'set_allocation_targets').targets).toEqual([
+      { type: 'cdb', percentBp: 6000 },
+      { type: 'stock', percentBp: 3000 },
+      { type: 'reit', percentBp: 1000 },
+    ]);
+    await card.getByText('é o tipo mais abaixo do alvo.', { exact: false }).waitFor();
+
+    await card.getByRole('button', { name: 'Editar alvos' }).click();
+    expect(await card.getByLabel('Alvo de CDB (%)').inputValue()).toBe('60,00');
+    for (const label of ['CDB', 'Ações', 'FIIs']) await card.getByLabel(`Alvo de ${label} (%)`).fill('');
+    await card.getByText('Soma: 0,00% — deixe tudo vazio para apagar os alvos').waitFor();
+    await card.getByRole('button', { name: 'Salvar alvos' }).click();
+    await card.getByText('Defina um alvo por tipo para ver onde aplicar.').waitFor();
+    expect(lastSent(sent, 'set_allocation_targets').targets).toEqual([]);
+  });
+
+  it('opens the evolution panel of one investment', async () => {
+    const { page, sent } = await openInvestments();
+    const cdb = row(page, 'CDB Banco Azul');
+    await cdb.getByRole('button', { name: 'Evolução e rentabilidade' }).click();
+    const panel = cdb.getByRole('region', { name: 'Evolução e rentabilidade de CDB Banco Azul' });
+    await panel.getByRole('group', { name: 'Período do gráfico' }).waitFor();
+    await expect.poll(() => sent.some((s) => s.command === 'portfolio_history' && s.args.investmentId !== null)).toBe(true);
+  });
+});

@@ -10,6 +10,7 @@ import {
   ArrowUpFromLine,
   Coins,
   History,
+  LineChart,
   Pencil,
   RefreshCw,
   Trash2,
@@ -29,6 +30,8 @@ import { DividendsPanel } from './DividendsPanel';
 import { InvestmentForm } from './InvestmentForm';
 import { MovementForm } from './MovementForm';
 import { MovementsPanel } from './MovementsPanel';
+import { SignedPercent } from './SignedPercent';
+import { EvolutionPanel } from './ReturnsCard';
 import { CURRENT_MESSAGE, investmentDraftFrom, quoteWhen, typeLabel } from './investmentDraft';
 
 type RowState = 'viewing' | 'editing' | 'value' | 'deposit' | 'redeem' | 'deleting' | 'rebuilding';
@@ -39,11 +42,6 @@ interface InvestmentRowProps {
   accounts: AccountView[];
 }
 
-/** A signed percentage coloured by its sign; "—" when missing. */
-export function SignedPercent({ bp }: { bp: number | null }) {
-  const tone = bp === null ? '' : bp > 0 ? 'vm-income' : bp < 0 ? 'vm-expense' : '';
-  return <span class={tone || undefined}>{formatPercentBp(bp, { signed: true })}</span>;
-}
 
 function QuoteLine({ i }: { i: InvestmentView }) {
   if (!i.quoteSymbol) return null;
@@ -105,6 +103,7 @@ export function InvestmentRow({ investment: i, members, accounts }: InvestmentRo
   const [value, setValue] = useState('');
   const [movements, setMovements] = useState(false);
   const [dividends, setDividends] = useState(false);
+  const [evolution, setEvolution] = useState(false);
   const action = useAction();
   const go = (next: RowState) => {
     action.clear();
@@ -301,6 +300,17 @@ export function InvestmentRow({ investment: i, members, accounts }: InvestmentRo
           <Button
             size="sm"
             variant="ghost"
+            aria-expanded={evolution}
+            onClick={() => setEvolution(!evolution)}
+            title="Evolução e rentabilidade"
+            aria-label="Evolução e rentabilidade"
+          >
+            <LineChart size={15} aria-hidden="true" />
+            Evolução e rentabilidade
+          </Button>
+          <Button
+            size="sm"
+            variant="ghost"
             aria-expanded={movements}
             onClick={() => setMovements(!movements)}
             title="Aplicações e resgates"
@@ -355,6 +365,7 @@ export function InvestmentRow({ investment: i, members, accounts }: InvestmentRo
       {(state === 'deposit' || state === 'redeem') && (
         <MovementForm key={state} investment={i} kind={state} accounts={accounts} onClose={view} />
       )}
+      {evolution && <EvolutionPanel id={i.id} name={i.name} reloadKey={`${i.currentValue}/${i.investedAmount}`} />}
       {movements && <MovementsPanel investment={i} />}
       {dividends && i.active && <DividendsPanel investment={i} accounts={accounts} />}
     </li>

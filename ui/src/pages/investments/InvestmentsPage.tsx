@@ -18,8 +18,11 @@ import { errorText } from '../../lib/text';
 import * as accounts from '../../stores/accounts';
 import { family } from '../../stores/family';
 import * as investments from '../../stores/investments';
+import { AllocationCard } from './AllocationCard';
 import { InvestmentForm } from './InvestmentForm';
-import { InvestmentRow, SignedPercent } from './InvestmentRow';
+import { InvestmentRow } from './InvestmentRow';
+import { SignedPercent } from './SignedPercent';
+import { ReturnsCard } from './ReturnsCard';
 import { newInvestmentDraft, shareBp, typeColor, typeLabel } from './investmentDraft';
 import './investments.css';
 
@@ -120,6 +123,11 @@ export function InvestmentsPage() {
           value={<Money value={dividends} />}
           hint="Dividendos, JCP e rendimentos lançados"
         />
+      </div>
+
+      <div class="vm-inv-cards">
+        <ReturnsCard list={overview} />
+        <AllocationCard list={overview} />
       </div>
 
       <p class="vm-inv-note">

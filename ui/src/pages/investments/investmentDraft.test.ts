@@ -5,6 +5,10 @@ import {
   INVESTED_MESSAGE,
   PRICE_MESSAGE,
   APPLICATION_DATE_MESSAGE,
+  benchmarkText,
+  checkTargets,
+  spanStart,
+  targetSum,
   checkDividendDraft,
   checkInvestmentDraft,
   checkMovementDraft,
@@ -97,5 +101,30 @@ describe('row texts', () => {
     expect(quoteWhen(at, now)).toBe('às 13:05');
     const yesterday = new Date(2025, 2, 14, 13, 5).toISOString();
     expect(quoteWhen(yesterday, now)).toBe('em 14/03/2025');
+  });
+});
+
+describe('returns and targets', () => {
+  it.each([
+    [{ cdiBp: 50, percentOfCdiBp: 20000, realGainBp: null }, 'CDI +0,50%'],
+    [{ cdiBp: 100, percentOfCdiBp: 11200, realGainBp: -30 }, '112,00% do CDI · real -0,30%'],
+    [{ cdiBp: null, percentOfCdiBp: null, realGainBp: 120 }, 'real +1,20%'],
+    [{ cdiBp: null, percentOfCdiBp: null, realGainBp: null }, null],
+  ])('writes the benchmark of %o', (period, text) => {
+    expect(benchmarkText(period)).toBe(text);
+  });
+
+  it('starts a span back by whole months, clamping the day', () => {
+    expect(spanStart('2025-03-31', 1)).toBe('2025-02-28');
+    expect(spanStart('2025-03-15', 12)).toBe('2024-03-15');
+    expect(spanStart('2025-03-15', null)).toBeNull();
+  });
+
+  it('reads targets as basis points and refuses an unreadable one', () => {
+    expect(targetSum({ cdb: '60', stock: '30', reit: 'abc' })).toBe(9000);
+    expect(checkTargets({ cdb: '12,5', stock: '0', reit: ' ' })).toEqual({ targets: [{ type: 'cdb', percentBp: 1250 }] });
+    expect(checkTargets({ cdb: '60', stock: 'abc' })).toEqual({ error: 'Percentual inválido em Ações.' });
+    expect(checkTargets({ cdb: '-5' })).toEqual({ error: 'Percentual inválido em CDB.' });
+    expect(checkTargets({})).toEqual({ targets: [] });
   });
 });

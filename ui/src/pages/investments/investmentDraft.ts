@@ -1,6 +1,7 @@
 // What the investment forms hold while the user types, their checks and the inputs they send,
 // and the texts an investment row is made of. Pure: the page renders and sends.
 import type {
+  AllocationTarget,
   CategoryChoice,
   DividendInput,
   DividendKind,
@@ -8,9 +9,10 @@ import type {
   InvestmentInput,
   InvestmentView,
   MovementInput,
+  PeriodReturn,
 } from '../../api/investments';
-import { formatDate, parseDate, today } from '../../lib/dates';
-import { formatMoney, formatQuantity, formatScaled, parseMoney } from '../../lib/format';
+import { addMonths, formatDate, parseDate, today } from '../../lib/dates';
+import { formatMoney, formatPercentBp, formatQuantity, formatScaled, parseMoney } from '../../lib/format';
 import { type PaletteName, paletteColor } from '../../lib/periods';
 
 export const INVESTMENT_TYPES: readonly { value: string; label: string; color: PaletteName | null }[] = [
@@ -226,4 +228,57 @@ export function defaultDividendCategory(categories: CategoryChoice[]): string | 
     return DIVIDEND_CATEGORY_PARTS.some((p) => name.includes(p));
   });
   return found?.id ?? null;
+}
+
+export const PERIOD_LABELS: readonly { key: string; label: string }[] = [
+  { key: 'month', label: 'No mês' },
+  { key: 'year', label: 'No ano' },
+  { key: '12m', label: 'Em 12 meses' },
+  { key: 'all', label: 'Desde o início' },
+];
+
+export function periodLabel(key: string): string | null {
+  return PERIOD_LABELS.find((p) => p.key === key)?.label ?? null;
+}
+
+/** "112,00% do CDI · real +3,10%", "CDI +0,50%", or null when nothing applies. */
+export function benchmarkText(p: Pick<PeriodReturn, 'cdiBp' | 'percentOfCdiBp' | 'realGainBp'>): string | null {
+  const parts: string[] = [];
+  if (p.percentOfCdiBp !== null && p.cdiBp !== null && p.cdiBp >= 100) parts.push(`${formatPercentBp(p.percentOfCdiBp)} do CDI`);
+  else if (p.cdiBp !== null) parts.push(`CDI ${formatPercentBp(p.cdiBp, { signed: true })}`);
+  if (p.realGainBp !== null) parts.push(`real ${formatPercentBp(p.realGainBp, { signed: true })}`);
+  return parts.length ? parts.join(' · ') : null;
+}
+
+export const CHART_SPANS: readonly { months: number | null; label: string }[] = [
+  { months: 1, label: '1 mês' },
+  { months: 6, label: '6 meses' },
+  { months: 12, label: '1 ano' },
+  { months: null, label: 'Tudo' },
+];
+
+/** The first day of a chart span ending today, or null for the whole history. */
+export function spanStart(todayDate: string, months: number | null): string | null {
+  return months === null ? null : addMonths(todayDate, -months);
+}
+
+/** The running sum of the target fields, in basis points; blank or unreadable fields count 0. */
+export function targetSum(fields: Record<string, string>): number {
+  return Object.values(fields).reduce((sum, text) => {
+    const value = parseMoney(text);
+    return sum + (value !== undefined ? value : 0);
+  }, 0);
+}
+
+/** The targets to send, in the types' order, or the message of the first unreadable field. */
+export function checkTargets(fields: Record<string, string>): { targets: AllocationTarget[] } | { error: string } {
+  const targets: AllocationTarget[] = [];
+  for (const t of INVESTMENT_TYPES) {
+    const text = (fields[t.value] ?? '').trim();
+    if (text === '') continue;
+    const value = parseMoney(text);
+    if (value === undefined || value < 0) return { error: `Percentual inválido em ${t.label}.` };
+    if (value > 0) targets.push({ type: t.value, percentBp: value });
+  }
+  return { targets };
 }
