@@ -25,7 +25,7 @@ interface HistoryChartProps {
 
 const TOP = 12;
 const BOTTOM = 24;
-const RIGHT = 12;
+const RIGHT = 28;
 const Y_WIDTH = 76;
 const TICK_LABEL = 48;
 const TICK_GAP = 32;
