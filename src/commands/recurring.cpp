@@ -72,8 +72,7 @@ struct Describe<rec::RecurringInput> {
                   field("endDate", &T::end_date), field("occurrences", &T::occurrences),
                   field("accountId", &T::account_id), field("creditCardId", &T::credit_card_id),
                   field("destinationAccountId", &T::destination_account_id),
-                  field_or_default("categoryId", &T::category_id),
-                  field("responsibleUserId", &T::responsible_user_id),
+                  field_or_default("categoryId", &T::category_id), field("responsibleUserId", &T::responsible_user_id),
                   field_or_default("businessDays", &T::business_days), field("projectId", &T::project_id),
                   field_or_default("dayRule", &T::day_rule), field("dayRuleN", &T::day_rule_n),
                   field("businessShift", &T::business_shift), field_or_default("amountRule", &T::amount_rule),
@@ -98,26 +97,23 @@ template <>
 struct Describe<rec::RecurringItem> {
   using T = rec::RecurringItem;
   static constexpr auto describe() {
-    return record("RecurringItem", field("id", &T::id), field("type", &T::type),
-                  field("description", &T::description), field("amount", &T::amount),
-                  field("frequency", &T::frequency), field("intervalCount", &T::interval_count),
-                  field("startDate", &T::start_date), field("endDate", &T::end_date),
-                  field("occurrences", &T::occurrences), field("accountId", &T::account_id),
-                  field("accountName", &T::account_name), field("creditCardId", &T::credit_card_id),
-                  field("creditCardName", &T::credit_card_name),
-                  field("destinationAccountId", &T::destination_account_id),
-                  field("destinationAccountName", &T::destination_account_name),
-                  field("categoryId", &T::category_id), field("categoryName", &T::category_name),
-                  field("responsibleUserId", &T::responsible_user_id),
-                  field("responsibleName", &T::responsible_name), field("active", &T::active),
-                  field("businessDays", &T::business_days), field("projectId", &T::project_id),
-                  field("projectName", &T::project_name), field("status", &T::status),
-                  field("nextDates", &T::next_dates), field("nextAmounts", &T::next_amounts),
-                  field("dayRule", &T::day_rule), field("dayRuleN", &T::day_rule_n),
-                  field("businessShift", &T::business_shift), field("amountRule", &T::amount_rule),
-                  field("dailyAmount", &T::daily_amount), field("daysReference", &T::days_reference),
-                  field("monthlyAmount", &T::monthly_amount), field("generatedCount", &T::generated_count),
-                  field("canDelete", &T::can_delete));
+    return record(
+        "RecurringItem", field("id", &T::id), field("type", &T::type), field("description", &T::description),
+        field("amount", &T::amount), field("frequency", &T::frequency), field("intervalCount", &T::interval_count),
+        field("startDate", &T::start_date), field("endDate", &T::end_date), field("occurrences", &T::occurrences),
+        field("accountId", &T::account_id), field("accountName", &T::account_name),
+        field("creditCardId", &T::credit_card_id), field("creditCardName", &T::credit_card_name),
+        field("destinationAccountId", &T::destination_account_id),
+        field("destinationAccountName", &T::destination_account_name), field("categoryId", &T::category_id),
+        field("categoryName", &T::category_name), field("responsibleUserId", &T::responsible_user_id),
+        field("responsibleName", &T::responsible_name), field("active", &T::active),
+        field("businessDays", &T::business_days), field("projectId", &T::project_id),
+        field("projectName", &T::project_name), field("status", &T::status), field("nextDates", &T::next_dates),
+        field("nextAmounts", &T::next_amounts), field("dayRule", &T::day_rule), field("dayRuleN", &T::day_rule_n),
+        field("businessShift", &T::business_shift), field("amountRule", &T::amount_rule),
+        field("dailyAmount", &T::daily_amount), field("daysReference", &T::days_reference),
+        field("monthlyAmount", &T::monthly_amount), field("generatedCount", &T::generated_count),
+        field("canDelete", &T::can_delete));
   }
 };
 
@@ -195,10 +191,10 @@ RecurringList end_recurring(Ctx& ctx, IdArgs args) { return rec::end_recurring(c
 RecurringList delete_recurring(Ctx& ctx, IdArgs args) { return rec::delete_recurring(ctx.db, args.id, today()); }
 
 constexpr Command kRecurringCommands[] = {
-    command<list_recurring>("list_recurring"),       command<preview_recurring>("preview_recurring"),
-    command<create_recurring>("create_recurring"),   command<update_recurring>("update_recurring"),
-    command<pause_recurring>("pause_recurring"),     command<resume_recurring>("resume_recurring"),
-    command<end_recurring>("end_recurring"),         command<delete_recurring>("delete_recurring"),
+    command<list_recurring>("list_recurring"),     command<preview_recurring>("preview_recurring"),
+    command<create_recurring>("create_recurring"), command<update_recurring>("update_recurring"),
+    command<pause_recurring>("pause_recurring"),   command<resume_recurring>("resume_recurring"),
+    command<end_recurring>("end_recurring"),       command<delete_recurring>("delete_recurring"),
 };
 
 }  // namespace

@@ -16,7 +16,8 @@ class RecurringCommandsAtFixedClock : public ::testing::Test {
  protected:
   void SetUp() override {
     if (dates::local_today() != dates::Date{2025, 3, 10}) GTEST_SKIP() << "runs under faketime at 2025-03-10";
-    family_ = app_.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}})["id"].get<std::string>();
+    family_ = app_.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}})["id"]
+                  .get<std::string>();
     bank_ = app_.invoke("create_account", {{"input",
                                             {{"name", "Banco"},
                                              {"type", "checking"},
@@ -26,9 +27,8 @@ class RecurringCommandsAtFixedClock : public ::testing::Test {
   }
 
   std::string create(std::string_view description, std::string_view start, json changes = json::object()) {
-    json input = {{"type", "expense"},      {"description", description}, {"amount", 150000},
-                  {"frequency", "monthly"}, {"intervalCount", 1},         {"startDate", start},
-                  {"accountId", bank_},     {"categoryId", rent_}};
+    json input = {{"type", "expense"},  {"description", description}, {"amount", 150000},   {"frequency", "monthly"},
+                  {"intervalCount", 1}, {"startDate", start},         {"accountId", bank_}, {"categoryId", rent_}};
     input.update(changes);
     const json list = app_.invoke("create_recurring", {{"input", input}});
     for (const json& item : list["items"]) {
@@ -48,8 +48,9 @@ class RecurringCommandsAtFixedClock : public ::testing::Test {
 
   std::string entry_state(const std::string& id) {
     return app_.db()
-        .query_one("SELECT status || ' ' || ifnull(recurring_id, '-') FROM transactions WHERE id = ?1",
-                   [](const db::Row& r) { return r.text(0); }, id)
+        .query_one(
+            "SELECT status || ' ' || ifnull(recurring_id, '-') FROM transactions WHERE id = ?1",
+            [](const db::Row& r) { return r.text(0); }, id)
         .value_or("(none)");
   }
 
@@ -84,8 +85,7 @@ TEST_F(RecurringCommandsAtFixedClock, PausingCancelsOnlyLaterPendingEntriesOnce)
 
 TEST_F(RecurringCommandsAtFixedClock, EndingRefusesRulesNotStartedOrAlreadyOver) {
   const std::string tomorrow = create("Academia", "2025-03-11");
-  const std::string business =
-      create("Bônus", "2025-03-20", {{"dayRule", "business_day"}, {"dayRuleN", 15}});
+  const std::string business = create("Bônus", "2025-03-20", {{"dayRule", "business_day"}, {"dayRuleN", 15}});
   const std::string over = create("Curso", "2025-03-09", {{"occurrences", 1}});
   for (const std::string& id : {tomorrow, business}) {
     EXPECT_EQ(app_.invoke_error("end_recurring", {{"id", id}}),

@@ -31,9 +31,8 @@ class RecurringCommands : public ::testing::Test {
   }
 
   json rule(json changes = json::object()) {
-    json input = {{"type", "expense"},       {"description", "Aluguel"}, {"amount", 150000},
-                  {"frequency", "monthly"},  {"intervalCount", 1},       {"startDate", "2025-01-10"},
-                  {"accountId", bank_},      {"categoryId", rent_}};
+    json input = {{"type", "expense"},  {"description", "Aluguel"},  {"amount", 150000},   {"frequency", "monthly"},
+                  {"intervalCount", 1}, {"startDate", "2025-01-10"}, {"accountId", bank_}, {"categoryId", rent_}};
     input.update(changes);
     return input;
   }
@@ -83,11 +82,13 @@ TEST_F(RecurringCommands, RefusalsNameWhatIsWrong) {
       {{{"frequency", "weekly"}, {"dayRule", "calendar_from_end"}, {"dayRuleN", 1}},
        "dia útil e dia contado do fim do mês só valem para recorrência mensal"},
       {{{"intervalCount", 25}}, "o intervalo deve ser de 1 a 24 meses"},
-      {{{"endDate", "2025-12-31"}, {"occurrences", 12}}, "escolha o fim por data ou por quantidade de vezes, não os dois"},
+      {{{"endDate", "2025-12-31"}, {"occurrences", 12}},
+       "escolha o fim por data ou por quantidade de vezes, não os dois"},
       {{{"creditCardId", card_}}, "escolha a conta ou o cartão, não os dois"},
       {{{"type", "income"}, {"categoryId", salary_}, {"accountId", nullptr}, {"creditCardId", card_}},
        "receita entra numa conta, não num cartão"},
-      {{{"amountRule", "per_business_day"}, {"dailyAmount", 3225806452LL}}, "o valor por dia útil é maior que o permitido"},
+      {{{"amountRule", "per_business_day"}, {"dailyAmount", 3225806452LL}},
+       "o valor por dia útil é maior que o permitido"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(app_.invoke_error("create_recurring", {{"input", rule(c.changes)}}),
@@ -101,8 +102,8 @@ TEST_F(RecurringCommands, RefusalsNameWhatIsWrong) {
     EXPECT_EQ(app_.invoke_error(name, {{"id", "nada"}}), (ApiError{"NOT_FOUND", "recorrência não encontrada"}));
   }
 
-  const json list = app_.invoke(
-      "create_recurring", {{"input", rule({{"amountRule", "per_business_day"}, {"dailyAmount", 3225806451LL}})}});
+  const json list = app_.invoke("create_recurring",
+                                {{"input", rule({{"amountRule", "per_business_day"}, {"dailyAmount", 3225806451LL}})}});
   EXPECT_EQ(list["items"][0]["amount"], 67741935471LL);
   EXPECT_EQ(list["items"][0]["dailyAmount"], 3225806451LL);
 }
@@ -113,11 +114,11 @@ TEST_F(RecurringCommands, PreviewCountsAndLastDates) {
   EXPECT_EQ(p["lastDate"], "2025-12-31");
   EXPECT_EQ(p["holidaysKnown"], false);
 
-  p = app_.invoke("preview_recurring",
-                  {{"input", schedule({{"startDate", "2025-01-20"},
-                                       {"endDate", "2025-06-30"},
-                                       {"dayRule", "business_day"},
-                                       {"dayRuleN", 5}})}});
+  p = app_.invoke(
+      "preview_recurring",
+      {{"input",
+        schedule(
+            {{"startDate", "2025-01-20"}, {"endDate", "2025-06-30"}, {"dayRule", "business_day"}, {"dayRuleN", 5}})}});
   EXPECT_EQ(p["totalCount"], 6);
   EXPECT_EQ(p["lastDate"], "2025-06-06");
 
@@ -129,14 +130,15 @@ TEST_F(RecurringCommands, PreviewCountsAndLastDates) {
 }
 
 TEST_F(RecurringCommands, ListAnswersMonthlyEquivalentsInItsOrder) {
-  app_.invoke("create_recurring", {{"input", rule({{"description", "Água"}, {"frequency", "weekly"}, {"amount", 10000}})}});
+  app_.invoke("create_recurring",
+              {{"input", rule({{"description", "Água"}, {"frequency", "weekly"}, {"amount", 10000}})}});
   app_.invoke("create_recurring",
               {{"input", rule({{"description", "aluguel"}, {"intervalCount", 3}, {"amount", 10000}})}});
-  app_.invoke("create_recurring", {{"input", rule({{"description", "Seguro"}, {"frequency", "yearly"}, {"amount", 120000}})}});
-  const json list = app_.invoke("create_recurring", {{"input", rule({{"description", "Feira"},
-                                                                     {"frequency", "custom"},
-                                                                     {"intervalCount", 10},
-                                                                     {"amount", 1000}})}});
+  app_.invoke("create_recurring",
+              {{"input", rule({{"description", "Seguro"}, {"frequency", "yearly"}, {"amount", 120000}})}});
+  const json list = app_.invoke(
+      "create_recurring",
+      {{"input", rule({{"description", "Feira"}, {"frequency", "custom"}, {"intervalCount", 10}, {"amount", 1000}})}});
   std::vector<std::string> order;
   for (const json& i : list["items"]) order.push_back(i["description"]);
   EXPECT_EQ(order, (std::vector<std::string>{"aluguel", "Feira", "Seguro", "Água"}));

@@ -21,9 +21,12 @@ Date plus_days_or_same(Date d, std::int64_t days) {
 
 int status_rank(RecurringStatus s) {
   switch (s) {
-    case RecurringStatus::Active: return 0;
-    case RecurringStatus::Paused: return 1;
-    case RecurringStatus::Ended: return 2;
+    case RecurringStatus::Active:
+      return 0;
+    case RecurringStatus::Paused:
+      return 1;
+    case RecurringStatus::Ended:
+      return 2;
   }
   return 2;
 }
@@ -35,10 +38,17 @@ std::int64_t monthly_amount(Frequency frequency, std::uint32_t interval_count, s
   __int128 a = amount;
   __int128 d = i;
   switch (frequency) {
-    case Frequency::Weekly: a = static_cast<__int128>(amount) * 52, d = 12 * i; break;
-    case Frequency::Monthly: break;
-    case Frequency::Yearly: d = 12 * i; break;
-    case Frequency::Custom: a = static_cast<__int128>(amount) * 365, d = 12 * i; break;
+    case Frequency::Weekly:
+      a = static_cast<__int128>(amount) * 52, d = 12 * i;
+      break;
+    case Frequency::Monthly:
+      break;
+    case Frequency::Yearly:
+      d = 12 * i;
+      break;
+    case Frequency::Custom:
+      a = static_cast<__int128>(amount) * 365, d = 12 * i;
+      break;
   }
   return static_cast<std::int64_t>((2 * a + d) / (2 * d));
 }
@@ -50,8 +60,8 @@ RecurringItem build_recurring_item(db::Db& db, const RecurringRule& rule, Date t
   if (item.status == RecurringStatus::Active) {
     const Date from = std::max(today, parse_schedule_date(rule.start_date));
     const Date to = plus_days_or_same(from, kListDays);
-    const auto next = occurrences_between(schedule, rule.day_rule_spec(), rule.amount_spec(), rule.amount, from, to,
-                                          holidays);
+    const auto next =
+        occurrences_between(schedule, rule.day_rule_spec(), rule.amount_spec(), rule.amount, from, to, holidays);
     for (std::size_t i = 0; i < next.size() && i < kListNext; ++i) {
       item.next_dates.push_back(dates::format_date(next[i].date));
       item.next_amounts.push_back(next[i].amount);
@@ -117,9 +127,9 @@ SchedulePreview preview_recurring(db::Db& db, const ScheduleInput& in, Date toda
   const RuleSchedule typed =
       build_rule_schedule(in.frequency, in.interval_count, in.start_date, in.end_date, in.occurrences);
   const Date start = typed.start_date;
-  const auto [day_spec, amount_spec] =
-      validate_day_and_amount_rules(in.frequency, in.day_rule, in.day_rule_n, in.business_shift.value_or(BusinessShift::None),
-                                    in.amount_rule, in.daily_amount, in.days_reference);
+  const auto [day_spec, amount_spec] = validate_day_and_amount_rules(
+      in.frequency, in.day_rule, in.day_rule_n, in.business_shift.value_or(BusinessShift::None), in.amount_rule,
+      in.daily_amount, in.days_reference);
   const HolidaySet holidays = online::load_holidays(db);
   const RuleSchedule schedule = normalize_schedule_start(typed, day_spec.day_rule);
   const bool per_day = amount_spec.amount_rule == AmountRule::PerBusinessDay;
@@ -127,13 +137,12 @@ SchedulePreview preview_recurring(db::Db& db, const ScheduleInput& in, Date toda
   SchedulePreview p;
   const Date from = std::max(start, today);
   const Date to = plus_days_or_same(from, kListDays);
-  const auto next =
-      occurrences_between(schedule, day_spec, amount_spec, in.amount.value_or(0), from, to, holidays);
+  const auto next = occurrences_between(schedule, day_spec, amount_spec, in.amount.value_or(0), from, to, holidays);
   for (std::size_t i = 0; i < next.size() && i < kPreviewNext; ++i) {
     p.next_dates.push_back(dates::format_date(next[i].date));
     p.next_amounts.push_back(per_day ? std::optional(next[i].amount) : in.amount);
-    p.next_business_days.push_back(per_day && next[i].business_days ? std::optional<std::int64_t>(*next[i].business_days)
-                                                                    : std::nullopt);
+    p.next_business_days.push_back(
+        per_day && next[i].business_days ? std::optional<std::int64_t>(*next[i].business_days) : std::nullopt);
   }
   p.holidays_known = !holidays.empty();
 

@@ -40,7 +40,7 @@ struct RecurringItem {
   std::optional<std::string> project_id;
   std::optional<std::string> project_name;
   RecurringStatus status = RecurringStatus::Active;
-  std::vector<std::string> next_dates;   // up to 3, only while active
+  std::vector<std::string> next_dates;  // up to 3, only while active
   std::vector<std::int64_t> next_amounts;
   DayRule day_rule = DayRule::Fixed;
   std::optional<std::uint32_t> day_rule_n;  // only for a day rule other than "fixed"

@@ -19,9 +19,12 @@ TEST(RecurringMonthlyAmount, RoundsToTheNearestCentavo) {
     std::int64_t amount;
     std::int64_t expected;
   } cases[] = {
-      {Frequency::Weekly, 1, 10000, 43333},   {Frequency::Monthly, 3, 10000, 3333},
-      {Frequency::Yearly, 1, 120000, 10000},  {Frequency::Custom, 10, 1000, 3042},
-      {Frequency::Monthly, 2, 5, 3},          {Frequency::Monthly, 0, 700, 700},
+      {Frequency::Weekly, 1, 10000, 43333},
+      {Frequency::Monthly, 3, 10000, 3333},
+      {Frequency::Yearly, 1, 120000, 10000},
+      {Frequency::Custom, 10, 1000, 3042},
+      {Frequency::Monthly, 2, 5, 3},
+      {Frequency::Monthly, 0, 700, 700},
       {Frequency::Weekly, 1, 100000000000, 433333333333},
   };
   for (const Case& c : cases) {

@@ -78,29 +78,40 @@ constexpr auto kCardNameActive = R"sql(SELECT name, active FROM credit_cards WHE
 
 std::string_view type_text(RecurringType t) {
   switch (t) {
-    case RecurringType::Income: return "income";
-    case RecurringType::Transfer: return "transfer";
-    case RecurringType::Expense: break;
+    case RecurringType::Income:
+      return "income";
+    case RecurringType::Transfer:
+      return "transfer";
+    case RecurringType::Expense:
+      break;
   }
   return "expense";
 }
 
 std::string_view frequency_text(Frequency f) {
   switch (f) {
-    case Frequency::Weekly: return "weekly";
-    case Frequency::Yearly: return "yearly";
-    case Frequency::Custom: return "custom";
-    case Frequency::Monthly: break;
+    case Frequency::Weekly:
+      return "weekly";
+    case Frequency::Yearly:
+      return "yearly";
+    case Frequency::Custom:
+      return "custom";
+    case Frequency::Monthly:
+      break;
   }
   return "monthly";
 }
 
 std::string_view day_rule_text(DayRule r) {
   switch (r) {
-    case DayRule::CalendarFromEnd: return "calendar_from_end";
-    case DayRule::BusinessDay: return "business_day";
-    case DayRule::BusinessFromEnd: return "business_from_end";
-    case DayRule::Fixed: break;
+    case DayRule::CalendarFromEnd:
+      return "calendar_from_end";
+    case DayRule::BusinessDay:
+      return "business_day";
+    case DayRule::BusinessFromEnd:
+      return "business_from_end";
+    case DayRule::Fixed:
+      break;
   }
   return "fixed";
 }
@@ -128,13 +139,13 @@ RecurringRule read_recurring_row(const db::Row& row) {
   RecurringRule r;
   r.id = row.text(0);
   const std::string type = row.text(1);
-  r.type = type == "income" ? RecurringType::Income
+  r.type = type == "income"     ? RecurringType::Income
            : type == "transfer" ? RecurringType::Transfer
                                 : RecurringType::Expense;
   r.description = row.text(2);
   r.amount = row.int64(3);
   const std::string freq = row.text(4);
-  r.frequency = freq == "weekly" ? Frequency::Weekly
+  r.frequency = freq == "weekly"   ? Frequency::Weekly
                 : freq == "yearly" ? Frequency::Yearly
                 : freq == "custom" ? Frequency::Custom
                                    : Frequency::Monthly;
@@ -198,8 +209,12 @@ void check_rule_row(db::Db& db, std::string_view sql, std::string_view family_id
     std::string name;
     bool active;
   };
-  const auto found =
-      db.query_one(sql, [](const db::Row& row) { return NameActive{row.text(0), row.boolean(1)}; }, id, family_id);
+  const auto found = db.query_one(
+      sql,
+      [](const db::Row& row) {
+        return NameActive{row.text(0), row.boolean(1)};
+      },
+      id, family_id);
   if (!found) throw not_found(missing);
   if (found->active || (stored && *stored == id)) return;
   throw invalid_input(fmt::format(fmt::runtime(inactive), found->name));
@@ -224,8 +239,7 @@ ValidatedRecurring validate_recurring(db::Db& db, std::string_view family_id, co
   const std::optional<std::string> account = cards::trim_optional_text(in.account_id);
   BusinessShift requested = BusinessShift::None;
   if (account) {
-    requested = in.business_shift ? *in.business_shift
-                                  : (in.business_days ? BusinessShift::Next : BusinessShift::None);
+    requested = in.business_shift ? *in.business_shift : (in.business_days ? BusinessShift::Next : BusinessShift::None);
   }
   v.business_days = account && requested == BusinessShift::Next;
 
@@ -245,9 +259,12 @@ ValidatedRecurring validate_recurring(db::Db& db, std::string_view family_id, co
   if (account && card) throw invalid_input("escolha a conta ou o cartão, não os dois");
   if (!account && !card) {
     switch (in.type) {
-      case RecurringType::Income: throw invalid_input("escolha a conta");
-      case RecurringType::Expense: throw invalid_input("escolha a conta ou o cartão");
-      case RecurringType::Transfer: throw invalid_input("escolha a conta de origem");
+      case RecurringType::Income:
+        throw invalid_input("escolha a conta");
+      case RecurringType::Expense:
+        throw invalid_input("escolha a conta ou o cartão");
+      case RecurringType::Transfer:
+        throw invalid_input("escolha a conta de origem");
     }
   }
   if (card) {
@@ -276,11 +293,10 @@ ValidatedRecurring validate_recurring(db::Db& db, std::string_view family_id, co
     if (category.empty()) throw invalid_input("escolha a categoria");
     std::optional<std::string_view> kept;
     if (stored && !stored->category_id.empty()) kept = stored->category_id;
-    transactions::check_category_kind(
-        db, family_id, category,
-        in.type == RecurringType::Income ? transactions::TransactionType::Income
-                                         : transactions::TransactionType::Expense,
-        kept);
+    transactions::check_category_kind(db, family_id, category,
+                                      in.type == RecurringType::Income ? transactions::TransactionType::Income
+                                                                       : transactions::TransactionType::Expense,
+                                      kept);
     v.category_id = category;
   }
 
@@ -372,15 +388,21 @@ std::pair<DayRuleSpec, AmountSpec> validate_day_and_amount_rules(Frequency frequ
 }
 
 RuleSchedule build_rule_schedule(Frequency frequency, std::uint32_t interval_count, std::string_view start_date,
-                                 const std::optional<std::string>& end_date,
-                                 std::optional<std::uint32_t> occurrences) {
+                                 const std::optional<std::string>& end_date, std::optional<std::uint32_t> occurrences) {
   std::uint32_t max = 24;
   std::string_view unit = "meses";
   switch (frequency) {
-    case Frequency::Weekly: max = 52, unit = "semanas"; break;
-    case Frequency::Monthly: break;
-    case Frequency::Yearly: max = 10, unit = "anos"; break;
-    case Frequency::Custom: max = 365, unit = "dias"; break;
+    case Frequency::Weekly:
+      max = 52, unit = "semanas";
+      break;
+    case Frequency::Monthly:
+      break;
+    case Frequency::Yearly:
+      max = 10, unit = "anos";
+      break;
+    case Frequency::Custom:
+      max = 365, unit = "dias";
+      break;
   }
   if (interval_count < 1 || interval_count > max) {
     throw invalid_input(fmt::format("o intervalo deve ser de 1 a {} {}", max, unit));
@@ -415,12 +437,14 @@ RuleSchedule rule_schedule(const RecurringRule& rule) {
 
 std::vector<RecurringRule> load_recurring_rules(db::Db& db, std::string_view family_id) {
   std::vector<RecurringRule> rules;
-  db.query(kAllRules, [&](const db::Row& row) { rules.push_back(read_recurring_row(row)); }, family_id);
+  db.query(
+      kAllRules, [&](const db::Row& row) { rules.push_back(read_recurring_row(row)); }, family_id);
   return rules;
 }
 
 RecurringRule get_recurring(db::Db& db, std::string_view family_id, std::string_view rule_id) {
-  auto rule = db.query_one(kOneRule, [](const db::Row& row) { return read_recurring_row(row); }, family_id, rule_id);
+  auto rule = db.query_one(
+      kOneRule, [](const db::Row& row) { return read_recurring_row(row); }, family_id, rule_id);
   if (!rule) throw not_found("recorrência não encontrada");
   return std::move(*rule);
 }

@@ -119,8 +119,7 @@ inline constexpr std::int64_t kMaxDailyAmount = 3225806451;
 // outside 1..52 weeks, 24 months, 10 years or 365 days; the start date; an end date together
 // with a count; the end date; an end before the start; a count outside 1..1000.
 [[nodiscard]] RuleSchedule build_rule_schedule(Frequency frequency, std::uint32_t interval_count,
-                                               std::string_view start_date,
-                                               const std::optional<std::string>& end_date,
+                                               std::string_view start_date, const std::optional<std::string>& end_date,
                                                std::optional<std::uint32_t> occurrences);
 
 // The rule's schedule from its row, normalised under its day rule. "data inválida" for a
@@ -134,8 +133,7 @@ inline constexpr std::int64_t kMaxDailyAmount = 3225806451;
 
 // The commands' work; each answers the rule list read for `today` after its commit.
 [[nodiscard]] RecurringList create_recurring(db::Db& db, const RecurringInput& input, Date today);
-[[nodiscard]] RecurringList update_recurring(db::Db& db, std::string_view id, const RecurringInput& input,
-                                             Date today);
+[[nodiscard]] RecurringList update_recurring(db::Db& db, std::string_view id, const RecurringInput& input, Date today);
 [[nodiscard]] RecurringList set_recurring_active(db::Db& db, std::string_view id, bool active, Date today);
 [[nodiscard]] RecurringList end_recurring(db::Db& db, std::string_view id, Date today);
 [[nodiscard]] RecurringList delete_recurring(db::Db& db, std::string_view id, Date today);

@@ -54,7 +54,10 @@ class RecurringRules : public testing::LedgerFixture {
   }
 
   std::string row_text(std::string_view sql, const std::string& id) {
-    return db.query_one(sql, [](const db::Row& r) { return r.text(0); }, id).value_or("(no row)");
+    return db
+        .query_one(
+            sql, [](const db::Row& r) { return r.text(0); }, id)
+        .value_or("(no row)");
   }
 };
 
@@ -71,7 +74,8 @@ TEST_F(RecurringRules, RefusalsComeInTheirOrder) {
          in.amount = 0;
        },
        "dia útil e dia contado do fim do mês só valem para recorrência mensal"},
-      {[](RecurringInput& in) { in.day_rule = DayRule::BusinessDay; }, "informe qual dia (por exemplo, 5 para o 5º dia útil)"},
+      {[](RecurringInput& in) { in.day_rule = DayRule::BusinessDay; },
+       "informe qual dia (por exemplo, 5 para o 5º dia útil)"},
       {[](RecurringInput& in) {
          in.day_rule = DayRule::BusinessDay;
          in.day_rule_n = 24;
@@ -186,9 +190,9 @@ TEST_F(RecurringRules, StoredValuesFollowTheRules) {
   streaming.business_days = true;
   streaming.business_shift = BusinessShift::Previous;
   const std::string card_rule = create(streaming);
-  EXPECT_EQ(row_text("SELECT business_shift || ' ' || business_days FROM recurring_transactions WHERE id = ?1",
-                     card_rule),
-            "none 0");
+  EXPECT_EQ(
+      row_text("SELECT business_shift || ' ' || business_days FROM recurring_transactions WHERE id = ?1", card_rule),
+      "none 0");
 }
 
 TEST_F(RecurringRules, EditsKeepArchivedChoicesAndCancelOnlyLaterPendingEntries) {

@@ -24,10 +24,14 @@ std::optional<Date> plus_days(Date d, std::int64_t days) {
 std::int64_t period_days(const RuleSchedule& s) {
   const std::int64_t i = s.interval_count;
   switch (s.frequency) {
-    case Frequency::Weekly: return i * 7;
-    case Frequency::Monthly: return i * 31;
-    case Frequency::Yearly: return i * 366;
-    case Frequency::Custom: return i;
+    case Frequency::Weekly:
+      return i * 7;
+    case Frequency::Monthly:
+      return i * 31;
+    case Frequency::Yearly:
+      return i * 366;
+    case Frequency::Custom:
+      return i;
   }
   return i;
 }

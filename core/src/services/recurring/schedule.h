@@ -37,9 +37,9 @@ enum class RecurringStatus { Active, Paused, Ended };
 struct RuleSchedule {
   Frequency frequency = Frequency::Monthly;
   std::uint32_t interval_count = 1;
-  Date start_date;                            // index 0
-  std::optional<Date> end_date;               // inclusive bound of the rule dates
-  std::optional<std::uint32_t> occurrences;   // only indices 0 .. occurrences - 1 exist
+  Date start_date;                           // index 0
+  std::optional<Date> end_date;              // inclusive bound of the rule dates
+  std::optional<std::uint32_t> occurrences;  // only indices 0 .. occurrences - 1 exist
 };
 
 struct DayRuleSpec {
@@ -89,8 +89,8 @@ struct Occurrence {
 // Fixed day rule and to whole months otherwise; a fixed-day occurrence moved further than that
 // is not found.
 [[nodiscard]] std::vector<Occurrence> occurrences_between(const RuleSchedule& schedule, const DayRuleSpec& day_spec,
-                                                          const AmountSpec& amount_spec, std::int64_t amount,
-                                                          Date from, Date to, const HolidaySet& holidays);
+                                                          const AmountSpec& amount_spec, std::int64_t amount, Date from,
+                                                          Date to, const HolidaySet& holidays);
 
 // Ended when no rule date is on or after `day`; else Active or Paused by the flag.
 [[nodiscard]] RecurringStatus recurring_status(bool active, const RuleSchedule& schedule, Date day);

@@ -65,14 +65,14 @@ TEST(RecurrenceSchedule, WindowsStartNearTheirFirstDate) {
   EXPECT_EQ(raw[2].second, d("2025-11-15"));
 
   // Counts and end dates bound the window, inclusively.
-  EXPECT_EQ(raw_occurrences(schedule(Frequency::Monthly, 1, "2025-01-10", "2025-03-10"), d("2025-01-01"),
-                            d("2025-12-31"))
-                .size(),
-            3u);
-  EXPECT_EQ(raw_occurrences(schedule(Frequency::Weekly, 1, "2025-01-01", std::nullopt, 4), d("2025-01-01"),
-                            d("2025-12-31"))
-                .size(),
-            4u);
+  EXPECT_EQ(
+      raw_occurrences(schedule(Frequency::Monthly, 1, "2025-01-10", "2025-03-10"), d("2025-01-01"), d("2025-12-31"))
+          .size(),
+      3u);
+  EXPECT_EQ(
+      raw_occurrences(schedule(Frequency::Weekly, 1, "2025-01-01", std::nullopt, 4), d("2025-01-01"), d("2025-12-31"))
+          .size(),
+      4u);
   // A rule running for decades is walked from near the window, not from its start.
   const auto late = raw_occurrences(schedule(Frequency::Custom, 1, "1900-01-01"), d("2150-05-01"), d("2150-05-03"));
   ASSERT_EQ(late.size(), 3u);
@@ -120,9 +120,9 @@ TEST(RecurrenceSchedule, OccurrencesKeepRuleOrderAndCountTheRuleDatesMonth) {
   const HolidaySet none;
   const AmountSpec fixed{};
   // Every day with "next": Saturday, Sunday and Monday all land on Monday, three occurrences.
-  const auto daily = occurrences_between(schedule(Frequency::Custom, 1, "2025-03-01"),
-                                         {DayRule::Fixed, 0, BusinessShift::Next}, fixed, 100, d("2025-03-03"),
-                                         d("2025-03-03"), none);
+  const auto daily =
+      occurrences_between(schedule(Frequency::Custom, 1, "2025-03-01"), {DayRule::Fixed, 0, BusinessShift::Next}, fixed,
+                          100, d("2025-03-03"), d("2025-03-03"), none);
   ASSERT_EQ(daily.size(), 3u);
   EXPECT_EQ(daily[0].rule_date, d("2025-03-01"));
   EXPECT_EQ(daily[2].rule_date, d("2025-03-03"));
@@ -131,9 +131,9 @@ TEST(RecurrenceSchedule, OccurrencesKeepRuleOrderAndCountTheRuleDatesMonth) {
 
   // Saturday 1 March moved back into February still counts March's business days (21).
   const AmountSpec per_day{AmountRule::PerBusinessDay, 5000, DaysReference::SameMonth};
-  const auto moved = occurrences_between(schedule(Frequency::Monthly, 1, "2025-03-01"),
-                                         {DayRule::Fixed, 0, BusinessShift::Previous}, per_day, 0, d("2025-02-01"),
-                                         d("2025-02-28"), none);
+  const auto moved =
+      occurrences_between(schedule(Frequency::Monthly, 1, "2025-03-01"), {DayRule::Fixed, 0, BusinessShift::Previous},
+                          per_day, 0, d("2025-02-01"), d("2025-02-28"), none);
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved[0].date, d("2025-02-28"));
   EXPECT_EQ(moved[0].amount, 105000);
@@ -141,9 +141,9 @@ TEST(RecurrenceSchedule, OccurrencesKeepRuleOrderAndCountTheRuleDatesMonth) {
 
   // "next_month": January's occurrence counts February (20 business days).
   const AmountSpec next_month{AmountRule::PerBusinessDay, 1000, DaysReference::NextMonth};
-  const auto jan = occurrences_between(schedule(Frequency::Monthly, 1, "2025-01-01"),
-                                       {DayRule::BusinessDay, 5, BusinessShift::None}, next_month, 0,
-                                       d("2025-01-01"), d("2025-01-31"), none);
+  const auto jan =
+      occurrences_between(schedule(Frequency::Monthly, 1, "2025-01-01"), {DayRule::BusinessDay, 5, BusinessShift::None},
+                          next_month, 0, d("2025-01-01"), d("2025-01-31"), none);
   ASSERT_EQ(jan.size(), 1u);
   EXPECT_EQ(jan[0].date, d("2025-01-07"));
   EXPECT_EQ(jan[0].amount, 20000);
