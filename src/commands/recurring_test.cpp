@@ -129,6 +129,23 @@ TEST_F(RecurringCommands, PreviewCountsAndLastDates) {
   EXPECT_EQ(p["nextAmounts"][0], nullptr);
 }
 
+TEST_F(RecurringCommands, PreviewMovesDatesPastCachedHolidaysOnlyWhileTheFeatureIsOn) {
+  const json saturday = {
+      {"input", schedule({{"startDate", "2025-03-01"}, {"occurrences", 1}, {"businessShift", "next"}})}};
+  app_.db().exec("INSERT INTO online_cache (key, payload) VALUES ('feriados:2025', '[\"2025-03-03\"]')");
+  json p = app_.invoke("preview_recurring", saturday);
+  EXPECT_EQ(p["lastDate"], "2025-03-03");
+  EXPECT_EQ(p["holidaysKnown"], false);
+  app_.db().exec("INSERT INTO settings (key, value) VALUES ('online_holidays', '1')");
+  p = app_.invoke("preview_recurring", saturday);
+  EXPECT_EQ(p["lastDate"], "2025-03-04");
+  EXPECT_EQ(p["holidaysKnown"], true);
+  EXPECT_EQ(app_.invoke("preview_recurring", {{"input", schedule({{"startDate", "2025-03-01"},
+                                                                  {"occurrences", 1},
+                                                                  {"businessShift", "previous"}})}})["lastDate"],
+            "2025-02-28");
+}
+
 TEST_F(RecurringCommands, ListAnswersMonthlyEquivalentsInItsOrder) {
   app_.invoke("create_recurring",
               {{"input", rule({{"description", "Água"}, {"frequency", "weekly"}, {"amount", 10000}})}});
