@@ -11,10 +11,9 @@ constexpr std::string_view kPending[] = {
     "get_budget_month", "set_budget", "remove_budget", "copy_previous_budgets", "get_budget_year",
     "set_year_budgets", "copy_previous_year_budgets", "create_seasonal_item", "update_seasonal_item",
     "delete_seasonal_item",
-    // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (16).
-    "spending_alerts", "get_calendar", "read_boleto", "create_boleto", "list_recurring", "preview_recurring",
-    "create_recurring", "update_recurring", "pause_recurring", "resume_recurring", "end_recurring",
-    "delete_recurring", "sync_recurring", "get_forecast", "subscriptions_overview", "ignore_subscription",
+    // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (8).
+    "spending_alerts", "get_calendar", "read_boleto", "create_boleto", "sync_recurring", "get_forecast",
+    "subscriptions_overview", "ignore_subscription",
     // Liabilities, assets and net worth (8).
     "list_assets", "create_asset", "update_asset", "update_asset_value", "archive_asset", "reactivate_asset",
     "delete_asset", "get_patrimony",

@@ -94,6 +94,7 @@ constexpr TableFn kServiceTables[] = {
     import_commands,
     export_commands,
     card_commands,
+    recurring_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

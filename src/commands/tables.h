@@ -55,5 +55,7 @@ std::span<const Command> export_commands();
 
 // cards.cpp: the credit cards, their invoices and purchases.
 std::span<const Command> card_commands();
+// recurring.cpp: the recurring rules, their list and the schedule preview.
+std::span<const Command> recurring_commands();
 
 }  // namespace valmora::commands

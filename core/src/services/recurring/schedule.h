@@ -1,0 +1,108 @@
+#pragma once
+// The schedule engine of the recurring rules: from a rule's schedule, its day rule, its amount
+// rule and a holiday set, which occurrences fall in a period, on which dates and with which
+// amounts. Every occurrence has a rule date (the start date plus whole weeks, months, years or
+// days; it identifies the occurrence and is what an entry stores in `recurring_date`) and a date
+// (where the day rule and the business shift moved it). Everything here is a pure function of
+// its arguments except count_generated, which reads the database. Dates that cannot be formed
+// end a schedule silently; nothing here fails on a date.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/src/dates/dates.h"
+#include "core/src/db/db.h"
+
+namespace valmora::services::recurring {
+
+using dates::AmountRule;
+using dates::AmountSpec;
+using dates::BusinessShift;
+using dates::Date;
+using dates::DaysReference;
+using dates::HolidaySet;
+
+// Every how many weeks, months, years or days ("custom").
+enum class Frequency { Weekly, Monthly, Yearly, Custom };
+// Where in its month an occurrence lands: the rule date itself, the N-th calendar day from the
+// end, the N-th business day, the N-th business day from the end.
+enum class DayRule { Fixed, CalendarFromEnd, BusinessDay, BusinessFromEnd };
+// Derived, never stored.
+enum class RecurringStatus { Active, Paused, Ended };
+
+struct RuleSchedule {
+  Frequency frequency = Frequency::Monthly;
+  std::uint32_t interval_count = 1;
+  Date start_date;                           // index 0
+  std::optional<Date> end_date;              // inclusive bound of the rule dates
+  std::optional<std::uint32_t> occurrences;  // only indices 0 .. occurrences - 1 exist
+};
+
+struct DayRuleSpec {
+  DayRule day_rule = DayRule::Fixed;
+  std::uint32_t day_rule_n = 0;  // 0 reads as 1
+  BusinessShift business_shift = BusinessShift::None;
+};
+
+struct Occurrence {
+  std::int64_t amount = 0;
+  Date rule_date;
+  Date date;
+  // The business days that a per-business-day amount counted; absent for a fixed amount.
+  std::optional<int> business_days;
+
+  bool operator==(const Occurrence&) const = default;
+};
+
+// A date written "%Y-%m-%d"; InvalidInput "data inválida" otherwise.
+[[nodiscard]] Date parse_schedule_date(std::string_view text);
+
+// A copy whose start is the first day of its month when the day rule is not Fixed.
+[[nodiscard]] RuleSchedule normalize_schedule_start(RuleSchedule schedule, DayRule day_rule);
+
+// The date `months` months later (earlier when negative), its day cut to the target month's
+// length; none beyond the calendar (no year after 9999).
+[[nodiscard]] std::optional<Date> add_months_clamped(Date date, std::int64_t months);
+
+// The rule date of index n, computed from the start alone; none beyond the calendar.
+[[nodiscard]] std::optional<Date> nth_occurrence_date(const RuleSchedule& schedule, std::uint64_t n);
+
+// An index whose rule date is not after `from`, close below the first one on or after it:
+// every index below it has a rule date before `from`. 0 when `from` is on or before the start.
+[[nodiscard]] std::uint32_t first_occurrence_index(const RuleSchedule& schedule, Date from);
+
+// The (index, rule date) pairs with from <= rule date <= to, ascending, within the schedule's
+// own end (occurrences, end date, the calendar).
+[[nodiscard]] std::vector<std::pair<std::uint32_t, Date>> raw_occurrences(const RuleSchedule& schedule, Date from,
+                                                                          Date to);
+
+// Where the occurrence of a rule date lands under the day rule (and the business shift, for
+// Fixed and CalendarFromEnd).
+[[nodiscard]] Date apply_day_rule(Date rule_date, const DayRuleSpec& spec, const HolidaySet& holidays);
+
+// The occurrences whose date lies in [from, to], in the order of their rule dates (never
+// sorted by date, never merged). The window of rule dates is widened by 7 days each way for a
+// Fixed day rule and to whole months otherwise; a fixed-day occurrence moved further than that
+// is not found.
+[[nodiscard]] std::vector<Occurrence> occurrences_between(const RuleSchedule& schedule, const DayRuleSpec& day_spec,
+                                                          const AmountSpec& amount_spec, std::int64_t amount, Date from,
+                                                          Date to, const HolidaySet& holidays);
+
+// Ended when no rule date is on or after `day`; else Active or Paused by the flag.
+[[nodiscard]] RecurringStatus recurring_status(bool active, const RuleSchedule& schedule, Date day);
+
+// The rule date of the last index (by count or by end date); none for an open schedule.
+[[nodiscard]] std::optional<Date> last_occurrence_date(const RuleSchedule& schedule);
+
+// The occurrences whose rule date ("%Y-%m-%d") is not in `realised`, in order.
+[[nodiscard]] std::vector<Occurrence> drop_existing_occurrences(const std::vector<Occurrence>& occurrences,
+                                                                const std::set<std::string>& realised);
+
+// The entries linked to the rule, whatever their status, except pending ones dated after `day`.
+[[nodiscard]] std::int64_t count_generated(db::Db& db, std::string_view rule_id, std::string_view day);
+
+}  // namespace valmora::services::recurring
