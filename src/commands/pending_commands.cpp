@@ -15,9 +15,6 @@ constexpr std::string_view kPending[] = {
     "spending_alerts", "get_calendar", "read_boleto", "create_boleto", "list_recurring", "preview_recurring",
     "create_recurring", "update_recurring", "pause_recurring", "resume_recurring", "end_recurring",
     "delete_recurring", "sync_recurring", "get_forecast", "subscriptions_overview", "ignore_subscription",
-    // Liabilities, assets and net worth (8).
-    "list_assets", "create_asset", "update_asset", "update_asset_value", "archive_asset", "reactivate_asset",
-    "delete_asset", "get_patrimony",
     // Reports and statements (4).
     "get_tax_report", "year_review", "annual_statement", "export_annual_statement",
     // Import and export (2 of 4).
