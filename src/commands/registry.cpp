@@ -86,6 +86,8 @@ constexpr TableFn kServiceTables[] = {
     saved_filter_commands,
     bulk_commands,
     liability_commands,
+    asset_commands,
+    patrimony_commands,
     goal_commands,
     project_commands,
     report_commands,

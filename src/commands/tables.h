@@ -52,6 +52,10 @@ std::span<const Command> online_commands();
 std::span<const Command> import_commands();
 // export.cpp: the export of entries to CSV or XLSX.
 std::span<const Command> export_commands();
+// assets.cpp: vehicles, real estate and other goods kept by value.
+std::span<const Command> asset_commands();
+// patrimony.cpp: the net worth and its monthly snapshots.
+std::span<const Command> patrimony_commands();
 
 // cards.cpp: the credit cards, their invoices and purchases.
 std::span<const Command> card_commands();

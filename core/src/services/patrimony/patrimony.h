@@ -1,0 +1,71 @@
+#pragma once
+// The net worth: what the family has and owes now (accounts, investments, other assets,
+// liabilities and card debt), kept as one snapshot per month, and the monthly history with each
+// month's net also in today's money by the cached IPCA.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/src/db/db.h"
+
+namespace valmora::services::patrimony {
+
+// The figures of one moment, in centavos.
+struct NetWorthParts {
+  std::int64_t accounts = 0;
+  std::int64_t investments = 0;
+  std::int64_t assets = 0;
+  std::int64_t liabilities = 0;
+  std::int64_t cards = 0;
+  std::int64_t total_assets = 0;       // accounts + investments + assets
+  std::int64_t total_liabilities = 0;  // liabilities + cards
+  std::int64_t net = 0;                // total_assets − total_liabilities
+
+  bool operator==(const NetWorthParts&) const = default;
+};
+
+// One stored month as the history reads it; its stored net is not read back.
+struct PatrimonySnapshot {
+  std::string month;  // "YYYY-MM"
+  std::int64_t accounts = 0;
+  std::int64_t investments = 0;
+  std::int64_t assets = 0;
+  std::int64_t liabilities = 0;
+  std::int64_t cards = 0;
+};
+
+// One month of the history: the parts recomputed from the snapshot, and the net in today's
+// money, absent when the IPCA cache cannot give it.
+struct PatrimonyMonth {
+  std::string month;
+  NetWorthParts parts;
+  std::optional<std::int64_t> net_today;
+};
+
+struct Patrimony {
+  NetWorthParts current;
+  std::vector<PatrimonyMonth> history;  // oldest first, at most 24 months
+  std::optional<std::int64_t> change_from_previous;
+};
+
+// The totals of the five parts. Throws AppError{InvalidInput} "soma monetária excedeu o limite".
+[[nodiscard]] NetWorthParts net_worth_parts(std::int64_t accounts, std::int64_t investments, std::int64_t assets,
+                                            std::int64_t liabilities, std::int64_t cards);
+
+// One row of the history query: month, accounts, investments, assets, liabilities, cards.
+[[nodiscard]] PatrimonySnapshot read_snapshot_row(const db::Row& row);
+
+// The month's parts and its net grown by every later month of the cached IPCA: null without a
+// cached series, or when the series begins later than the month after the snapshot's, or when the
+// result leaves 64 bits. Throws on an overflow of the parts and on database failures.
+[[nodiscard]] PatrimonyMonth patrimony_month(db::Db& db, const PatrimonySnapshot& snapshot);
+
+// The command: `today` must be exactly "YYYY-MM-DD" (else "data de hoje inválida", before
+// anything is read). Stores the snapshot of today's month with the figures of now, in one
+// statement outside any transaction, then answers the history of the latest 24 stored months up
+// to that month. An overflow in the history comes after the snapshot was stored.
+[[nodiscard]] Patrimony get_patrimony(db::Db& db, std::string_view today);
+
+}  // namespace valmora::services::patrimony
