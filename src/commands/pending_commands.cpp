@@ -14,8 +14,10 @@ constexpr std::string_view kPending[] = {
     // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (8).
     "spending_alerts", "get_calendar", "read_boleto", "create_boleto", "sync_recurring", "get_forecast",
     "subscriptions_overview", "ignore_subscription",
-    // Reports and statements (6).
-    "get_tax_report", "year_review", "annual_statement", "export_annual_statement", "preview_import", "run_import",
+    // Reports and statements (4).
+    "get_tax_report", "year_review", "annual_statement", "export_annual_statement",
+    // Import and export (2).
+    "preview_import", "run_import",
 };
 
 }  // namespace
