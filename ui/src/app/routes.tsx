@@ -8,6 +8,7 @@ import { LiabilitiesPage } from '../pages/liabilities/LiabilitiesPage';
 import { AccountsPage } from '../pages/accounts/AccountsPage';
 import { GoalsPage } from '../pages/goals/GoalsPage';
 import { InvestmentsPage } from '../pages/investments/InvestmentsPage';
+import { NetWorthPage } from '../pages/networth/NetWorthPage';
 import { ProjectsPage } from '../pages/projects/ProjectsPage';
 import { BackupPage } from '../pages/settings/BackupPage';
 import { DataPage } from '../pages/settings/DataPage';
@@ -36,7 +37,7 @@ export const ROUTES: readonly Route[] = [
   { path: '/orcamento', title: 'Orçamento' },
   { path: '/metas', title: 'Metas', page: GoalsPage },
   { path: '/projetos', title: 'Projetos', page: ProjectsPage },
-  { path: '/patrimonio', title: 'Patrimônio' },
+  { path: '/patrimonio', title: 'Patrimônio', page: NetWorthPage },
   { path: '/investimentos', title: 'Investimentos', page: InvestmentsPage },
   { path: '/dividas', title: 'Dívidas', page: LiabilitiesPage },
   {

@@ -1,4 +1,5 @@
-// One series over time as a line with dots and a gradient area, with a tooltip and a dashed cursor.
+// One series over time as a line with dots and a gradient area, with a tooltip and a dashed cursor;
+// optionally a second series drawn as a dashed line over it (its gaps are left open).
 import { scaleLinear, scalePoint } from 'd3-scale';
 import { area, line } from 'd3-shape';
 import type { ComponentChildren } from 'preact';
@@ -28,6 +29,14 @@ interface AreaChartProps {
   format?: (value: number) => string;
   /** The tooltip's title of a point. */
   tooltipTitle?: (point: AreaPoint, index: number) => ComponentChildren;
+  /** A dashed line over the area, one value (or null) per point. */
+  dashed?: DashedSeries;
+}
+
+export interface DashedSeries {
+  name: string;
+  color: string;
+  values: (number | null)[];
 }
 
 const TOP = 12;
@@ -43,11 +52,14 @@ export function AreaChart({
   yFormat = compactMoney,
   format = formatMoney,
   tooltipTitle,
+  dashed,
 }: AreaChartProps) {
   const [ref, width] = useWidth<HTMLDivElement>();
   const [hover, setHover] = useState<number | null>(null);
   const gradient = useId();
   const values = points.map((p) => p.value);
+  const dashedValues = (dashed?.values ?? []).filter((v): v is number => v !== null);
+  values.push(...dashedValues);
   const lo = Math.min(0, ...values);
   const hi = Math.max(0, ...values);
   const y = scaleLinear().domain(lo === hi ? [0, 1] : [lo, hi]).nice(4).range([height - BOTTOM, TOP]);
@@ -81,6 +93,17 @@ export function AreaChart({
         <g class="vm-chart-fade">
           <path d={area().y0(y(Math.max(lo, 0)))(xy) ?? ''} style={{ fill: `url(#${gradient})` }} />
           <path d={line()(xy) ?? ''} style={{ fill: 'none', stroke: color, strokeWidth: 2 }} />
+          {dashed && (
+            <path
+              d={
+                line<number | null>()
+                  .defined((v) => v !== null)
+                  .x((_, i) => xy[i][0])
+                  .y((v) => y(v ?? 0))(dashed.values.slice(0, points.length)) ?? ''
+              }
+              style={{ fill: 'none', stroke: dashed.color, strokeWidth: 1.5, strokeDasharray: '5 4' }}
+            />
+          )}
           {xy.map(([cx, cy], i) => (
             <circle key={i} cx={cx} cy={cy} r={hover === i ? 5 : 3} style={{ fill: color, stroke: CHART_COLORS.sliceBorder, strokeWidth: 1 }} />
           ))}
@@ -89,7 +112,12 @@ export function AreaChart({
       {hover !== null && (
         <ChartTooltip
           title={tooltipTitle ? tooltipTitle(points[hover], hover) : points[hover].label}
-          lines={[{ name, color, value: points[hover].value }]}
+          lines={[
+            { name, color, value: points[hover].value },
+            ...(dashed && dashed.values[hover] != null
+              ? [{ name: dashed.name, color: dashed.color, value: dashed.values[hover] as number }]
+              : []),
+          ]}
           format={format}
           x={xy[hover][0]}
           y={TOP}

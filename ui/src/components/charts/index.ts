@@ -16,5 +16,5 @@ export { Donut, type DonutSlice, shareOfSum } from './Donut';
 export { Sparkline } from './Sparkline';
 export { ProgressRing, type RingTone } from './ProgressRing';
 export { ShareBar } from './ShareBar';
-export { AreaChart, type AreaPoint } from './AreaChart';
+export { AreaChart, type AreaPoint, type DashedSeries } from './AreaChart';
 export { useWidth } from './useWidth';
