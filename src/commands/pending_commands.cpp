@@ -11,9 +11,9 @@ constexpr std::string_view kPending[] = {
     "get_budget_month", "set_budget", "remove_budget", "copy_previous_budgets", "get_budget_year",
     "set_year_budgets", "copy_previous_year_budgets", "create_seasonal_item", "update_seasonal_item",
     "delete_seasonal_item",
-    // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (8).
-    "spending_alerts", "get_calendar", "read_boleto", "create_boleto", "sync_recurring", "get_forecast",
-    "subscriptions_overview", "ignore_subscription",
+    // Recurring entries, subscriptions, calendar, forecast and alerts (6 of 16).
+    "spending_alerts", "get_calendar", "sync_recurring", "get_forecast", "subscriptions_overview",
+    "ignore_subscription",
     // Reports and statements (4).
     "get_tax_report", "year_review", "annual_statement", "export_annual_statement",
     // Import and export (2).

@@ -91,6 +91,7 @@ constexpr TableFn kServiceTables[] = {
     goal_commands,
     project_commands,
     report_commands,
+    boleto_commands,
     investment_commands,
     online_commands,
     import_commands,

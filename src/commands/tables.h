@@ -41,6 +41,8 @@ std::span<const Command> goal_commands();
 std::span<const Command> project_commands();
 // reports.cpp: the period reports.
 std::span<const Command> report_commands();
+// boletos.cpp: reading boletos and recording them as pending expenses.
+std::span<const Command> boleto_commands();
 
 // liabilities.cpp: loans and financings, their payments, extra amortizations and schedules.
 std::span<const Command> liability_commands();
