@@ -1,7 +1,8 @@
 // The budget page on a fixed day (15 March 2025, for the program and for the page): the status of
 // a line with spending in a subcategory, an overrun, a budget of zero, what rolls over from
 // February, the archived category, the spending without a budget, the add form's checks, removal,
-// the copy of the previous month, a quick change of month and the page on a phone.
+// the copy of the previous month, a quick change of month and the page on a phone; the year view
+// with its quick fills, the check of its months, the seasonal expenses and the copy of a year.
 import type { Browser, BrowserContextOptions, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pageTitle } from './frame';
@@ -28,7 +29,7 @@ beforeAll(async () => {
       type: 'checking',
       ownerUserId: null,
       initialBalance: 10000000,
-      initialBalanceDate: '2025-01-01',
+      initialBalanceDate: '2024-01-01',
       benefitKind: null,
       benefitProvider: null,
     },
@@ -64,6 +65,7 @@ beforeAll(async () => {
   await spend('Saúde', 5000);
   await spend('Viagem', 30000, '2025-02-10');
   await spend('Transporte', 8000);
+  await spend('Casa', 100001, '2024-06-10');
   await budget('Casa', 100000);
   await budget('Lazer', 150000);
   await budget('Saúde', 0);
@@ -254,6 +256,108 @@ describe('budget page, month view', () => {
     await card(page, 'Categorias orçadas')
       .getByText('Nenhum orçamento neste mês. Adicione um por categoria ou copie de março de 2025.')
       .waitFor();
+    await page.context().close();
+  });
+});
+
+describe('budget page, year view', () => {
+  async function openYear(options: BrowserContextOptions = {}) {
+    const opened = await openBudget(options);
+    const tabs = opened.page.getByRole('tablist', { name: 'Visão do orçamento' });
+    await tabs.getByRole('tab', { name: 'Mês' }).focus();
+    await opened.page.keyboard.press('ArrowRight');
+    expect(await tabs.getByRole('tab', { name: 'Ano' }).getAttribute('aria-selected')).toBe('true');
+    await card(opened.page, 'Planejado × realizado').waitFor();
+    return opened;
+  }
+
+  it('keeps a seasonal expense in its month and shows unplanned spending muted', async () => {
+    const { page, sent } = await openYear();
+    const seasonal = card(page, 'Gastos sazonais');
+    await seasonal.getByRole('button', { name: 'Gasto sazonal' }).click();
+    const form = page.getByRole('form', { name: 'Novo gasto sazonal' });
+    expect(await form.getByLabel('O quê').evaluate((e) => e === document.activeElement)).toBe(true);
+    await form.getByLabel('O quê').press('Enter');
+    await form.getByText('Dê um nome, por exemplo IPVA.').waitFor();
+    await form.getByLabel('O quê').fill('IPVA');
+    await form.getByLabel('O quê').press('Enter');
+    await form.getByText('Escolha a categoria.').waitFor();
+    await form.getByLabel('Categoria').selectOption({ label: 'Transporte' });
+    await form.getByLabel('Valor (R$)').fill('1.200,00');
+    await form.getByLabel('Mês').selectOption({ label: 'julho' });
+    await form.getByLabel('Até').fill('25');
+    await form.getByLabel('Valor (R$)').press('Enter');
+    await form.getByText('Informe os anos com 4 dígitos.').waitFor();
+    await form.getByLabel('Até').fill('');
+    await form.getByRole('button', { name: 'Adicionar' }).click();
+    await form.waitFor({ state: 'detached' });
+    const item = seasonal.getByRole('listitem');
+    expect(await text(item.locator('.vm-budget-seasonal-text'))).toBe('julho IPVA · Transporte · todo ano desde 2025');
+    expect(sentOf(sent, 'create_seasonal_item')[0]).toEqual({
+      input: { description: 'IPVA', categoryId: expect.any(String), amount: 120000, month: 7, startYear: 2025, endYear: null },
+      year: 2025,
+      today: '2025-03-15',
+    });
+
+    const grid = page.getByRole('table', { name: 'Orçamento de 2025 por categoria e mês' });
+    const transport = grid.getByRole('row').filter({ has: page.getByRole('button', { name: 'Editar o ano de Transporte' }) });
+    const cells = transport.getByRole('cell');
+    expect(await text(cells.nth(6))).toBe('1,2 mil•');
+    expect(await cells.nth(6).locator('.vm-warning').getAttribute('title')).toBe('Inclui gasto sazonal');
+    expect(await text(cells.nth(0))).toBe('—');
+    expect(await text(cells.nth(2))).toBe('—80');
+    expect(await cells.nth(2).locator('.vm-budget-cell-spent').getAttribute('class')).toContain('vm-muted');
+
+    await item.getByRole('button', { name: 'Excluir IPVA' }).click();
+    await seasonal.getByText('Nenhum gasto sazonal em 2025.').waitFor();
+    await page.context().close();
+  });
+
+  it('fills the twelve months, checks them and sends blanks as null', async () => {
+    const { page, sent } = await openYear();
+    await page.getByRole('button', { name: 'Editar o ano de Casa' }).click();
+    const form = page.getByRole('form', { name: 'Orçamento de Casa em 2025' });
+    const month = (name: string) => form.getByLabel(`Orçado de Casa em ${name}`);
+    const values = () => form.locator('.vm-budget-months input').evaluateAll((all) => all.map((e) => (e as HTMLInputElement).value));
+    expect(await month('março').inputValue()).toBe('1.000,00');
+
+    const average = form.getByRole('button', { name: /^Média de 2024/ });
+    expect(await text(average)).toBe('Média de 2024 (R$ 84,00/mês)');
+    await average.click();
+    expect(await values()).toEqual(Array(12).fill('84,00'));
+    await form.getByLabel('Valor', { exact: true }).fill('abc');
+    await form.getByRole('button', { name: 'Repetir em todos os meses' }).click();
+    await form.getByText('Informe um valor em reais, por exemplo 1.200,00.').waitFor();
+    await form.getByLabel('Valor', { exact: true }).fill('0,11');
+    await form.getByRole('button', { name: 'Dividir o valor anual por 12' }).click();
+    expect(await values()).toEqual([...Array(11).fill('0,01'), '0,00']);
+    await form.getByText('Casa em 2025 · total R$ 0,11').waitFor();
+
+    await month('março').fill('abc');
+    await form.getByRole('button', { name: 'Salvar o ano' }).click();
+    await form.getByText('Valor inválido em março.').waitFor();
+    expect(sentOf(sent, 'set_year_budgets')).toEqual([]);
+
+    for (const name of ['janeiro', 'fevereiro', 'março', 'abril', 'maio', 'junho', 'julho', 'agosto', 'setembro', 'outubro', 'novembro', 'dezembro']) {
+      await month(name).fill('');
+    }
+    await month('dezembro').press('Enter');
+    await form.waitFor({ state: 'detached' });
+    expect(sentOf(sent, 'set_year_budgets')).toEqual([
+      { year: 2025, categoryId: expect.any(String), amounts: Array(12).fill(null), today: '2025-03-15' },
+    ]);
+
+    await page.getByRole('button', { name: 'Copiar 2024' }).click();
+    await page.getByText('Nada a copiar de 2024 (ou os meses já tinham orçamento).').waitFor();
+    await page.context().close();
+  });
+
+  it('scrolls only the grid on a phone', async () => {
+    const { page } = await openYear({ viewport: { width: 390, height: 844 } });
+    await page.getByRole('table').waitFor();
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(390);
+    const scroller = page.locator('.vm-budget-grid-scroll');
+    expect(await scroller.evaluate((e) => e.scrollWidth > e.clientWidth)).toBe(true);
     await page.context().close();
   });
 });
