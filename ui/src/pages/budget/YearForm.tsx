@@ -71,7 +71,9 @@ export function YearForm({ year, name, line, onSave, onClose }: YearFormProps) {
               setFields(repeatFill(averageOf(lastYear)));
             }}
           >
-            Média de {year - 1} (<span class={MONEY}>{formatMoney(averageOf(lastYear))}</span>/mês)
+            <span>
+              Média de {year - 1} (<span class={MONEY}>{formatMoney(averageOf(lastYear))}</span>/mês)
+            </span>
           </Button>
         )}
       </div>
