@@ -51,7 +51,6 @@ export function YearView({ initialYear }: { initialYear: number }) {
   const shown = view && view.year === year ? view : null;
   const keep = async (answer: Promise<BudgetYearView>) => {
     const v = await answer;
-    loads.current++;
     setView(v);
     return v;
   };
@@ -61,7 +60,6 @@ export function YearView({ initialYear }: { initialYear: number }) {
     action.run(async () => {
       setCopied(null);
       const answer = await budgetYearCommands.copyPreviousYear(year);
-      loads.current++;
       setView(answer.year);
       setCopied(
         answer.copied === 0
