@@ -6,6 +6,7 @@ import { Page } from '../components/Page';
 import { normalizePath } from '../lib/router';
 import { LiabilitiesPage } from '../pages/liabilities/LiabilitiesPage';
 import { AccountsPage } from '../pages/accounts/AccountsPage';
+import { BudgetPage } from '../pages/budget/BudgetPage';
 import { GoalsPage } from '../pages/goals/GoalsPage';
 import { InvestmentsPage } from '../pages/investments/InvestmentsPage';
 import { NetWorthPage } from '../pages/networth/NetWorthPage';
@@ -37,7 +38,7 @@ export const ROUTES: readonly Route[] = [
   { path: '/calendario', title: 'Calendário' },
   { path: '/contas', title: 'Contas', page: AccountsPage },
   { path: '/cartoes', title: 'Cartões' },
-  { path: '/orcamento', title: 'Orçamento' },
+  { path: '/orcamento', title: 'Orçamento', page: BudgetPage },
   { path: '/metas', title: 'Metas', page: GoalsPage },
   { path: '/projetos', title: 'Projetos', page: ProjectsPage },
   { path: '/patrimonio', title: 'Patrimônio', page: NetWorthPage },
