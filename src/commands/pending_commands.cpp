@@ -7,10 +7,6 @@ namespace {
 // The recognised commands whose handlers are not built yet. Remove a name here when its
 // service's table (tables.h) starts serving it; the registry test fails while a name is both.
 constexpr std::string_view kPending[] = {
-    // Budgets, goals and projects (10).
-    "get_budget_month", "set_budget", "remove_budget", "copy_previous_budgets", "get_budget_year",
-    "set_year_budgets", "copy_previous_year_budgets", "create_seasonal_item", "update_seasonal_item",
-    "delete_seasonal_item",
     // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (8).
     "spending_alerts", "get_calendar", "read_boleto", "create_boleto", "sync_recurring", "get_forecast",
     "subscriptions_overview", "ignore_subscription",

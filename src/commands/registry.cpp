@@ -97,6 +97,7 @@ constexpr TableFn kServiceTables[] = {
     export_commands,
     card_commands,
     recurring_commands,
+    budget_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

@@ -62,4 +62,7 @@ std::span<const Command> card_commands();
 // recurring.cpp: the recurring rules, their list and the schedule preview.
 std::span<const Command> recurring_commands();
 
+// budgets.cpp: the month and year budgets and the seasonal items.
+std::span<const Command> budget_commands();
+
 }  // namespace valmora::commands
