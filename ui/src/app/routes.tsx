@@ -11,10 +11,13 @@ import { InvestmentsPage } from '../pages/investments/InvestmentsPage';
 import { NetWorthPage } from '../pages/networth/NetWorthPage';
 import { ProjectsPage } from '../pages/projects/ProjectsPage';
 import { BackupPage } from '../pages/settings/BackupPage';
+import { CategoriesPage } from '../pages/settings/CategoriesPage';
 import { DataPage } from '../pages/settings/DataPage';
 import { HistoryPage } from '../pages/settings/HistoryPage';
+import { RulesPage } from '../pages/settings/RulesPage';
 import { SecurityPage } from '../pages/settings/SecurityPage';
 import { SettingsPage } from '../pages/settings/SettingsPage';
+import { TagsPage } from '../pages/settings/TagsPage';
 
 export interface Route {
   path: string;
@@ -66,7 +69,7 @@ export const ROUTES: readonly Route[] = [
     title: 'Configurações',
     page: SettingsPage,
   },
-  { path: '/configuracoes/categorias', title: 'Categorias' },
+  { path: '/configuracoes/categorias', title: 'Categorias', page: CategoriesPage },
   {
     path: '/configuracoes/backup',
     title: 'Backup',
@@ -77,8 +80,8 @@ export const ROUTES: readonly Route[] = [
     title: 'Importar e exportar',
     page: DataPage,
   },
-  { path: '/configuracoes/regras', title: 'Regras de categorização' },
-  { path: '/configuracoes/tags', title: 'Tags' },
+  { path: '/configuracoes/regras', title: 'Regras de categorização', page: RulesPage },
+  { path: '/configuracoes/tags', title: 'Tags', page: TagsPage },
   {
     path: '/configuracoes/seguranca',
     title: 'Segurança e lembretes',
