@@ -34,6 +34,7 @@ function RuleForm({
   action,
   onSubmit,
   onCancel,
+  wide,
 }: {
   initial: RuleInput;
   submitLabel: string;
@@ -41,6 +42,8 @@ function RuleForm({
   /** Answers whether it succeeded. */
   onSubmit: (input: RuleInput) => Promise<boolean>;
   onCancel?: () => void;
+  /** One row on wide screens (the new rule's card). */
+  wide?: boolean;
 }) {
   const id = useMemo(() => `vm-rule-${++forms}`, []);
   const [pattern, setPattern] = useState(initial.pattern);
@@ -67,7 +70,7 @@ function RuleForm({
         }
       }}
     >
-      <div class="vm-rule-form">
+      <div class={wide ? 'vm-rule-form vm-rule-form-wide' : 'vm-rule-form'}>
         <div class="vm-field">
           <Label for={`${id}-pattern`}>Se a descrição contém</Label>
           <Input
@@ -136,7 +139,11 @@ function RuleRow({ rule, onList }: { rule: Rule; onList: (list: Rule[]) => void 
           initial={{ pattern: rule.pattern, kind: rule.kind, categoryId: rule.categoryId }}
           submitLabel="Salvar"
           action={action}
-          onSubmit={(input) => action.run(async () => onList(await ruleCommands.update(rule.id, input)))}
+          onSubmit={async (input) => {
+            const ok = await action.run(async () => onList(await ruleCommands.update(rule.id, input)));
+            if (ok) setMode('viewing');
+            return ok;
+          }}
           onCancel={back}
         />
       </li>
@@ -267,6 +274,7 @@ export function RulesPage() {
                   <RuleForm
                     initial={{ pattern: '', kind: 'expense', categoryId: '' }}
                     submitLabel="Criar regra"
+                    wide
                     action={create}
                     onSubmit={(input) => create.run(async () => setRules(await ruleCommands.create(input)))}
                   />
