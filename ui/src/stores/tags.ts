@@ -1,7 +1,7 @@
 // The family's tags with how many entries carry each: the last list answered, null before the
 // first load. Every action keeps the answered list.
 import { signal } from '@preact/signals';
-import { type Tag, tagCommands } from '../api/categories';
+import { type Tag, tagCommands } from '../api/tags';
 
 export const tags = signal<Tag[] | null>(null);
 

@@ -3,7 +3,8 @@
 // categories come from the shared store.
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import { ArrowRight, Pencil, Plus, Trash2, WandSparkles } from 'lucide-preact';
-import { type Category, type CategoryKind, type Rule, type RuleInput, ruleCommands } from '../../api/categories';
+import type { Category, CategoryKind } from '../../api/categories';
+import { type Rule, type RuleInput, ruleCommands } from '../../api/rules';
 import { Button } from '../../components/Button';
 import { Card, CardContent, CardHeader, CardTitle } from '../../components/Card';
 import { ErrorLine } from '../../components/ErrorLine';

@@ -2,7 +2,7 @@
 // links to the entries that carry the tag.
 import { useEffect, useState } from 'preact/hooks';
 import { Hash, Pencil, Trash2 } from 'lucide-preact';
-import type { Tag } from '../../api/categories';
+import type { Tag } from '../../api/tags';
 import { Button, ButtonLink } from '../../components/Button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../components/Card';
 import { ErrorLine } from '../../components/ErrorLine';
