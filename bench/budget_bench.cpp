@@ -25,6 +25,7 @@
 
 #include "bench/ledger_generator.h"
 #include "core/src/db/db.h"
+#include "core/src/db/speed_script.h"
 #include "core/src/ids/uuid.h"
 #include "src/app/startup.h"
 #include "src/commands/command.h"
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
     } remove_scratch{scratch};
 
     valmora::db::Db db = valmora::db::Db::open(scratch);
+    valmora::db::apply_speed_script(db);  // as start-up does
     const std::string family =
         *db.query_one(kFamily, [](const valmora::db::Row& r) { return r.text(0); });
     const auto rolling = add_budgets(db, family);
