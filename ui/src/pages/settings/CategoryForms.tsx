@@ -5,7 +5,7 @@ import { Button } from '../../components/Button';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Input } from '../../components/Field';
 import type { ActionState } from '../../lib/action';
-import { COLOR_CHOICES, type CategoryColor, PALETTE } from '../../lib/palette';
+import { COLOR_CHOICES, type CategoryColor, swatch } from '../../lib/palette';
 
 let pickers = 0;
 
@@ -33,7 +33,7 @@ export function ColorPicker({
           />
           <span
             class={option.color ? 'vm-color-swatch' : 'vm-color-swatch vm-color-none'}
-            style={option.color ? { background: PALETTE[option.color] } : undefined}
+            style={option.color ? { background: swatch(option.color) } : undefined}
             aria-hidden="true"
           />
         </label>
@@ -47,7 +47,7 @@ export function ColorDot({ color }: { color: CategoryColor | null }) {
   return (
     <span
       class={color ? 'vm-category-dot' : 'vm-category-dot vm-category-dot-empty'}
-      style={color ? { background: PALETTE[color] } : undefined}
+      style={color ? { background: swatch(color) } : undefined}
       aria-hidden="true"
     />
   );
