@@ -237,6 +237,33 @@ describe('entries page', () => {
     await page.context().close();
   });
 
+  it('reviews the planned entries whose date has come and confirms both', async () => {
+    for (const [description, date] of [
+      ['Internet', '2025-12-10'],
+      ['Academia', '2025-12-12'],
+    ]) {
+      await valmora.api('create_transaction', {
+        input: { type: 'expense', description, amount: 9990, date, accountId: ids.nubank, categoryId: ids.food, status: 'pending' },
+      });
+    }
+    const { page, sent } = await openEntries();
+    await page.getByText('2 previstos já chegaram na data — aconteceram?').waitFor();
+    await row(page, 'Internet').getByText('Previsto', { exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Revisar' }).click();
+    const review = page.getByRole('list', { name: 'Previstos vencidos' });
+    expect(await review.getByRole('checkbox', { checked: true }).count()).toBe(2);
+    await review.getByRole('checkbox').first().uncheck();
+    await page.getByRole('button', { name: 'Confirmar 1' }).waitFor();
+    await review.getByRole('checkbox').first().check();
+    await page.getByRole('button', { name: 'Confirmar todos' }).click();
+    await page.getByText('2 previstos já chegaram na data — aconteceram?').waitFor({ state: 'detached' });
+    await row(page, 'Internet').getByText('Previsto', { exact: true }).waitFor({ state: 'detached' });
+    const settled = sent.find((s) => s.command === 'settle_pending')!.args;
+    expect(settled).toMatchObject({ action: 'confirm', today: '2025-12-15' });
+    expect((settled.ids as string[]).length).toBe(2);
+    await page.context().close();
+  });
+
   it('opens the form from the new-entry address and fits a phone', async () => {
     const { page } = await openEntries({ viewport: { width: 390, height: 844 } }, async (p) => {
       await p.goto(`${valmora.url}#/`);

@@ -113,4 +113,7 @@ export const transactionCommands = {
   cancel: (id: string) => call<unknown>('cancel_transaction', { id }),
   setReconciled: (id: string, reconciled: boolean) =>
     call<unknown>('set_transaction_reconciled', { id, reconciled }),
+  overduePending: (today: string) => call<TransactionView[]>('list_overdue_pending', { today }),
+  settlePending: (ids: string[], action: 'confirm' | 'cancel', today: string) =>
+    call<unknown>('settle_pending', { ids, action, today }),
 };

@@ -8,6 +8,7 @@ import { Button, ButtonLink } from '../../components/Button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../components/Card';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Loader } from '../../components/Loader';
+import { OverdueBanner } from '../../components/OverdueBanner';
 import { Page } from '../../components/Page';
 import { StatCard } from '../../components/StatCard';
 import { familyOnly } from '../../components/markers';
@@ -143,6 +144,7 @@ export function EntriesPage() {
     const period = range ? 'período' : 'mês';
     body = (
       <>
+        <OverdueBanner onSettled={() => ledger.load().catch(fail)} />
         {summary && (
           <div class="vm-entries-stats">
             <StatCard icon={TrendingUp} tone="income" label={`Receitas do ${period}`} value={<span class="vm-money vm-income">{formatMoney(summary.income)}</span>} />
