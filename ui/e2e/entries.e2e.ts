@@ -264,6 +264,43 @@ describe('entries page', () => {
     await page.context().close();
   });
 
+  it('offers a rule at once when an imported entry changes category, and suggests by the rule', async () => {
+    ids.transport = await category('Transporte');
+    await valmora.api('create_transaction', {
+      input: {
+        type: 'expense',
+        description: 'UBER *TRIP 1234',
+        amount: 3150,
+        date: '2025-12-03',
+        accountId: ids.nubank,
+        categoryId: ids.food,
+        status: 'confirmed',
+        notes: 'Importado de extrato',
+      },
+    });
+    const { page, sent } = await openEntries();
+    const trip = row(page, 'UBER *TRIP 1234');
+    await trip.getByRole('button', { name: 'Editar', exact: true }).click();
+    await page.getByLabel('Categoria').selectOption({ label: 'Transporte' });
+    await page.getByRole('button', { name: 'Salvar' }).click();
+    const box = trip.getByLabel('Nos próximos extratos, mandar o que contém');
+    await expect.poll(() => box.inputValue()).not.toBe('');
+    expect(sent.filter((s) => s.command === 'recategorization_count')).toHaveLength(0);
+    await box.fill('UBER');
+    await trip.getByRole('button', { name: 'Criar regra' }).click();
+    await trip.getByText('Regra criada: "UBER" → Transporte. Vale para os próximos extratos.').waitFor();
+    expect(sent.find((s) => s.command === 'create_rule')!.args.input).toEqual({ pattern: 'UBER', kind: 'expense', categoryId: ids.transport });
+
+    await page.getByRole('button', { name: 'Novo lançamento' }).click();
+    await page.getByLabel('Descrição').fill('Uber para o aeroporto');
+    await page.getByLabel('Valor (R$)').focus();
+    await page.getByText('pela regra', { exact: true }).waitFor();
+    expect(await page.getByLabel('Categoria').inputValue()).toBe(ids.transport);
+    await page.getByLabel('Categoria').selectOption({ label: 'Alimentação' });
+    expect(await page.getByText('pela regra', { exact: true }).count()).toBe(0);
+    await page.context().close();
+  });
+
   it('opens the form from the new-entry address and fits a phone', async () => {
     const { page } = await openEntries({ viewport: { width: 390, height: 844 } }, async (p) => {
       await p.goto(`${valmora.url}#/`);

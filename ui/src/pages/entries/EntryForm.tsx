@@ -4,6 +4,7 @@
 import { useState } from 'preact/hooks';
 import type { AccountView } from '../../api/accounts';
 import type { Category } from '../../api/categories';
+import { ruleCommands } from '../../api/rules';
 import type { TransactionInput, TransactionView } from '../../api/transactions';
 import { Button } from '../../components/Button';
 import { ErrorLine } from '../../components/ErrorLine';
@@ -35,7 +36,26 @@ const TYPES: [DraftType, string][] = [
 export function EntryForm(props: EntryFormProps) {
   const { idPrefix, initial, entry, accounts, categories, members, submitLabel, onSubmit, onClose } = props;
   const [draft, setDraft] = useState(initial);
+  const [suggested, setSuggested] = useState<'rule' | 'history' | null>(null);
   const action = useAction();
+
+  // On leaving the description of a new entry without a category, asks for a suggestion; it is
+  // taken only when the draft still has no category and the same type.
+  const suggest = () => {
+    if (entry || draft.type === 'transfer' || draft.categoryId || draft.description.trim() === '') return;
+    const type = draft.type;
+    ruleCommands.suggest(draft.description, type === 'income').then(
+      (answer) => {
+        if (!answer) return;
+        setDraft((d) => {
+          if (d.categoryId || d.type !== type) return d;
+          setSuggested(answer.source);
+          return { ...d, categoryId: answer.categoryId };
+        });
+      },
+      () => undefined,
+    );
+  };
   const id = (name: string) => `${idPrefix}-${name}`;
   const text = (key: keyof EntryDraft) => (e: Event) =>
     setDraft((d) => ({ ...d, [key]: (e.currentTarget as HTMLInputElement).value }));
@@ -71,7 +91,10 @@ export function EntryForm(props: EntryFormProps) {
             size="sm"
             variant={draft.type === type ? 'default' : 'outline'}
             aria-pressed={draft.type === type}
-            onClick={() => setDraft((d) => chooseType(d, type))}
+            onClick={() => {
+              setSuggested(null);
+              setDraft((d) => chooseType(d, type));
+            }}
           >
             {label}
           </Button>
@@ -80,7 +103,7 @@ export function EntryForm(props: EntryFormProps) {
       <div class="vm-form-grid">
         <div class="vm-entry-wide">
           <Field label="Descrição" id={id('description')}>
-            <Input id={id('description')} maxLength={120} value={draft.description} onInput={text('description')} autoFocus />
+            <Input id={id('description')} maxLength={120} value={draft.description} onInput={text('description')} onBlur={suggest} autoFocus />
           </Field>
         </div>
         <Field label="Valor (R$)" id={id('amount')}>
@@ -116,7 +139,14 @@ export function EntryForm(props: EntryFormProps) {
           </Field>
         ) : (
           <Field label="Categoria" id={id('category')}>
-            <Select id={id('category')} value={draft.categoryId} onChange={text('categoryId')}>
+            <Select
+              id={id('category')}
+              value={draft.categoryId}
+              onChange={(e) => {
+                setSuggested(null);
+                text('categoryId')(e);
+              }}
+            >
               <option value="">Escolha…</option>
               {tree.map((o) => (
                 <option key={o.id} value={o.id}>
@@ -124,6 +154,16 @@ export function EntryForm(props: EntryFormProps) {
                 </option>
               ))}
             </Select>
+            {suggested === 'rule' && (
+              <span class="vm-entry-suggested" title="Escolhida por uma regra de categorização">
+                pela regra
+              </span>
+            )}
+            {suggested === 'history' && (
+              <span class="vm-entry-suggested" title="A categoria que você mais usou para esta descrição nos últimos 12 meses">
+                sugerida pelo histórico
+              </span>
+            )}
           </Field>
         )}
         <div {...familyOnly}>

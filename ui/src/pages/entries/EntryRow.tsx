@@ -26,7 +26,10 @@ import { href } from '../../lib/router';
 import { categoryPath } from '../../stores/categories';
 import * as ledger from '../../stores/ledger';
 import { EntryForm } from './EntryForm';
-import { type CopyKind, draftFrom, entrySign, managedElsewhere, signedAmount } from './entryDraft';
+import { RuleOffer } from './RuleOffer';
+import { ruleCommands } from '../../api/rules';
+import type { TransactionInput } from '../../api/transactions';
+import { type CopyKind, IMPORT_NOTE, draftFrom, entrySign, managedElsewhere, signedAmount } from './entryDraft';
 
 interface EntryRowProps {
   entry: TransactionView;
@@ -81,7 +84,27 @@ function KindIcon({ e }: { e: TransactionView }) {
 
 export function EntryRow({ entry: e, accounts, categories, members, today, onCopy }: EntryRowProps) {
   const [state, setState] = useState<RowState>('viewing');
+  const [offer, setOffer] = useState(false);
   const action = useAction();
+
+  // Saves the edit; a new category may offer a rule: at once for an imported entry, else when
+  // the same description went to that category before and no rule already sends it there.
+  const save = async (input: TransactionInput) => {
+    await ledger.update(e.id, input);
+    const category = input.categoryId;
+    if (!category || category === e.categoryId) return;
+    if (e.notes === IMPORT_NOTE) {
+      setOffer(true);
+      return;
+    }
+    const income = input.type === 'income';
+    Promise.all([ruleCommands.recategorizationCount(input.description, category), ruleCommands.suggest(input.description, income)]).then(
+      ([count, suggestion]) => {
+        if (count >= 2 && !(suggestion?.source === 'rule' && suggestion.categoryId === category)) setOffer(true);
+      },
+      () => undefined,
+    );
+  };
   const to = (next: RowState) => {
     action.clear();
     setState(next);
@@ -100,7 +123,7 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
           categories={categories}
           members={members}
           submitLabel="Salvar"
-          onSubmit={(input) => ledger.update(e.id, input)}
+          onSubmit={save}
           onClose={() => to('viewing')}
         />
       </li>
@@ -199,6 +222,16 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
         </div>
       </div>
       <ErrorLine text={action.error} />
+      {offer && (
+        <RuleOffer
+          idPrefix={`lanc-${e.id}`}
+          description={e.description}
+          income={e.type === 'income'}
+          categoryId={e.categoryId}
+          categoryName={categoryText(e, categories)}
+          onClose={() => setOffer(false)}
+        />
+      )}
     </li>
   );
 }
