@@ -301,6 +301,38 @@ describe('entries page', () => {
     await page.context().close();
   });
 
+  it('splits an amount among categories and refuses parts that do not add up', async () => {
+    const { page, sent } = await openEntries();
+    await page.getByRole('button', { name: 'Novo lançamento' }).click();
+    await page.getByLabel('Descrição').fill('Feira e ônibus');
+    await page.getByLabel('Valor (R$)').fill('100,00');
+    await page.getByLabel('Pagar com').selectOption({ label: 'Nubank' });
+    await page.getByLabel('Categoria').selectOption({ label: 'Alimentação' });
+    await page.getByRole('button', { name: 'Dividir entre categorias' }).click();
+    expect(await page.getByLabel('Valor da parte 1').inputValue()).toBe('100,00');
+    expect(await page.getByRole('button', { name: 'Remover a parte 1' }).isDisabled()).toBe(true);
+    await page.getByLabel('Valor da parte 1').fill('60,00');
+    await page.getByLabel('Categoria da parte 2').selectOption({ label: 'Transporte' });
+    await page.getByLabel('Valor da parte 2').fill('30,00');
+    await page.getByText('Falta distribuir R$ 10,00.').waitFor();
+    await page.getByRole('button', { name: 'Lançar' }).click();
+    await page.getByRole('alert').filter({ hasText: 'As partes somam R$ 90,00, mas o valor é R$ 100,00.' }).waitFor();
+    const more = page.getByRole('button', { name: 'Mais uma parte' });
+    for (let n = 3; n <= 10; n++) await more.click();
+    expect(await page.getByLabel('Valor da parte 3').inputValue()).toBe('10,00');
+    expect(await more.isDisabled()).toBe(true);
+    for (let n = 10; n >= 3; n--) await page.getByRole('button', { name: `Remover a parte ${n}` }).click();
+    await page.getByLabel('Valor da parte 2').fill('40,00');
+    await page.getByText('As partes fecham com o valor.').waitFor();
+    await page.getByRole('button', { name: 'Lançar' }).click();
+    const fair = row(page, 'Feira e ônibus');
+    await fair.getByText('Alimentação + Transporte · Nubank').waitFor();
+    await fair.getByText('Alimentação R$ 60,00 · Transporte R$ 40,00').waitFor();
+    const input = sent.find((s) => s.command === 'create_transaction')!.args.input as Record<string, unknown>;
+    expect(input).toMatchObject({ categoryId: null, splits: [{ categoryId: ids.food, amount: 6000 }, { categoryId: ids.transport, amount: 4000 }] });
+    await page.context().close();
+  });
+
   it('opens the form from the new-entry address and fits a phone', async () => {
     const { page } = await openEntries({ viewport: { width: 390, height: 844 } }, async (p) => {
       await p.goto(`${valmora.url}#/`);

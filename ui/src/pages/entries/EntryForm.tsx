@@ -6,13 +6,15 @@ import type { AccountView } from '../../api/accounts';
 import type { Category } from '../../api/categories';
 import { ruleCommands } from '../../api/rules';
 import type { TransactionInput, TransactionView } from '../../api/transactions';
+import { Split } from 'lucide-preact';
 import { Button } from '../../components/Button';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
 import { familyOnly } from '../../components/markers';
 import { useAction } from '../../lib/action';
 import { activeTree, categoryPath } from '../../stores/categories';
-import { type DraftType, type EntryDraft, checkEntryDraft, chooseType } from './entryDraft';
+import { SplitsEditor } from './SplitsEditor';
+import { type DraftType, type EntryDraft, checkEntryDraft, chooseType, endSplit, startSplit } from './entryDraft';
 
 interface EntryFormProps {
   idPrefix: string;
@@ -77,10 +79,14 @@ export function EntryForm(props: EntryFormProps) {
   const transfer = draft.type === 'transfer';
   const kind = draft.type === 'income' ? 'income' : 'expense';
   const tree = activeTree(categories, kind).map((line) => ({ id: line.category.id, label: categoryPath(line.category, categories) }));
-  const own = entry?.categoryId ? categories.find((c) => c.id === entry.categoryId) : undefined;
-  if (own && own.kind === kind && !tree.some((o) => o.id === own.id)) {
-    tree.push({ id: own.id, label: `${categoryPath(own, categories)}${own.active ? '' : ' (arquivada)'}` });
+  const ownIds = [entry?.categoryId, ...(entry?.splits ?? []).map((p) => p.categoryId)];
+  for (const ownId of ownIds) {
+    const own = ownId ? categories.find((c) => c.id === ownId) : undefined;
+    if (own && own.kind === kind && !tree.some((o) => o.id === own.id)) {
+      tree.push({ id: own.id, label: `${categoryPath(own, categories)}${own.active ? '' : ' (arquivada)'}` });
+    }
   }
+  const split = !transfer && draft.splits.length > 0;
 
   return (
     <form class="vm-entry-form" onSubmit={submit} noValidate>
@@ -137,6 +143,16 @@ export function EntryForm(props: EntryFormProps) {
                 ))}
             </Select>
           </Field>
+        ) : split ? (
+          <div class="vm-field">
+            <span class="vm-label">Categoria</span>
+            <p class="vm-entry-split-note">
+              Dividida em {draft.splits.length} partes
+              <Button size="sm" variant="ghost" onClick={() => setDraft(endSplit)}>
+                Usar uma categoria só
+              </Button>
+            </p>
+          </div>
         ) : (
           <Field label="Categoria" id={id('category')}>
             <Select
@@ -164,7 +180,28 @@ export function EntryForm(props: EntryFormProps) {
                 sugerida pelo histórico
               </span>
             )}
+            <button
+              type="button"
+              class="vm-entry-link"
+              onClick={() => {
+                setSuggested(null);
+                setDraft(startSplit);
+              }}
+            >
+              <Split size={13} aria-hidden="true" /> Dividir entre categorias
+            </button>
           </Field>
+        )}
+        {split && (
+          <div class="vm-entry-wide">
+            <SplitsEditor
+              idPrefix={idPrefix}
+              total={draft.amount}
+              parts={draft.splits}
+              options={tree}
+              onChange={(splits) => setDraft((d) => ({ ...d, splits }))}
+            />
+          </div>
         )}
         <div {...familyOnly}>
           <Field label="Responsável" id={id('responsible')} optional>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { TransactionView } from '../../api/transactions';
-import { IMPORT_NOTE, amountText, checkEntryDraft, chooseType, draftFrom, newEntryDraft, signedAmount } from './entryDraft';
+import { IMPORT_NOTE, amountText, checkEntryDraft, checkSplits, splitRemainder, chooseType, draftFrom, newEntryDraft, signedAmount } from './entryDraft';
 
 const entry = (over: Partial<TransactionView>): TransactionView =>
   ({
@@ -16,6 +16,7 @@ const entry = (over: Partial<TransactionView>): TransactionView =>
     responsibleUserId: null,
     notes: null,
     tags: [{ id: 'g1', name: 'casa' }],
+    splits: [],
     ...over,
   }) as TransactionView;
 
@@ -63,6 +64,30 @@ describe('entry draft', () => {
     expect(draftFrom(imported, 'duplicate', '2025-03-15').date).toBe('2025-03-15');
     expect(draftFrom(imported, 'edit', '2025-03-15')).toMatchObject({ date: '2025-01-31', pending: true, notes: IMPORT_NOTE });
     expect(draftFrom(entry({ notes: 'feira' }), 'duplicate', '2025-03-15').notes).toBe('feira');
+  });
+
+  it('checks the parts of a split in order and tells the remainder', () => {
+    const part = (categoryId: string, amount: string) => ({ categoryId, amount });
+    const cases: [ReturnType<typeof part>[], string][] = [
+      [[part('c1', '100,00')], 'A divisão precisa de pelo menos duas partes.'],
+      [Array.from({ length: 11 }, () => part('c1', '1,00')), 'A divisão pode ter no máximo 10 partes.'],
+      [[part('c1', '60,00'), part('', '40,00')], 'Escolha a categoria da parte 2.'],
+      [[part('c1', '0'), part('c2', '40,00')], 'Informe o valor da parte 1.'],
+      [[part('c1', '60,00'), part('c2', '30,00')], 'As partes somam R$ 90,00, mas o valor é R$ 100,00.'],
+    ];
+    for (const [parts, error] of cases) expect(checkSplits(10000, parts)).toEqual({ error });
+    expect(checkSplits(10000, [part('c1', '60,00'), part('c2', '40')])).toEqual({
+      splits: [
+        { categoryId: 'c1', amount: 6000 },
+        { categoryId: 'c2', amount: 4000 },
+      ],
+    });
+    expect(splitRemainder('100,00', [part('c1', '60,00'), part('c2', '30,00'), part('', '')])).toBe(1000);
+    expect(splitRemainder('100,00', [part('c1', '60,00'), part('c2', 'x')])).toBeUndefined();
+    const draft = { ...newEntryDraft('2025-03', '2025-03-15'), amount: '100,00', accountId: 'a1', categoryId: 'c9' };
+    const split = { ...draft, splits: [part('c1', '60,00'), part('c2', '40,00')] };
+    expect(checkEntryDraft(split)).toEqual({ input: expect.objectContaining({ categoryId: null, splits: [{ categoryId: 'c1', amount: 6000 }, { categoryId: 'c2', amount: 4000 }] }) });
+    expect(chooseType(split, 'income').splits).toEqual([]);
   });
 
   it('signs the amount by type', () => {

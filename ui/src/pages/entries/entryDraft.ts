@@ -1,6 +1,6 @@
 // The entry draft as typed in the form, the checks it goes through before anything is sent, and
 // the drafts that a new entry, a duplicate, a repeat and an edit start from.
-import type { TransactionInput, TransactionType, TransactionView } from '../../api/transactions';
+import type { SplitInput, TransactionInput, TransactionType, TransactionView } from '../../api/transactions';
 import { addMonths, monthOf, parseDate } from '../../lib/dates';
 import { formatMoney, parseMoney } from '../../lib/format';
 
@@ -18,7 +18,17 @@ export interface EntryDraft {
   pending: boolean;
   notes: string;
   tags: string[];
+  /** The parts of a split entry, amounts as typed; empty when not split. */
+  splits: SplitDraft[];
 }
+
+export interface SplitDraft {
+  categoryId: string;
+  amount: string;
+}
+
+/** The most parts an entry can be split into. */
+export const MAX_SPLITS = 10;
 
 /** The note that the statement import writes; a copy does not keep it. */
 export const IMPORT_NOTE = 'Importado de extrato';
@@ -62,6 +72,7 @@ export function newEntryDraft(shownMonth: string, todayDate: string): EntryDraft
     pending: false,
     notes: '',
     tags: [],
+    splits: [],
   };
 }
 
@@ -84,13 +95,14 @@ export function draftFrom(entry: TransactionView, kind: CopyKind, todayDate: str
     pending: kind === 'edit' ? entry.status === 'pending' : false,
     notes: entry.notes === IMPORT_NOTE && kind !== 'edit' ? '' : entry.notes ?? '',
     tags: entry.tags.map((t) => t.id),
+    splits: entry.splits.map((p) => ({ categoryId: p.categoryId, amount: formatMoney(p.amount, { symbol: false }) })),
   };
 }
 
 /** A new type empties the category. */
 export function chooseType(draft: EntryDraft, type: DraftType): EntryDraft {
   if (draft.type === type) return draft;
-  return { ...draft, type, categoryId: '', destinationAccountId: type === 'transfer' ? draft.destinationAccountId : '' };
+  return { ...draft, type, categoryId: '', splits: [], destinationAccountId: type === 'transfer' ? draft.destinationAccountId : '' };
 }
 
 /** The input to send, or the first check that failed. */
@@ -101,6 +113,12 @@ export function checkEntryDraft(draft: EntryDraft): { input: TransactionInput } 
   if (!parseDate(draft.date)) return { error: 'Informe uma data válida.' };
   const transfer = draft.type === 'transfer';
   if (!draft.accountId) return { error: transfer ? 'Escolha a conta de origem.' : 'Escolha a conta.' };
+  let splits: SplitInput[] = [];
+  if (!transfer && draft.splits.length > 0) {
+    const checked = checkSplits(amount, draft.splits);
+    if ('error' in checked) return checked;
+    splits = checked.splits;
+  }
   const notes = draft.notes.trim();
   return {
     input: {
@@ -110,12 +128,59 @@ export function checkEntryDraft(draft: EntryDraft): { input: TransactionInput } 
       date: draft.date,
       accountId: draft.accountId,
       destinationAccountId: transfer ? draft.destinationAccountId || null : null,
-      categoryId: transfer ? null : draft.categoryId || null,
+      categoryId: transfer || splits.length > 0 ? null : draft.categoryId || null,
       responsibleUserId: draft.responsibleUserId || null,
       status: draft.pending ? 'pending' : 'confirmed',
       notes: notes === '' ? null : notes,
-      splits: [],
+      splits,
       tags: draft.tags,
     },
   };
+}
+
+/** The parts of a total in centavos, or the first check that failed. */
+export function checkSplits(total: number, parts: SplitDraft[]): { splits: SplitInput[] } | { error: string } {
+  if (parts.length < 2) return { error: 'A divisão precisa de pelo menos duas partes.' };
+  if (parts.length > MAX_SPLITS) return { error: 'A divisão pode ter no máximo 10 partes.' };
+  const splits: SplitInput[] = [];
+  for (const [i, part] of parts.entries()) {
+    if (!part.categoryId) return { error: `Escolha a categoria da parte ${i + 1}.` };
+    const amount = parseMoney(part.amount);
+    if (amount === undefined || amount <= 0) return { error: `Informe o valor da parte ${i + 1}.` };
+    splits.push({ categoryId: part.categoryId, amount });
+  }
+  const sum = splits.reduce((acc, p) => acc + p.amount, 0);
+  if (sum !== total) return { error: `As partes somam ${formatMoney(sum)}, mas o valor é ${formatMoney(total)}.` };
+  return { splits };
+}
+
+/** The total minus the filled parts; undefined when the total or a filled part does not parse. */
+export function splitRemainder(totalText: string, parts: SplitDraft[]): number | undefined {
+  const total = parseMoney(totalText);
+  if (total === undefined) return undefined;
+  let rest = total;
+  for (const part of parts) {
+    if (part.amount.trim() === '') continue;
+    const amount = parseMoney(part.amount);
+    if (amount === undefined) return undefined;
+    rest -= amount;
+  }
+  return rest;
+}
+
+/** Splits the draft in two: its category with the whole amount, and an empty part. */
+export function startSplit(draft: EntryDraft): EntryDraft {
+  return {
+    ...draft,
+    splits: [
+      { categoryId: draft.categoryId, amount: draft.amount },
+      { categoryId: '', amount: '' },
+    ],
+    categoryId: '',
+  };
+}
+
+/** Back to one category: the first part's. */
+export function endSplit(draft: EntryDraft): EntryDraft {
+  return { ...draft, categoryId: draft.splits[0]?.categoryId ?? '', splits: [] };
 }
