@@ -333,6 +333,36 @@ describe('entries page', () => {
     await page.context().close();
   });
 
+  it('picks tags by name without accents or case and creates a missing one', async () => {
+    await valmora.api('create_tag', { name: 'viagem' });
+    const { page, sent } = await openEntries();
+    await page.getByRole('button', { name: 'Novo lançamento' }).click();
+    await page.getByLabel('Descrição').fill('Hotel');
+    await page.getByLabel('Valor (R$)').fill('300');
+    await page.getByLabel('Pagar com').selectOption({ label: 'Nubank' });
+    const box = page.getByLabel('Adicionar tag');
+    expect(await box.getAttribute('placeholder')).toBe('Digite e tecle Enter');
+    await box.fill('VIAGEM');
+    expect(await page.getByRole('button', { name: 'Criar "VIAGEM"' }).count()).toBe(0);
+    await box.press('Enter');
+    await page.getByRole('button', { name: 'Tirar a tag viagem' }).waitFor();
+    expect(await box.inputValue()).toBe('');
+    await box.fill('Férias');
+    await page.getByRole('button', { name: 'Criar "Férias"' }).click();
+    await page.getByRole('button', { name: 'Tirar a tag Férias' }).waitFor();
+    expect(sent.filter((s) => s.command === 'create_tag').map((s) => s.args)).toEqual([{ name: 'Férias' }]);
+    await box.press('Backspace');
+    await page.getByRole('button', { name: 'Tirar a tag Férias' }).waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Lançar' }).click();
+    await page.getByRole('alert').filter({ hasText: 'Escolha a categoria' }).waitFor();
+    expect(await page.getByLabel('Descrição').inputValue()).toBe('Hotel');
+    await page.getByRole('button', { name: 'Tirar a tag viagem' }).waitFor();
+    await page.getByLabel('Categoria').selectOption({ label: 'Transporte' });
+    await page.getByRole('button', { name: 'Lançar' }).click();
+    await row(page, 'Hotel').getByText('viagem', { exact: true }).waitFor();
+    await page.context().close();
+  });
+
   it('opens the form from the new-entry address and fits a phone', async () => {
     const { page } = await openEntries({ viewport: { width: 390, height: 844 } }, async (p) => {
       await p.goto(`${valmora.url}#/`);

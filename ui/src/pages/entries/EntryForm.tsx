@@ -14,6 +14,7 @@ import { familyOnly } from '../../components/markers';
 import { useAction } from '../../lib/action';
 import { activeTree, categoryPath } from '../../stores/categories';
 import { SplitsEditor } from './SplitsEditor';
+import { TagsPicker } from './TagsPicker';
 import { type DraftType, type EntryDraft, checkEntryDraft, chooseType, endSplit, startSplit } from './entryDraft';
 
 interface EntryFormProps {
@@ -219,6 +220,9 @@ export function EntryForm(props: EntryFormProps) {
           <Field label="Observações" id={id('notes')} optional>
             <Input id={id('notes')} maxLength={500} value={draft.notes} onInput={text('notes')} />
           </Field>
+        </div>
+        <div class="vm-entry-wide">
+          <TagsPicker idPrefix={idPrefix} chosen={draft.tags} onChange={(tags) => setDraft((d) => ({ ...d, tags }))} />
         </div>
       </div>
       <label class="vm-check">
