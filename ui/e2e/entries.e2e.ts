@@ -334,7 +334,8 @@ describe('entries page', () => {
   });
 
   it('picks tags by name without accents or case and creates a missing one', async () => {
-    await valmora.api('create_tag', { name: 'viagem' });
+    const made = await valmora.api<Named[]>('create_tag', { name: 'viagem' });
+    const viagem = made.find((t) => t.name === 'viagem')!.id;
     const { page, sent } = await openEntries();
     await page.getByRole('button', { name: 'Novo lançamento' }).click();
     await page.getByLabel('Descrição').fill('Hotel');
@@ -360,6 +361,14 @@ describe('entries page', () => {
     await page.getByLabel('Categoria').selectOption({ label: 'Transporte' });
     await page.getByRole('button', { name: 'Lançar' }).click();
     await row(page, 'Hotel').getByText('viagem', { exact: true }).waitFor();
+
+    await page.goto(`${valmora.url}#/lancamentos?tag=${viagem}`);
+    await page.getByText('Lista filtrada.').waitFor();
+    await row(page, 'Reserva').waitFor({ state: 'detached' });
+    await row(page, 'Hotel').waitFor();
+    expect(await page.evaluate(() => window.location.hash)).toBe('#/lancamentos');
+    await page.getByRole('button', { name: 'Limpar filtros' }).click();
+    await row(page, 'Reserva').waitFor();
     await page.context().close();
   });
 

@@ -187,6 +187,14 @@ export function EntriesPage() {
         )}
         <Card>
           <CardContent class="vm-entries-list-card">
+            {Object.values(ledger.ledgerFilters.value).some((v) => v !== undefined && v !== null && v !== '' && v !== false) && (
+              <p class="vm-entries-filtered vm-muted">
+                Lista filtrada.
+                <Button size="sm" variant="ghost" onClick={() => ledger.setFilters({}).catch(fail)}>
+                  Limpar filtros
+                </Button>
+              </p>
+            )}
             {items === null ? (
               <Loader />
             ) : items.length === 0 ? (
