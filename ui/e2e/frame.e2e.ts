@@ -151,7 +151,8 @@ describe('keyboard', () => {
 
     await page.keyboard.press('Control+n');
     await pageTitle(page, 'Lançamentos');
-    expect(await fragment(page)).toBe('#/lancamentos?novo=1');
+    // The entries page reads "?novo=1" and leaves the address without it.
+    await expect.poll(() => fragment(page)).toBe('#/lancamentos');
 
     await page.keyboard.press('Control+k');
     expect(await focusedAndSelected()).toEqual({ focused: true, selected: '' });

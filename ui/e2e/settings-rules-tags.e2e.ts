@@ -138,8 +138,17 @@ describe('tags page', () => {
     await page.getByRole('button', { name: 'Excluir Viagem' }).click();
     await page.getByText('Excluir? Os lançamentos ficam, só perdem a tag.').waitFor();
     await page.getByRole('button', { name: 'Voltar' }).click();
-    await list.getByRole('listitem').filter({ hasText: 'Viagem' }).getByRole('link', { name: 'Ver lançamentos' }).click();
-    expect(await fragment(page)).toBe(`#/lancamentos?tag=${viagem}`);
+    const link = list.getByRole('listitem').filter({ hasText: 'Viagem' }).getByRole('link', { name: 'Ver lançamentos' });
+    expect(await link.getAttribute('href')).toBe(`#/lancamentos?tag=${viagem}`);
+    const filtered = page.waitForRequest((r) => {
+      if (!r.url().endsWith('/ipc/api')) return false;
+      const body = r.postDataJSON() as { command: string; args: { filter?: { tagId?: string } } };
+      return body.command === 'list_transactions' && body.args.filter?.tagId === viagem;
+    });
+    await link.click();
+    await filtered;
+    // The entries page takes the tag filter and leaves the address without it.
+    await expect.poll(() => fragment(page)).toBe('#/lancamentos');
 
     await page.goto(`${valmora.url}#/configuracoes/tags`);
     await page.getByRole('button', { name: 'Excluir Viagem' }).click();

@@ -76,6 +76,44 @@ export interface TransactionFilter {
   createdBy?: string | null;
 }
 
+/** The period's confirmed income and expense; `net` is their difference. */
+export interface TransactionSummary {
+  income: number;
+  expense: number;
+  net: number;
+}
+
+/** One category's share of a split entry. */
+export interface SplitInput {
+  categoryId: string;
+  amount: number;
+}
+
+/** An entry as written by the form: amounts in centavos. */
+export interface TransactionInput {
+  type: 'income' | 'expense' | 'transfer';
+  description: string;
+  amount: number;
+  date: string;
+  accountId: string;
+  destinationAccountId: string | null;
+  categoryId: string | null;
+  responsibleUserId: string | null;
+  status: 'pending' | 'confirmed';
+  notes: string | null;
+  splits: SplitInput[];
+  tags: string[];
+}
+
 export const transactionCommands = {
   list: (filter: TransactionFilter) => call<TransactionView[]>('list_transactions', { filter }),
+  summary: (from: string, to: string) => call<TransactionSummary>('transaction_summary', { from, to }),
+  create: (input: TransactionInput) => call<TransactionView>('create_transaction', { input }),
+  update: (id: string, input: TransactionInput) => call<TransactionView>('update_transaction', { id, input }),
+  cancel: (id: string) => call<unknown>('cancel_transaction', { id }),
+  setReconciled: (id: string, reconciled: boolean) =>
+    call<unknown>('set_transaction_reconciled', { id, reconciled }),
+  overduePending: (today: string) => call<TransactionView[]>('list_overdue_pending', { today }),
+  settlePending: (ids: string[], action: 'confirm' | 'cancel', today: string) =>
+    call<unknown>('settle_pending', { ids, action, today }),
 };

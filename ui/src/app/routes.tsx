@@ -7,6 +7,7 @@ import { normalizePath } from '../lib/router';
 import { LiabilitiesPage } from '../pages/liabilities/LiabilitiesPage';
 import { AccountsPage } from '../pages/accounts/AccountsPage';
 import { BudgetPage } from '../pages/budget/BudgetPage';
+import { EntriesPage } from '../pages/entries/EntriesPage';
 import { GoalsPage } from '../pages/goals/GoalsPage';
 import { InvestmentsPage } from '../pages/investments/InvestmentsPage';
 import { NetWorthPage } from '../pages/networth/NetWorthPage';
@@ -31,7 +32,7 @@ export interface Route {
 
 export const ROUTES: readonly Route[] = [
   { path: '/', title: 'Dashboard' },
-  { path: '/lancamentos', title: 'Lançamentos' },
+  { path: '/lancamentos', title: 'Lançamentos', page: EntriesPage },
   { path: '/lancamentos/recorrentes', title: 'Lançamentos recorrentes' },
   { path: '/lancamentos/assinaturas', title: 'Assinaturas' },
   { path: '/lancamentos/divisao', title: 'Divisão na família' },

@@ -1,0 +1,228 @@
+// "/lancamentos": the entries of one month grouped by day, with the month's income, expense and
+// result; new entries, duplicates and repeats open the entry form at the top, and each row edits,
+// cancels and reconciles its entry.
+import { useEffect, useState } from 'preact/hooks';
+import { ChevronLeft, ChevronRight, FileUp, Plus, Repeat, Scale, TrendingDown, TrendingUp, Users } from 'lucide-preact';
+import type { TransactionView } from '../../api/transactions';
+import { Button, ButtonLink } from '../../components/Button';
+import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../components/Card';
+import { ErrorLine } from '../../components/ErrorLine';
+import { Loader } from '../../components/Loader';
+import { OverdueBanner } from '../../components/OverdueBanner';
+import { Page } from '../../components/Page';
+import { StatCard } from '../../components/StatCard';
+import { familyOnly } from '../../components/markers';
+import { addMonthsToMonth, formatDate, monthLabel, monthOf, today } from '../../lib/dates';
+import { formatMoney } from '../../lib/format';
+import { href, parseHash, place } from '../../lib/router';
+import { errorText } from '../../lib/text';
+import * as accounts from '../../stores/accounts';
+import * as cards from '../../stores/cards';
+import { categories, loadCategories } from '../../stores/categories';
+import { family } from '../../stores/family';
+import * as ledger from '../../stores/ledger';
+import { loadTags } from '../../stores/tags';
+import { EntryForm } from './EntryForm';
+import { EntryRow } from './EntryRow';
+import { type CopyKind, type EntryDraft, draftFrom, newEntryDraft } from './entryDraft';
+import './entries.css';
+
+/** Consecutive entries of the same date. */
+function byDay(items: TransactionView[]): { date: string; entries: TransactionView[] }[] {
+  const groups: { date: string; entries: TransactionView[] }[] = [];
+  for (const entry of items) {
+    const last = groups[groups.length - 1];
+    if (last && last.date === entry.date) last.entries.push(entry);
+    else groups.push({ date: entry.date, entries: [entry] });
+  }
+  return groups;
+}
+
+/** Removes `novo` and `tag` from the address without a new history entry. */
+function dropQuery(): void {
+  const hash = window.location.hash;
+  const at = hash.indexOf('?');
+  if (at < 0) return;
+  const query = new URLSearchParams(hash.slice(at + 1));
+  query.delete('novo');
+  query.delete('tag');
+  const rest = query.toString();
+  history.replaceState(history.state, '', `${hash.slice(0, at)}${rest ? `?${rest}` : ''}`);
+}
+
+export function EntriesPage() {
+  const [failure, setFailure] = useState<string | null>(null);
+  // A draft of its own object each time, so a second duplicate rebuilds the form.
+  const [draft, setDraft] = useState<EntryDraft | null>(null);
+
+  const fail = (err: unknown) => setFailure(errorText(err));
+  useEffect(() => {
+    Promise.all([ledger.load(), accounts.load(), loadCategories(), loadTags(), cards.load()]).catch(fail);
+  }, []);
+  // "?novo" opens a fresh form and "?tag=" filters by a tag; both leave the address at once.
+  const queryText = place.value.query.toString();
+  useEffect(() => {
+    const query = place.value.query;
+    const opening = query.has('novo');
+    const tag = query.get('tag');
+    if (!opening && tag === null) return;
+    dropQuery();
+    place.value = parseHash(window.location.hash);
+    if (opening) setDraft(newEntryDraft(ledger.ledgerMonth.value, today()));
+    if (tag !== null && tag !== ledger.ledgerFilters.value.tagId) {
+      ledger.setFilters({ ...ledger.ledgerFilters.value, tagId: tag }).catch(fail);
+    }
+  }, [queryText]);
+
+  const month = ledger.ledgerMonth.value;
+  const range = ledger.ledgerRange.value;
+  const activeAccounts = (accounts.overview.value?.accounts ?? []).filter((a) => a.active);
+  const hasAccount = activeAccounts.length > 0;
+  const label = range ? `${range.label ?? ''} (${formatDate(range.from)} a ${formatDate(range.to)})` : monthLabel(month);
+
+  const move = (by: number) => {
+    setFailure(null);
+    ledger.setMonth(addMonthsToMonth(month, by)).catch(fail);
+  };
+  const openCopy = (kind: CopyKind, entry: TransactionView) => {
+    setDraft(draftFrom(entry, kind, today()));
+    document.querySelector('.vm-main')?.scrollTo({ top: 0, behavior: 'smooth' });
+  };
+
+  const header = (
+    <div class="vm-entries-head">
+      <div class="vm-entries-nav">
+        <Button size="icon" variant="outline" aria-label="Mês anterior" title="Mês anterior" onClick={() => move(-1)}>
+          <ChevronLeft size={16} aria-hidden="true" />
+        </Button>
+        <span class="vm-entries-period" aria-live="polite">
+          {label}
+        </span>
+        <Button size="icon" variant="outline" aria-label="Próximo mês" title="Próximo mês" onClick={() => move(1)}>
+          <ChevronRight size={16} aria-hidden="true" />
+        </Button>
+      </div>
+      <div class="vm-entries-links">
+        <ButtonLink size="sm" variant="ghost" href={href('/lancamentos/recorrentes')}>
+          <Repeat size={15} aria-hidden="true" /> Recorrentes
+        </ButtonLink>
+        <ButtonLink size="sm" variant="ghost" href={href('/lancamentos/divisao')} {...familyOnly}>
+          <Users size={15} aria-hidden="true" /> Divisão
+        </ButtonLink>
+        <ButtonLink size="sm" variant="ghost" href={href('/configuracoes/dados')}>
+          <FileUp size={15} aria-hidden="true" /> Importar extrato
+        </ButtonLink>
+        {!draft && hasAccount && (
+          <Button size="sm" title="Novo lançamento (Ctrl+N)" onClick={() => setDraft(newEntryDraft(month, today()))}>
+            <Plus size={15} aria-hidden="true" /> Novo lançamento
+          </Button>
+        )}
+      </div>
+    </div>
+  );
+
+  let body;
+  const list = categories.value;
+  if (failure) body = <ErrorLine text={failure} />;
+  else if (!accounts.overview.value || !list) body = <Loader />;
+  else if (!hasAccount) {
+    body = (
+      <Card>
+        <CardContent class="vm-entries-empty">
+          <p>Para lançar receitas e despesas, cadastre primeiro uma conta.</p>
+          <ButtonLink size="sm" href={href('/contas')}>
+            Ir para Contas
+          </ButtonLink>
+        </CardContent>
+      </Card>
+    );
+  } else {
+    const members = family.value?.members ?? [];
+    const allAccounts = accounts.overview.value.accounts;
+    const summary = ledger.ledgerSummary.value;
+    const items = ledger.ledgerItems.value;
+    const period = range ? 'período' : 'mês';
+    body = (
+      <>
+        <OverdueBanner onSettled={() => ledger.load().catch(fail)} />
+        {summary && (
+          <div class="vm-entries-stats">
+            <StatCard icon={TrendingUp} tone="income" label={`Receitas do ${period}`} value={<span class="vm-money vm-income">{formatMoney(summary.income)}</span>} />
+            <StatCard icon={TrendingDown} tone="expense" label={`Despesas do ${period}`} value={<span class="vm-money vm-expense">{formatMoney(summary.expense)}</span>} />
+            <StatCard
+              icon={Scale}
+              tone={summary.net < 0 ? 'expense' : 'brand'}
+              label="Resultado"
+              value={<span class={summary.net < 0 ? 'vm-money vm-expense' : 'vm-money'}>{formatMoney(summary.net)}</span>}
+            />
+          </div>
+        )}
+        {draft && (
+          <Card>
+            <CardHeader>
+              <CardTitle>Novo lançamento</CardTitle>
+              {!list.some((c) => c.active) && (
+                <CardDescription>
+                  Você ainda não tem categorias. <a href={href('/configuracoes/categorias')}>Cadastrar categorias</a>
+                </CardDescription>
+              )}
+            </CardHeader>
+            <CardContent>
+              <EntryForm
+                key={draft}
+                idPrefix="lanc-novo"
+                initial={draft}
+                accounts={allAccounts}
+                categories={list}
+                members={members}
+                submitLabel="Lançar"
+                onSubmit={async (input) => {
+                  await ledger.create(input);
+                  if (monthOf(input.date) !== ledger.ledgerMonth.value) await ledger.setMonth(monthOf(input.date));
+                }}
+                onClose={() => setDraft(null)}
+              />
+            </CardContent>
+          </Card>
+        )}
+        <Card>
+          <CardContent class="vm-entries-list-card">
+            {Object.values(ledger.ledgerFilters.value).some((v) => v !== undefined && v !== null && v !== '' && v !== false) && (
+              <p class="vm-entries-filtered vm-muted">
+                Lista filtrada.
+                <Button size="sm" variant="ghost" onClick={() => ledger.setFilters({}).catch(fail)}>
+                  Limpar filtros
+                </Button>
+              </p>
+            )}
+            {items === null ? (
+              <Loader />
+            ) : items.length === 0 ? (
+              <p class="vm-muted">
+                Nenhum lançamento em {(range ? range.label ?? '' : monthLabel(month)).toLocaleLowerCase('pt-BR')} com esses filtros.
+              </p>
+            ) : (
+              byDay(items).map((group) => (
+                <section key={group.date} class="vm-entries-day">
+                  <h2 class="vm-entries-date">{formatDate(group.date)}</h2>
+                  <ul class="vm-entries-list" aria-label={`Lançamentos de ${formatDate(group.date)}`}>
+                    {group.entries.map((e) => (
+                      <EntryRow key={e.id} entry={e} accounts={allAccounts} categories={list} members={members} today={today()} onCopy={openCopy} />
+                    ))}
+                  </ul>
+                </section>
+              ))
+            )}
+          </CardContent>
+        </Card>
+      </>
+    );
+  }
+
+  return (
+    <Page title="Lançamentos">
+      {header}
+      {body}
+    </Page>
+  );
+}

@@ -1,0 +1,247 @@
+// The form of one entry, new or edited: an expense, an income or a transfer between accounts.
+// It checks what was typed before anything is sent; a refusal of the command shows under the form,
+// which keeps the draft as typed.
+import { useState } from 'preact/hooks';
+import type { AccountView } from '../../api/accounts';
+import type { Category } from '../../api/categories';
+import { ruleCommands } from '../../api/rules';
+import type { TransactionInput, TransactionView } from '../../api/transactions';
+import { Split } from 'lucide-preact';
+import { Button } from '../../components/Button';
+import { ErrorLine } from '../../components/ErrorLine';
+import { Field, Input, MoneyInput, Select } from '../../components/Field';
+import { familyOnly } from '../../components/markers';
+import { useAction } from '../../lib/action';
+import { activeTree, categoryPath } from '../../stores/categories';
+import { SplitsEditor } from './SplitsEditor';
+import { TagsPicker } from './TagsPicker';
+import { type DraftType, type EntryDraft, checkEntryDraft, chooseType, endSplit, startSplit } from './entryDraft';
+
+interface EntryFormProps {
+  idPrefix: string;
+  initial: EntryDraft;
+  /** The entry being edited; absent for a new one. */
+  entry?: TransactionView;
+  accounts: AccountView[];
+  categories: Category[];
+  members: { userId: string; name: string }[];
+  submitLabel: string;
+  onSubmit: (input: TransactionInput) => Promise<unknown>;
+  onClose: () => void;
+}
+
+const TYPES: [DraftType, string][] = [
+  ['expense', 'Despesa'],
+  ['income', 'Receita'],
+  ['transfer', 'Transferência'],
+];
+
+export function EntryForm(props: EntryFormProps) {
+  const { idPrefix, initial, entry, accounts, categories, members, submitLabel, onSubmit, onClose } = props;
+  const [draft, setDraft] = useState(initial);
+  const [suggested, setSuggested] = useState<'rule' | 'history' | null>(null);
+  const action = useAction();
+
+  // On leaving the description of a new entry without a category, asks for a suggestion; it is
+  // taken only when the draft still has no category and the same type.
+  const suggest = () => {
+    if (entry || draft.type === 'transfer' || draft.categoryId || draft.description.trim() === '') return;
+    const type = draft.type;
+    ruleCommands.suggest(draft.description, type === 'income').then(
+      (answer) => {
+        if (!answer) return;
+        setDraft((d) => {
+          if (d.categoryId || d.type !== type) return d;
+          setSuggested(answer.source);
+          return { ...d, categoryId: answer.categoryId };
+        });
+      },
+      () => undefined,
+    );
+  };
+  const id = (name: string) => `${idPrefix}-${name}`;
+  const text = (key: keyof EntryDraft) => (e: Event) =>
+    setDraft((d) => ({ ...d, [key]: (e.currentTarget as HTMLInputElement).value }));
+
+  async function submit(e: Event) {
+    e.preventDefault();
+    const checked = checkEntryDraft(draft);
+    if ('error' in checked) {
+      action.fail(checked.error);
+      return;
+    }
+    if (await action.run(() => onSubmit(checked.input))) onClose();
+  }
+
+  // The active accounts, plus the edited entry's own accounts even when archived.
+  const accountOptions = accounts
+    .filter((a) => a.active || a.id === entry?.accountId || a.id === entry?.destinationAccountId)
+    .map((a) => ({ id: a.id, label: a.active ? a.name : `${a.name} (arquivada)` }));
+  const transfer = draft.type === 'transfer';
+  const kind = draft.type === 'income' ? 'income' : 'expense';
+  const tree = activeTree(categories, kind).map((line) => ({ id: line.category.id, label: categoryPath(line.category, categories) }));
+  const ownIds = [entry?.categoryId, ...(entry?.splits ?? []).map((p) => p.categoryId)];
+  for (const ownId of ownIds) {
+    const own = ownId ? categories.find((c) => c.id === ownId) : undefined;
+    if (own && own.kind === kind && !tree.some((o) => o.id === own.id)) {
+      tree.push({ id: own.id, label: `${categoryPath(own, categories)}${own.active ? '' : ' (arquivada)'}` });
+    }
+  }
+  const split = !transfer && draft.splits.length > 0;
+
+  return (
+    <form class="vm-entry-form" onSubmit={submit} noValidate>
+      <div class="vm-entry-types" role="group" aria-label="Tipo">
+        {TYPES.map(([type, label]) => (
+          <Button
+            key={type}
+            size="sm"
+            variant={draft.type === type ? 'default' : 'outline'}
+            aria-pressed={draft.type === type}
+            onClick={() => {
+              setSuggested(null);
+              setDraft((d) => chooseType(d, type));
+            }}
+          >
+            {label}
+          </Button>
+        ))}
+      </div>
+      <div class="vm-form-grid">
+        <div class="vm-entry-wide">
+          <Field label="Descrição" id={id('description')}>
+            <Input id={id('description')} maxLength={120} value={draft.description} onInput={text('description')} onBlur={suggest} autoFocus />
+          </Field>
+        </div>
+        <Field label="Valor (R$)" id={id('amount')}>
+          <MoneyInput id={id('amount')} value={draft.amount} onInput={text('amount')} />
+        </Field>
+        <Field label="Data" id={id('date')}>
+          <Input id={id('date')} type="date" value={draft.date} onInput={text('date')} />
+        </Field>
+        <Field label={transfer ? 'Sai da conta' : draft.type === 'expense' ? 'Pagar com' : 'Conta'} id={id('account')}>
+          <Select id={id('account')} value={draft.accountId} onChange={text('accountId')}>
+            <option value="">Escolha…</option>
+            <optgroup label="Contas">
+              {accountOptions.map((a) => (
+                <option key={a.id} value={a.id}>
+                  {a.label}
+                </option>
+              ))}
+            </optgroup>
+          </Select>
+        </Field>
+        {transfer ? (
+          <Field label="Entra na conta" id={id('destination')}>
+            <Select id={id('destination')} value={draft.destinationAccountId} onChange={text('destinationAccountId')}>
+              <option value="">Escolha…</option>
+              {accountOptions
+                .filter((a) => a.id !== draft.accountId)
+                .map((a) => (
+                  <option key={a.id} value={a.id}>
+                    {a.label}
+                  </option>
+                ))}
+            </Select>
+          </Field>
+        ) : split ? (
+          <div class="vm-field">
+            <span class="vm-label">Categoria</span>
+            <p class="vm-entry-split-note">
+              Dividida em {draft.splits.length} partes
+              <Button size="sm" variant="ghost" onClick={() => setDraft(endSplit)}>
+                Usar uma categoria só
+              </Button>
+            </p>
+          </div>
+        ) : (
+          <Field label="Categoria" id={id('category')}>
+            <Select
+              id={id('category')}
+              value={draft.categoryId}
+              onChange={(e) => {
+                setSuggested(null);
+                text('categoryId')(e);
+              }}
+            >
+              <option value="">Escolha…</option>
+              {tree.map((o) => (
+                <option key={o.id} value={o.id}>
+                  {o.label}
+                </option>
+              ))}
+            </Select>
+            {suggested === 'rule' && (
+              <span class="vm-entry-suggested" title="Escolhida por uma regra de categorização">
+                pela regra
+              </span>
+            )}
+            {suggested === 'history' && (
+              <span class="vm-entry-suggested" title="A categoria que você mais usou para esta descrição nos últimos 12 meses">
+                sugerida pelo histórico
+              </span>
+            )}
+            <button
+              type="button"
+              class="vm-entry-link"
+              onClick={() => {
+                setSuggested(null);
+                setDraft(startSplit);
+              }}
+            >
+              <Split size={13} aria-hidden="true" /> Dividir entre categorias
+            </button>
+          </Field>
+        )}
+        {split && (
+          <div class="vm-entry-wide">
+            <SplitsEditor
+              idPrefix={idPrefix}
+              total={draft.amount}
+              parts={draft.splits}
+              options={tree}
+              onChange={(splits) => setDraft((d) => ({ ...d, splits }))}
+            />
+          </div>
+        )}
+        <div {...familyOnly}>
+          <Field label="Responsável" id={id('responsible')} optional>
+            <Select id={id('responsible')} value={draft.responsibleUserId} onChange={text('responsibleUserId')}>
+              <option value="">Ninguém em especial</option>
+              {members.map((m) => (
+                <option key={m.userId} value={m.userId}>
+                  {m.name}
+                </option>
+              ))}
+            </Select>
+          </Field>
+        </div>
+        <div class="vm-entry-wide">
+          <Field label="Observações" id={id('notes')} optional>
+            <Input id={id('notes')} maxLength={500} value={draft.notes} onInput={text('notes')} />
+          </Field>
+        </div>
+        <div class="vm-entry-wide">
+          <TagsPicker idPrefix={idPrefix} chosen={draft.tags} onChange={(tags) => setDraft((d) => ({ ...d, tags }))} />
+        </div>
+      </div>
+      <label class="vm-check">
+        <input
+          type="checkbox"
+          checked={draft.pending}
+          onChange={(e) => setDraft((d) => ({ ...d, pending: (e.currentTarget as HTMLInputElement).checked }))}
+        />
+        Previsto — ainda não aconteceu (não entra no saldo atual)
+      </label>
+      <ErrorLine text={action.error} />
+      <div class="vm-form-actions">
+        <Button type="submit" disabled={action.busy}>
+          {submitLabel}
+        </Button>
+        <Button variant="outline" onClick={onClose}>
+          Cancelar
+        </Button>
+      </div>
+    </form>
+  );
+}
