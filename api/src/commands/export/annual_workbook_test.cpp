@@ -178,7 +178,7 @@ TEST(AnnualStatementXlsx, SectionsFormulasAndCachedResults) {
   reports::AnnualStatement s;
   s.year = 2026;
   s.months_counted = 5;
-  s.income.rows = {line("Salário", 0, 123450, 100000), line("=1+1", 0, 10000, 0), line("Bônus", 1, 500, 0)};
+  s.income.rows = {line("Salário", 0, 123450, 100000), line("=1+1", 0, 10000, 0)};
   s.income.months[0] = 133450;
   s.income.total = 133450;
   s.income.previous_total = 100000;
@@ -194,44 +194,66 @@ TEST(AnnualStatementXlsx, SectionsFormulasAndCachedResults) {
   EXPECT_EQ(sheet.text("A7"), "Salário");
   EXPECT_EQ(sheet.text("A8"), "=1+1");  // a name is text, never a formula
   EXPECT_FALSE(sheet.cells.at("A8").formula.has_value());
-  EXPECT_EQ(sheet.text("A9"), "    Bônus");
-  EXPECT_EQ(sheet.text("A10"), "Total de receitas");
-  EXPECT_EQ(sheet.formula("B10"), "=SUM(B7,B8)");  // the level-1 row stays out
-  EXPECT_EQ(sheet.value("B10"), "1334.5");
-  EXPECT_EQ(sheet.formula("C10"), "=SUM(C7,C8)");
-  EXPECT_EQ(sheet.value("C10"), "0");
+  EXPECT_EQ(sheet.text("A9"), "Total de receitas");
+  EXPECT_EQ(sheet.formula("B9"), "=SUM(B7,B8)");
+  EXPECT_EQ(sheet.value("B9"), "1334.5");
+  EXPECT_EQ(sheet.formula("M9"), "=SUM(M7,M8)");
+  EXPECT_EQ(sheet.value("C9"), "0");
   EXPECT_EQ(sheet.value("B7"), "1234.5");
   EXPECT_EQ(sheet.formula("N7"), "=SUM(B7:M7)");
   EXPECT_EQ(sheet.value("N7"), "1234.5");
   EXPECT_EQ(sheet.formula("O7"), "=N7/5");
   EXPECT_EQ(sheet.value("O7"), "246.9");
   EXPECT_EQ(sheet.value("P7"), "1000");
+  EXPECT_EQ(sheet.formula("Q7"), "=IF(P7=0,\"\",(N7-P7)/ABS(P7))");
   EXPECT_EQ(sheet.value("Q7"), "0.2345");
-  EXPECT_EQ(sheet.value("Q8"), "");
+  EXPECT_EQ(sheet.value("Q8"), "");  // no previous total: empty
   EXPECT_EQ(sheet.formula("O9"), "=N9/5");
-  EXPECT_EQ(sheet.value("N10"), "1334.5");
-  EXPECT_EQ(sheet.value("Q10"), "0.3345");
-  EXPECT_TRUE(sheet.row_empty(11));
-  EXPECT_EQ(sheet.text("A12"), "Despesas");
-  EXPECT_EQ(sheet.text("A13"), "Moradia");
-  EXPECT_EQ(sheet.value("B13"), "0.25");
-  EXPECT_EQ(sheet.text("A14"), "Total de despesas");
-  EXPECT_EQ(sheet.formula("B14"), "=SUM(B13)");
-  EXPECT_TRUE(sheet.row_empty(15));
-  EXPECT_EQ(sheet.formula("B16"), "=B10-B14");
-  EXPECT_EQ(sheet.value("B16"), "1334.25");
-  EXPECT_EQ(sheet.formula("P16"), "=P10-P14");
-  EXPECT_EQ(sheet.value("P16"), "1000");
-  EXPECT_EQ(sheet.formula("B17"), "=IF(B10=0,\"\",B16/B10)");
-  EXPECT_EQ(sheet.value("C17"), "");
-  EXPECT_EQ(sheet.value("N17"), formula_with_result("", true, (1334.5 - 0.25) / 1334.5).result);
+  EXPECT_EQ(sheet.value("N9"), "1334.5");
+  EXPECT_EQ(sheet.value("Q9"), "0.3345");
+  EXPECT_TRUE(sheet.row_empty(10));
+  EXPECT_EQ(sheet.text("A11"), "Despesas");
+  EXPECT_EQ(sheet.text("A12"), "Moradia");
+  EXPECT_EQ(sheet.value("B12"), "0.25");
+  EXPECT_EQ(sheet.text("A13"), "Total de despesas");
+  EXPECT_EQ(sheet.formula("B13"), "=SUM(B12)");
+  EXPECT_TRUE(sheet.row_empty(14));
+  EXPECT_EQ(sheet.text("A15"), "Resultado");
+  EXPECT_EQ(sheet.formula("B15"), "=B9-B13");
+  EXPECT_EQ(sheet.value("B15"), "1334.25");
+  EXPECT_EQ(sheet.formula("P15"), "=P9-P13");
+  EXPECT_EQ(sheet.value("P15"), "1000");
+  EXPECT_EQ(sheet.text("A16"), "Taxa de poupança");
+  EXPECT_EQ(sheet.formula("B16"), "=IF(B9=0,\"\",B15/B9)");
+  EXPECT_EQ(sheet.value("C16"), "");
+  EXPECT_EQ(sheet.value("N16"), formula_with_result("", true, (1334.5 - 0.25) / 1334.5).result);
+  EXPECT_EQ(sheet.value("O15"), formula_with_result("", true, 1334.5 / 5 - 0.25 / 5).result);
 
   // Bold on the total rows, plain on category rows.
-  EXPECT_NE(sheet.cells.at("N7").style, sheet.cells.at("N10").style);
-  EXPECT_EQ(sheet.cells.at("N10").style, sheet.cells.at("B16").style);
-  EXPECT_EQ(sheet.cells.at("Q10").style, sheet.cells.at("B17").style);
-  EXPECT_NE(sheet.cells.at("Q7").style, sheet.cells.at("Q10").style);
+  EXPECT_NE(sheet.cells.at("N7").style, sheet.cells.at("N9").style);
+  EXPECT_EQ(sheet.cells.at("N9").style, sheet.cells.at("B15").style);
+  EXPECT_EQ(sheet.cells.at("Q9").style, sheet.cells.at("B16").style);
+  EXPECT_NE(sheet.cells.at("Q7").style, sheet.cells.at("Q9").style);
   EXPECT_EQ(sheet.cells.at("B7").style, sheet.cells.at("N7").style);
+}
+
+TEST(AnnualStatementXlsx, SubcategoryLinesStayOutOfTheSums) {
+  reports::AnnualStatement s;
+  s.year = 2024;
+  s.expense.rows = {line("Moradia", 0, 300, 0), line("Aluguel", 1, 200, 0), line("Sem subcategoria", 1, 100, 0),
+                    line("Lazer", 0, 50, 0)};
+  s.expense.months[0] = 350;
+  s.expense.total = 350;
+  const Sheet sheet(annual_statement_xlsx(s));
+  EXPECT_EQ(sheet.text("A10"), "Moradia");
+  EXPECT_EQ(sheet.text("A11"), "    Aluguel");
+  EXPECT_EQ(sheet.text("A12"), "    Sem subcategoria");
+  EXPECT_EQ(sheet.formula("N11"), "=SUM(B11:M11)");
+  EXPECT_EQ(sheet.formula("O11"), "=N11/12");
+  EXPECT_EQ(sheet.text("A14"), "Total de despesas");
+  EXPECT_EQ(sheet.formula("B14"), "=SUM(B10,B13)");
+  EXPECT_EQ(sheet.value("B14"), "3.5");
+  EXPECT_EQ(sheet.text("P4"), "2023");
 }
 
 TEST(AnnualStatementXlsx, WriterFailuresAreFileErrors) {
