@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "api/src/commands/export/test_zip.h"
 #include "core/src/db/test_support.h"
 #include "core/src/ids/uuid.h"
 #include "src/commands/test_driver.h"
@@ -136,6 +137,54 @@ TEST_F(ExportCommands, Refusals) {
         << path;
   }
   EXPECT_EQ(app_.invoke("export_transactions", {{"filter", filter()}, {"format", "csv"}, {"path", target.string()}}), 1);
+  EXPECT_EQ(app_.invoke("list_transactions", {{"filter", filter()}}).size(), 1u);
+}
+
+TEST_F(ExportCommands, AnnualStatementWorkbook) {
+  create({{"type", "expense"}, {"description", "Feira"}, {"amount", 12345}, {"date", "2025-03-10"},
+          {"accountId", account_}, {"categoryId", market_}, {"status", "confirmed"}});
+  const fs::path book = dir_.file("dre.xlsx");
+  std::ofstream(book) << "arquivo antigo";
+  const auto reply = app_.invoke_text(
+      "export_annual_statement", json{{"year", 2025}, {"path", book.string()}, {"today", "2025-06-30"}}.dump());
+  ASSERT_TRUE(reply.ok) << reply.json;
+  EXPECT_EQ(reply.json, "null");
+  EXPECT_FALSE(fs::exists(dir_.file("dre.parcial")));
+  const std::string bytes = read(book);
+  ASSERT_EQ(bytes.substr(0, 2), "PK");
+  const std::string workbook = api::exports::testing::zip_member(bytes, "xl/workbook.xml").value_or("");
+  EXPECT_NE(workbook.find("name=\"DRE 2025\""), std::string::npos) << workbook;
+  const std::string sheet = api::exports::testing::zip_member(bytes, "xl/worksheets/sheet1.xml").value_or("");
+  EXPECT_NE(sheet.find("<v>123.45</v>"), std::string::npos) << sheet;                 // March of Mercado
+  EXPECT_NE(sheet.find("<f>SUM(B10)</f>"), std::string::npos) << sheet;              // the expense total
+  EXPECT_NE(sheet.find("<f>N10/6</f>"), std::string::npos) << sheet;                 // six months so far
+
+  // Refusals of the statement come first and touch no file.
+  const fs::path other = dir_.file("outro.xlsx");
+  EXPECT_EQ(app_.invoke_error("export_annual_statement",
+                              {{"year", 1999}, {"path", other.string()}, {"today", "2025-06-30"}}),
+            invalid("ano inválido"));
+  EXPECT_EQ(app_.invoke_error("export_annual_statement",
+                              {{"year", 2025}, {"path", other.string()}, {"today", "ontem"}}),
+            invalid("a data de hoje é inválida"));
+  EXPECT_EQ(app_.invoke_error("export_annual_statement", {{"year", 2025}, {"path", other.string()},
+                                                          {"today", "2025-06-30"}, {"responsibleUserId", "x"}}),
+            (ApiError{"NOT_FOUND", "responsável não encontrado"}));
+  EXPECT_EQ(app_.invoke_error("export_annual_statement", {{"year", 2025}, {"today", "2025-06-30"}}),
+            invalid("argumentos inválidos: missing field `path`"));
+  EXPECT_FALSE(fs::exists(other));
+
+  EXPECT_EQ(app_.invoke_error("export_annual_statement", {{"year", 2025},
+                                                          {"path", dir_.file("falta/dre.xlsx").string()},
+                                                          {"today", "2025-06-30"}}),
+            (ApiError{"IO_ERROR", "erro de arquivo: No such file or directory"}));
+  const fs::path database = app_.db().path();
+  for (const auto& path : {database, fs::path(database.string() + "-shm")}) {
+    EXPECT_EQ(app_.invoke_error("export_annual_statement",
+                                {{"year", 2025}, {"path", path.string()}, {"today", "2025-06-30"}}),
+              invalid("esse é o próprio banco em uso; escolha outro arquivo"))
+        << path;
+  }
   EXPECT_EQ(app_.invoke("list_transactions", {{"filter", filter()}}).size(), 1u);
 }
 

@@ -10,8 +10,8 @@ constexpr std::string_view kPending[] = {
     // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (6).
     "spending_alerts", "get_calendar", "sync_recurring", "get_forecast", "subscriptions_overview",
     "ignore_subscription",
-    // Reports and statements (4).
-    "get_tax_report", "year_review", "annual_statement", "export_annual_statement",
+    // Reports and statements (2 of 4).
+    "get_tax_report", "year_review",
     // Import and export (2).
     "preview_import", "run_import",
 };

@@ -35,8 +35,9 @@
 //   };
 //
 // Supported member types: std::string, bool, every integer type, double, nlohmann::json (any
-// value, kept as given), described enums and records, std::optional<T>, std::vector<T> and
-// std::map<std::string, T> of those. Other types get a JsonType<T> specialization with
+// value, kept as given), described enums and records, std::optional<T>, std::vector<T>,
+// std::array<T, N> and std::map<std::string, T> of those. Other types get a JsonType<T>
+// specialization with
 // `static T read(const json&)`, `static json write(const T&)` and `static std::string expected()`.
 #include <array>
 #include <cstddef>
@@ -323,6 +324,24 @@ struct JsonType<std::vector<T>> {
   static json write(const std::vector<T>& list) {
     json out = json::array();
     out.get_ref<json::array_t&>().reserve(list.size());
+    for (const auto& e : list) out.push_back(JsonType<T>::write(e));
+    return out;
+  }
+};
+
+// A sequence of exactly N values (the twelve months of a year).
+template <class T, std::size_t N>
+struct JsonType<std::array<T, N>> {
+  static std::string expected() { return "an array of length " + std::to_string(N); }
+  static std::array<T, N> read(const json& v) {
+    if (!v.is_array()) detail::invalid_type(v, expected());
+    if (v.size() != N) detail::invalid_length(v.size(), expected());
+    std::array<T, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = JsonType<T>::read(v[i]);
+    return out;
+  }
+  static json write(const std::array<T, N>& list) {
+    json out = json::array();
     for (const auto& e : list) out.push_back(JsonType<T>::write(e));
     return out;
   }

@@ -3,6 +3,7 @@
 // ExpenseRow are written only through these descriptions, whichever command answers them.
 #include <vector>
 
+#include "core/src/services/reports/annual_statement.h"
 #include "core/src/services/reports/balance_evolution.h"
 #include "core/src/services/reports/category_report.h"
 #include "core/src/services/reports/expense_split.h"
@@ -113,6 +114,40 @@ struct Describe<services::reports::ExpenseRow> {
                   field("categoryName", &T::category_name), field("paymentKind", &T::payment_kind),
                   field("paymentId", &T::payment_id), field("paymentName", &T::payment_name),
                   field("responsibleName", &T::responsible_name));
+  }
+};
+
+template <>
+struct Describe<services::reports::AnnualStatementRow> {
+  using T = services::reports::AnnualStatementRow;
+  static constexpr auto describe() {
+    return record("AnnualStatementRow", field("categoryId", &T::category_id), field("name", &T::name),
+                  field("level", &T::level), field("months", &T::months), field("total", &T::total),
+                  field("average", &T::average), field("previousTotal", &T::previous_total),
+                  field("changeBp", &T::change_bp));
+  }
+};
+
+template <>
+struct Describe<services::reports::AnnualStatementSection> {
+  using T = services::reports::AnnualStatementSection;
+  static constexpr auto describe() {
+    return record("AnnualStatementSection", field("rows", &T::rows), field("months", &T::months),
+                  field("total", &T::total), field("average", &T::average),
+                  field("previousTotal", &T::previous_total), field("changeBp", &T::change_bp));
+  }
+};
+
+template <>
+struct Describe<services::reports::AnnualStatement> {
+  using T = services::reports::AnnualStatement;
+  static constexpr auto describe() {
+    return record("AnnualStatement", field("year", &T::year), field("income", &T::income),
+                  field("expense", &T::expense), field("result", &T::result), field("resultTotal", &T::result_total),
+                  field("previousResultTotal", &T::previous_result_total),
+                  field("savingsRateBp", &T::savings_rate_bp),
+                  field("previousSavingsRateBp", &T::previous_savings_rate_bp),
+                  field("monthsCounted", &T::months_counted));
   }
 };
 

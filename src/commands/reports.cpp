@@ -1,5 +1,5 @@
-// Commands of the period reports: by category, cash flow, balance evolution, expense split and
-// top expenses. They only read.
+// Commands of the period reports: by category, cash flow, balance evolution, expense split, top
+// expenses and the annual statement. They only read.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,6 +42,16 @@ struct EvolutionArgs {
   }
 };
 
+struct AnnualStatementArgs {
+  std::int32_t year = 0;
+  std::string today;
+  std::optional<std::string> responsible_user_id;
+  static constexpr auto describe() {
+    return record("Args", field("year", &AnnualStatementArgs::year), field("today", &AnnualStatementArgs::today),
+                  field("responsibleUserId", &AnnualStatementArgs::responsible_user_id));
+  }
+};
+
 reports::CategoryReport report_expenses_by_category(Ctx& ctx, FilterArgs args) {
   return reports::category_report(ctx.db, args.filter, reports::ReportKind::Expense);
 }
@@ -66,6 +76,10 @@ std::vector<reports::ExpenseRow> report_top_expenses(Ctx& ctx, FilterArgs args) 
   return reports::top_expenses(ctx.db, args.filter);
 }
 
+reports::AnnualStatement annual_statement(Ctx& ctx, AnnualStatementArgs args) {
+  return reports::build_annual_statement(ctx.db, args.year, args.today, args.responsible_user_id);
+}
+
 constexpr Command kReportCommands[] = {
     command<report_expenses_by_category>("report_expenses_by_category"),
     command<report_income_by_category>("report_income_by_category"),
@@ -73,6 +87,7 @@ constexpr Command kReportCommands[] = {
     command<report_balance_evolution>("report_balance_evolution"),
     command<report_expense_split>("report_expense_split"),
     command<report_top_expenses>("report_top_expenses"),
+    command<annual_statement>("annual_statement"),
 };
 
 }  // namespace

@@ -290,5 +290,56 @@ TEST_F(ReportCommands, TopExpenses) {
   EXPECT_EQ(app_.invoke("report_top_expenses", filter("2023-01-01", "2023-01-01")), json::array());
 }
 
+TEST_F(ReportCommands, AnnualStatementOfTheCurrentYear) {
+  const std::string home = category("Moradia");
+  const std::string rent = category("Aluguel", "expense", home);
+  const std::string salary = category("Salário", "income");
+  const std::string gym = category("Academia");
+  entry({.amount = 600, .date = "2026-01-10", .category = home});
+  entry({.amount = 400, .date = "2026-04-30", .category = rent});
+  entry({.amount = 100, .date = "2025-06-01", .category = home});
+  entry({.amount = 300, .date = "2025-06-01", .category = gym});
+  entry({.amount = 900, .date = "2026-02-02", .category = home, .card = card("Visa")});  // counts on its date
+  entry({.type = "income", .amount = 5000, .date = "2026-03-05", .category = salary, .responsible = bia_});
+
+  const auto reply = app_.invoke_text("annual_statement", json{{"year", 2026}, {"today", "2026-05-20"}}.dump());
+  ASSERT_TRUE(reply.ok) << reply.json;
+  const json s = json::parse(reply.json);
+  const json& rows = s["expense"]["rows"];
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (json{{"categoryId", home}, {"name", "Moradia"}, {"level", 0},
+                           {"months", {600, 900, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0}}, {"total", 1900}, {"average", 380},
+                           {"previousTotal", 100}, {"changeBp", 180000}}));
+  EXPECT_EQ(rows[1]["name"], "Sem subcategoria");
+  EXPECT_EQ(rows[1]["categoryId"], home);
+  EXPECT_EQ(rows[1]["level"], 1);
+  EXPECT_EQ(rows[2]["name"], "Aluguel");
+  EXPECT_EQ(rows[3]["name"], "Academia");
+  EXPECT_EQ(rows[3]["months"], json(std::vector<int>(12, 0)));
+  EXPECT_EQ(rows[3]["changeBp"], -10000);
+  EXPECT_EQ(s["expense"]["total"], 1900);
+  EXPECT_EQ(s["expense"]["previousTotal"], 400);
+  EXPECT_EQ(s["income"]["changeBp"], nullptr);
+  EXPECT_EQ(s["result"][2], 5000);
+  EXPECT_EQ(s["resultTotal"], 3100);
+  EXPECT_EQ(s["previousResultTotal"], -400);
+  EXPECT_EQ(s["savingsRateBp"], 6200);
+  EXPECT_EQ(s["previousSavingsRateBp"], nullptr);
+  EXPECT_EQ(s["monthsCounted"], 5);
+  EXPECT_EQ(s["year"], 2026);
+
+  const auto ana_only = app_.invoke("annual_statement", {{"year", 2026}, {"today", "2026-05-20"}, {"responsibleUserId", ana_}});
+  EXPECT_EQ(ana_only["income"]["total"], 0);
+  EXPECT_EQ(ana_only["savingsRateBp"], nullptr);
+
+  EXPECT_EQ(app_.invoke_error("annual_statement", {{"year", 1999}, {"today", "x"}, {"responsibleUserId", "x"}}),
+            invalid("ano inválido"));
+  EXPECT_EQ(app_.invoke_error("annual_statement", {{"year", 2026}, {"today", "2026-02-30"}, {"responsibleUserId", "x"}}),
+            invalid("a data de hoje é inválida"));
+  EXPECT_EQ(app_.invoke_error("annual_statement", {{"year", 2026}, {"today", "2026-05-20"}, {"responsibleUserId", "x"}}),
+            missing("responsável não encontrado"));
+  EXPECT_EQ(app_.invoke_error("annual_statement", {{"year", 2026}}), invalid("argumentos inválidos: missing field `today`"));
+}
+
 }  // namespace
 }  // namespace valmora::commands

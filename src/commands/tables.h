@@ -39,7 +39,7 @@ std::span<const Command> bulk_commands();
 std::span<const Command> goal_commands();
 // projects.cpp: the projects and the assignment of entries to them.
 std::span<const Command> project_commands();
-// reports.cpp: the period reports.
+// reports.cpp: the period reports and the annual statement.
 std::span<const Command> report_commands();
 // boletos.cpp: reading boletos and recording them as pending expenses.
 std::span<const Command> boleto_commands();
@@ -52,7 +52,7 @@ std::span<const Command> investment_commands();
 std::span<const Command> online_commands();
 // importer.cpp: statement files, their inspection.
 std::span<const Command> import_commands();
-// export.cpp: the export of entries to CSV or XLSX.
+// export.cpp: the export of entries to CSV or XLSX and the annual statement workbook.
 std::span<const Command> export_commands();
 // assets.cpp: vehicles, real estate and other goods kept by value.
 std::span<const Command> asset_commands();
