@@ -1,11 +1,13 @@
-// Commands of the recurring rules: the rule list, the schedule preview, and the changes to a
-// rule. Today is the computer's local date, read once per command.
+// Commands of the recurring rules: the rule list, the schedule preview, the changes to a rule
+// and the generation of its entries. Today is the computer's local date, read once per command,
+// except for the sync, which takes the interface's date.
 #include <span>
 #include <string>
 
 #include "core/src/dates/clock.h"
 #include "core/src/services/recurring/list.h"
 #include "core/src/services/recurring/rules.h"
+#include "core/src/services/recurring/sync.h"
 #include "src/commands/command.h"
 #include "src/commands/tables.h"
 
@@ -137,9 +139,33 @@ struct Describe<rec::SchedulePreview> {
   }
 };
 
+template <>
+struct Describe<rec::RecurringSkip> {
+  using T = rec::RecurringSkip;
+  static constexpr auto describe() {
+    return record("RecurringSkip", field("recurringId", &T::recurring_id), field("description", &T::description),
+                  field("date", &T::date), field("reason", &T::reason));
+  }
+};
+
+template <>
+struct Describe<rec::RecurringSyncResult> {
+  using T = rec::RecurringSyncResult;
+  static constexpr auto describe() {
+    return record("RecurringSyncResult", field("generatedPending", &T::generated_pending),
+                  field("generatedPurchases", &T::generated_purchases), field("skipped", &T::skipped));
+  }
+};
+
 namespace {
 
 using rec::RecurringList;
+
+// The interface's local date.
+struct SyncArgs {
+  std::string today;
+  static constexpr auto describe() { return record("Args", field("today", &SyncArgs::today)); }
+};
 
 struct IdArgs {
   std::string id;
@@ -190,11 +216,14 @@ RecurringList end_recurring(Ctx& ctx, IdArgs args) { return rec::end_recurring(c
 
 RecurringList delete_recurring(Ctx& ctx, IdArgs args) { return rec::delete_recurring(ctx.db, args.id, today()); }
 
+rec::RecurringSyncResult sync_recurring(Ctx& ctx, SyncArgs args) { return rec::sync_recurring(ctx.db, args.today); }
+
 constexpr Command kRecurringCommands[] = {
     command<list_recurring>("list_recurring"),     command<preview_recurring>("preview_recurring"),
     command<create_recurring>("create_recurring"), command<update_recurring>("update_recurring"),
     command<pause_recurring>("pause_recurring"),   command<resume_recurring>("resume_recurring"),
     command<end_recurring>("end_recurring"),       command<delete_recurring>("delete_recurring"),
+    command<sync_recurring>("sync_recurring"),
 };
 
 }  // namespace

@@ -17,6 +17,8 @@ constexpr auto kUpdate = R"sql(
 UPDATE transactions
 SET type = ?1, description = ?2, amount = ?3, date = ?4, account_id = ?5, destination_account_id = ?6,
     category_id = ?7, responsible_user_id = ?8, status = ?9, notes = ?10,
+    recurring_date = CASE WHEN recurring_id IS NOT NULL AND recurring_date IS NULL AND date <> ?4
+                          THEN date ELSE recurring_date END,
     updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE id = ?11 AND family_id = ?12)sql";
 

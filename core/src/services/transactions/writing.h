@@ -32,6 +32,8 @@ TransactionView create_transaction(db::Db& db, const TransactionInput& in);
 // pela tela do cartão") and cancelled entries ("lançamento cancelado não pode ser editado");
 // validates the input against the stored entry; replaces the fields, parts and tags. Links the
 // input does not name (recurring rule, project, boleto, reconciliation, receipts, shares) stay.
+// An entry of a recurring rule that leaves its own rule date keeps that date in recurring_date,
+// so the occurrence stays realised and is not generated a second time.
 TransactionView update_transaction(db::Db& db, std::string_view id, const TransactionInput& in);
 
 }  // namespace valmora::services::transactions
