@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/src/dates/clock.h"
 #include "core/src/db/test_support.h"
@@ -141,6 +142,43 @@ TEST_F(RecurringCommandsAtFixedClock, PreviewCountsThePastAndBusinessDays) {
                   {{"input", {{"frequency", "monthly"}, {"intervalCount", 1}, {"startDate", "2025-01-31"}}}});
   EXPECT_EQ(p["pastCount"], 2);
   EXPECT_EQ(p["nextDates"][0], "2025-03-31");
+}
+
+TEST_F(RecurringCommandsAtFixedClock, SyncAfterAMoveAndAnEdit) {
+  const std::string rule = create("Aluguel", "2025-01-15");
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-10"}})["generatedPending"], 3);
+  const auto entries = [&] {
+    std::vector<std::string> out;
+    app_.db().query(
+        "SELECT date || ' ' || ifnull(recurring_date, '-') || ' ' || amount || ' ' || status || ' ' || "
+        "ifnull(recurring_id, '-') FROM transactions ORDER BY date, amount",
+        [&](const db::Row& r) { out.push_back(r.text(0)); });
+    return out;
+  };
+  const std::string february =
+      app_.db()
+          .query_one("SELECT id FROM transactions WHERE date = '2025-02-15'", [](const db::Row& r) { return r.text(0); })
+          .value_or("");
+  app_.invoke("update_transaction", {{"id", february},
+                                     {"input",
+                                      {{"type", "expense"},
+                                       {"description", "Aluguel"},
+                                       {"amount", 150000},
+                                       {"date", "2025-02-20"},
+                                       {"accountId", bank_},
+                                       {"categoryId", rent_},
+                                       {"status", "pending"}}}});
+
+  json input = {{"type", "expense"},  {"description", "Aluguel"},    {"amount", 160000},   {"frequency", "monthly"},
+                {"intervalCount", 1}, {"startDate", "2025-01-15"}, {"accountId", bank_}, {"categoryId", rent_}};
+  app_.invoke("update_recurring", {{"id", rule}, {"input", input}});
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-10"}})["generatedPending"], 1);
+  EXPECT_EQ(entries(), (std::vector<std::string>{
+                           "2025-01-15 - 150000 pending " + rule,
+                           "2025-02-20 2025-02-15 150000 pending " + rule,
+                           "2025-03-15 - 150000 cancelled -",
+                           "2025-03-15 - 160000 pending " + rule,
+                       }));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // date-bound suite is recurring_clock_test.cpp).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "core/src/db/test_support.h"
@@ -27,7 +28,10 @@ class RecurringCommands : public ::testing::Test {
                                           {"dueDay", 20},
                                           {"paymentAccountId", bank_}}}})["cards"][0]["id"];
     rent_ = app_.invoke("create_category", {{"input", {{"name", "Moradia"}, {"kind", "expense"}}}})[0]["id"];
-    salary_ = app_.invoke("create_category", {{"input", {{"name", "Salário"}, {"kind", "income"}}}})[0]["id"];
+    // The answer is the whole category list, in its own order.
+    for (const json& c : app_.invoke("create_category", {{"input", {{"name", "Salário"}, {"kind", "income"}}}})) {
+      if (c["name"] == "Salário") salary_ = c["id"];
+    }
   }
 
   json rule(json changes = json::object()) {
@@ -168,6 +172,49 @@ TEST_F(RecurringCommands, ListAnswersMonthlyEquivalentsInItsOrder) {
   EXPECT_EQ(list["items"][0]["categoryName"], "Moradia");
   EXPECT_EQ(list["items"][0]["accountName"], "Banco");
   EXPECT_EQ(list, app_.invoke("list_recurring", {{"ignored", 1}}));
+}
+
+TEST_F(RecurringCommands, SyncGeneratesOnceAndReportsSkipsWithTheirReasons) {
+  app_.invoke("create_recurring", {{"input", rule({{"type", "income"}, {"description", "Salário"},
+                                                    {"amount", 500000}, {"categoryId", salary_}})}});
+  app_.invoke("create_recurring", {{"input", rule({{"description", "Streaming"},
+                                                    {"amount", 3990},
+                                                    {"startDate", "2025-06-11"},
+                                                    {"accountId", nullptr},
+                                                    {"creditCardId", card_}})}});
+  const std::string old = app_.invoke(
+      "create_account",
+      {{"input",
+        {{"name", "Antiga"}, {"type", "checking"}, {"initialBalance", 0}, {"initialBalanceDate", "2020-01-01"}}}})
+      ["accounts"][0]["id"];
+  const std::string energy = app_.invoke("create_recurring", {{"input", rule({{"description", "Energia"},
+                                                                               {"startDate", "2025-06-05"},
+                                                                               {"accountId", old}})}})
+                                 ["items"][0]["id"];
+  app_.invoke("archive_account", {{"id", old}});
+
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-06-10"}}),
+            json::parse(R"({"generatedPending": 7, "generatedPurchases": 0, "skipped": [
+              {"date": "2025-06-05", "description": "Energia", "reason": "a conta Antiga está inativa",
+               "recurringId": ")" + energy + R"("},
+              {"date": "2025-07-05", "description": "Energia", "reason": "a conta Antiga está inativa",
+               "recurringId": ")" + energy + R"("}]})"));
+  const json next_day = app_.invoke("sync_recurring", {{"today", "2025-06-11"}});
+  EXPECT_EQ(next_day["generatedPending"], 0);
+  EXPECT_EQ(next_day["generatedPurchases"], 1);
+
+  // Pending entries on the account, one confirmed purchase on the card.
+  const json entries = app_.invoke("list_transactions", {{"filter", {{"from", "2025-01-01"}, {"to", "2025-12-31"}}}});
+  std::map<std::string, int> kinds;
+  for (const json& e : entries) ++kinds[e["description"].get<std::string>() + " " + e["status"].get<std::string>()];
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{"Salário pending", 7}, {"Streaming confirmed", 1}}));
+
+  const ApiError bad_day = app_.invoke_error("sync_recurring", {{"today", "10/06/2025"}});
+  EXPECT_EQ(bad_day.code, "INVALID_INPUT");
+  EXPECT_EQ(bad_day.message, "a data de hoje é inválida");
+  const ApiError no_day = app_.invoke_error("sync_recurring");
+  EXPECT_EQ(no_day.code, "INVALID_INPUT");
+  EXPECT_EQ(no_day.message.rfind("argumentos inválidos: ", 0), 0u);
 }
 
 }  // namespace
