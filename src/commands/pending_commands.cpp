@@ -12,8 +12,6 @@ constexpr std::string_view kPending[] = {
     "ignore_subscription",
     // Reports and statements (2 of 4).
     "get_tax_report", "year_review",
-    // Import and export (2).
-    "preview_import", "run_import",
 };
 
 }  // namespace
