@@ -345,5 +345,112 @@ TEST_F(ImportRun, PendingCardBillIsMatchedAndPaidByItsOwnEntry) {
   EXPECT_EQ(number("SELECT COUNT(*) FROM transactions WHERE type = 'card_payment'"), 1);
 }
 
+// A card closing on the 25th and due on the 10th, paid from the account.
+class CardImportRun : public ImportRun {
+ protected:
+  void SetUp() override {
+    ImportRun::SetUp();
+    const auto cards = app_.invoke("create_card", {{"input",
+                                                    {{"name", "Visa"},
+                                                     {"creditLimit", 10000000},
+                                                     {"closingDay", 25},
+                                                     {"dueDay", 10},
+                                                     {"paymentAccountId", account_}}}});
+    card_ = cards["cards"][0]["id"].get<std::string>();
+  }
+
+  json card_args(const std::string& path) const {
+    return {{"path", path},
+            {"layout", {{"delimiter", ";"}, {"hasHeader", false}, {"dateColumn", 0}, {"descriptionColumn", 1}, {"amountColumn", 2}}},
+            {"target", {{"creditCardId", card_}, {"incomeCategoryId", income_}, {"expenseCategoryId", expense_}}}};
+  }
+  // What the card's invoice of the month holds: its installments less its credits.
+  std::int64_t invoice_total(const std::string& month) {
+    return number(
+        "SELECT IFNULL((SELECT SUM(i.amount) FROM installments i WHERE i.invoice_id = v.id AND i.status <> 'cancelled'), 0)"
+        " - IFNULL((SELECT SUM(c.credit_amount) FROM card_credits c WHERE c.invoice_id = v.id AND c.status = 'active'), 0)"
+        " FROM invoices v WHERE v.credit_card_id = ?1 AND v.reference_month = ?2",
+        card_, month);
+  }
+
+  std::string card_;
+};
+
+TEST_F(CardImportRun, CardStatementBooksPurchasesAndACreditThenRecognisesThem) {
+  const std::string path = file("fatura.csv",
+                                "27/02/2025;MERCADO BOM PREÇO;230,50\n"
+                                "02/01/2025;LOJA ELETRO 03/10;150,00\n"
+                                "12/03/2025;NETFLIX.COM;55,90\n"
+                                "12/03/2025;CURSO ONLINE 01/03;99,90\n"
+                                "12/03/2025;PAGAMENTO RECEBIDO;-1.200,00\n"
+                                "12/03/2025;ESTORNO LOJA X;-40,00\n");
+  const std::string before = snapshot();
+  const json preview = app_.invoke("preview_import", card_args(path));
+  std::vector<std::int64_t> amounts;
+  for (const auto& r : preview["rows"]) amounts.push_back(r["amount"].get<std::int64_t>());
+  EXPECT_EQ(amounts, (std::vector<std::int64_t>{-23050, -15000, -5590, -9990, 120000, 4000}));
+  EXPECT_EQ(statuses(preview),
+            (std::vector<std::string>{"1:new", "2:new", "3:new", "4:new", "5:ignored", "6:new"}));
+  EXPECT_EQ(row(preview, 5)["reason"], "pagamento da fatura: é conferido pelo extrato da conta");
+  EXPECT_EQ(row(preview, 6)["matchedWith"], "crédito na fatura");
+  EXPECT_EQ(row(preview, 1)["categoryName"], "Outras despesas");
+  EXPECT_EQ(snapshot(), before);  // booked inside the preview's transaction, then rolled back
+
+  EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(5, 0, 0, 0, 1));
+  EXPECT_EQ(text("SELECT date || '|' || amount || '|' || notes || '|' || (reconciled_at IS NOT NULL) FROM transactions "
+                 "WHERE description = 'LOJA ELETRO 03/10 (parcelas 3 a 10 de 10)'"),
+            "2025-03-02|120000|Importado de extrato|1");
+  EXPECT_EQ(text("SELECT group_concat(i.amount, ',') FROM installments i JOIN transactions t ON t.id = i.transaction_id "
+                 "WHERE t.description LIKE 'LOJA ELETRO%'"),
+            "15000,15000,15000,15000,15000,15000,15000,15000");
+  EXPECT_EQ(text("SELECT group_concat(i.amount, ',') FROM installments i JOIN transactions t ON t.id = i.transaction_id "
+                 "WHERE t.description = 'CURSO ONLINE 01/03'"),
+            "9990,9990,9990");
+  EXPECT_EQ(invoice_total("2025-04"), 49630);
+
+  EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(0, 1, 4, 0, 1));
+  const json again = app_.invoke("preview_import", card_args(path));
+  EXPECT_EQ(row(again, 2)["matchedWith"], "LOJA ELETRO 03/10 (parcelas 3 a 10 de 10) em 02/03/2025");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM card_credits"), 1);
+}
+
+TEST_F(CardImportRun, CreditCarriedOnByTheClosingIsStillRecognised) {
+  // The credit's invoice holds nothing else, so its closing carries the whole credit on to the
+  // next invoice and leaves the credit itself at 0 there.
+  const std::string path = file("fatura.csv",
+                                "12/03/2025;ESTORNO LOJA X;-40,00\n"
+                                "20/04/2025;PADARIA;10,00\n"
+                                "21/04/2025;FARMÁCIA;20,00\n");
+  EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(3, 0, 0, 0, 0));
+  ASSERT_EQ(number("SELECT COUNT(*) FROM card_credits WHERE kind = 'carry' AND status = 'active'"), 1);
+  EXPECT_EQ(number("SELECT credit_amount FROM card_credits WHERE kind = 'refund'"), 0);
+
+  EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(0, 1, 2, 0, 0));
+  EXPECT_EQ(number("SELECT COUNT(*) FROM card_credits WHERE kind = 'refund'"), 1);
+}
+
+TEST_F(CardImportRun, RefusedCreditLeavesNothingOfItself) {
+  // The credit's invoice row is created before its description is refused.
+  const std::string path = file("fatura.csv",
+                                "10/01/2024;" + std::string(130, 'X') + ";-5,00\n"
+                                "10/06/2024;PADARIA;10,00\n"
+                                "11/06/2024;FARMÁCIA;20,00\n");
+  const json result_json = app_.invoke("run_import", card_args(path));
+  EXPECT_EQ(result_json, result(2, 0, 0, 1, 0));
+  const json again = app_.invoke("preview_import", card_args(path));
+  EXPECT_EQ(row(again, 1)["reason"], "a descrição pode ter no máximo 120 caracteres");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM invoices WHERE closing_date < '2024-03-01'"), 0);
+}
+
+TEST_F(CardImportRun, UnknownCardRefusesEveryRowAndTheRunFails) {
+  card_ = "cartao-de-ninguem";
+  const std::string path = file("fatura.csv", "12/03/2025;NETFLIX.COM;55,90\n12/03/2025;ESTORNO;-40,00\n");
+  const json preview = app_.invoke("preview_import", card_args(path));
+  EXPECT_EQ(preview["invalidCount"], 2);
+  EXPECT_EQ(row(preview, 2)["reason"], "cartão não encontrado");
+  EXPECT_EQ(app_.invoke_error("run_import", card_args(path)).code, "NOT_FOUND");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions"), 0);
+}
+
 }  // namespace
 }  // namespace valmora::commands
