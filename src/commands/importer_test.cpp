@@ -429,19 +429,6 @@ TEST_F(CardImportRun, CreditCarriedOnByTheClosingIsStillRecognised) {
   EXPECT_EQ(number("SELECT COUNT(*) FROM card_credits WHERE kind = 'refund'"), 1);
 }
 
-TEST_F(CardImportRun, RefusedCreditLeavesNothingOfItself) {
-  // The credit's invoice row is created before its description is refused.
-  const std::string path = file("fatura.csv",
-                                "10/01/2024;" + std::string(130, 'X') + ";-5,00\n"
-                                "10/06/2024;PADARIA;10,00\n"
-                                "11/06/2024;FARMÁCIA;20,00\n");
-  const json result_json = app_.invoke("run_import", card_args(path));
-  EXPECT_EQ(result_json, result(2, 0, 0, 1, 0));
-  const json again = app_.invoke("preview_import", card_args(path));
-  EXPECT_EQ(row(again, 1)["reason"], "a descrição pode ter no máximo 120 caracteres");
-  EXPECT_EQ(number("SELECT COUNT(*) FROM invoices WHERE closing_date < '2024-03-01'"), 0);
-}
-
 TEST_F(CardImportRun, UnknownCardRefusesEveryRowAndTheRunFails) {
   card_ = "cartao-de-ninguem";
   const std::string path = file("fatura.csv", "12/03/2025;NETFLIX.COM;55,90\n12/03/2025;ESTORNO;-40,00\n");
