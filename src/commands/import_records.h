@@ -4,6 +4,7 @@
 #include <string>
 
 #include "api/src/commands/importer/inspection.h"
+#include "core/src/services/importer/planning.h"
 #include "core/src/services/importer/statement.h"
 #include "core/src/services/importer/statement_text.h"
 #include "src/commands/json_out.h"
@@ -83,6 +84,34 @@ struct Describe<services::importer::StatementContents> {
               {"columns", to_json_value(info.columns)},
               {"sample", to_json_value(info.sample)},
               {"suggested", to_json_value(info.suggested)}};
+}
+
+// A planned row: {line, date, description, amount, status, reason, categoryName, byRule,
+// byHistory, matchedWith}.
+[[nodiscard]] inline json import_preview_row_json(const services::importer::ImportPreviewRow& row) {
+  return json{{"line", row.line},
+              {"date", row.date},
+              {"description", row.description},
+              {"amount", row.amount},
+              {"status", services::importer::to_text(row.status)},
+              {"reason", to_json_value(row.reason)},
+              {"categoryName", to_json_value(row.category_name)},
+              {"byRule", row.by_rule},
+              {"byHistory", row.by_history},
+              {"matchedWith", to_json_value(row.matched_with)}};
+}
+
+// {rows, unreadable, newCount, duplicateCount, matchedCount, invalidCount, ignoredCount}.
+[[nodiscard]] inline json import_preview_json(const services::importer::ImportPreview& preview) {
+  json rows = json::array();
+  for (const auto& row : preview.rows) rows.push_back(import_preview_row_json(row));
+  return json{{"rows", std::move(rows)},
+              {"unreadable", to_json_value(preview.unreadable)},
+              {"newCount", preview.new_count},
+              {"duplicateCount", preview.duplicate_count},
+              {"matchedCount", preview.matched_count},
+              {"invalidCount", preview.invalid_count},
+              {"ignoredCount", preview.ignored_count}};
 }
 
 }  // namespace valmora::commands

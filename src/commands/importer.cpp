@@ -1,10 +1,13 @@
 // Commands of statement files. The inspection only reads the chosen file, so it needs no family
 // and no owner; the reading itself lives in core/src/services/importer and
-// api/src/commands/importer.
+// api/src/commands/importer. The preview and the run read the file before touching the database,
+// then plan it (core/src/services/importer/planning.h).
+#include <optional>
 #include <span>
 #include <string>
 
 #include "api/src/commands/importer/inspection.h"
+#include "core/src/services/importer/planning.h"
 #include "src/commands/command.h"
 #include "src/commands/import_records.h"
 #include "src/commands/tables.h"
@@ -22,8 +25,36 @@ json inspect_import_file(PathArgs args) {
   return import_file_info_json(api::importer::inspect_import_file(args.path));
 }
 
+struct ImportArgs {
+  std::string path;
+  std::optional<services::importer::CsvLayout> layout;
+  services::importer::ImportTarget target;
+  static constexpr auto describe() {
+    return record("Args", field("path", &ImportArgs::path), field("layout", &ImportArgs::layout),
+                  field("target", &ImportArgs::target));
+  }
+};
+
+services::importer::ImportPreview plan_file(Ctx& ctx, const ImportArgs& args, bool write) {
+  const auto contents = services::importer::read_statement(args.path, args.layout);
+  return services::importer::plan_import(ctx.db, contents, args.target, write);
+}
+
+json preview_import(Ctx& ctx, ImportArgs args) { return import_preview_json(plan_file(ctx, args, false)); }
+
+json run_import(Ctx& ctx, ImportArgs args) {
+  const auto plan = plan_file(ctx, args, true);
+  return json{{"imported", plan.new_count},
+              {"skippedDuplicates", plan.duplicate_count},
+              {"reconciled", plan.matched_count},
+              {"skippedInvalid", plan.invalid_count + plan.unreadable.size()},
+              {"ignored", plan.ignored_count}};
+}
+
 constexpr Command kImportCommands[] = {
     command_without_database<inspect_import_file>("inspect_import_file"),
+    command<preview_import>("preview_import"),
+    command<run_import>("run_import"),
 };
 
 }  // namespace

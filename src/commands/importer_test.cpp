@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/src/db/test_support.h"
 #include "core/src/services/importer/test_statements.h"
@@ -157,6 +158,285 @@ TEST(ImportRecords, ImportTargetReader) {
   EXPECT_EQ(refusal<si::ImportTarget>(null_account), "argumentos inválidos: invalid type: null, expected a string");
   EXPECT_EQ(refusal<si::ImportTarget>(json{{"incomeCategoryId", "c1"}}),
             "argumentos inválidos: missing field `expenseCategoryId`");
+}
+
+// An account opened on 2025-01-01 with two fallback categories, and the statements of
+// the reading tests.
+class ImportRun : public ImportCommands {
+ protected:
+  void SetUp() override {
+    app_.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}});
+    const auto list = app_.invoke("create_account", {{"input",
+                                                      {{"name", "Banco"},
+                                                       {"type", "checking"},
+                                                       {"initialBalance", 0},
+                                                       {"initialBalanceDate", "2025-01-01"}}}});
+    account_ = list["accounts"][0]["id"].get<std::string>();
+    income_ = category("Outras receitas", "income");
+    expense_ = category("Outras despesas", "expense");
+    ofx_ = file("extrato.ofx", si::testing::eight_block_ofx());
+    csv_ = file("extrato.csv", si::testing::bank_csv());
+  }
+
+  std::string category(const std::string& name, const std::string& kind) {
+    for (const auto& c : app_.invoke("create_category", {{"input", {{"name", name}, {"kind", kind}}}})) {
+      if (c["name"] == name) return c["id"].get<std::string>();
+    }
+    throw std::runtime_error("category not in the list");
+  }
+
+  template <class... A>
+  std::string text(std::string_view sql, const A&... args) {
+    return app_.db().query_one(sql, [](const db::Row& r) { return r.text(0); }, args...).value_or("");
+  }
+  template <class... A>
+  std::int64_t number(std::string_view sql, const A&... args) {
+    return app_.db().query_int(sql, args...).value_or(-1);
+  }
+  // Every row of the tables an import writes to, as one text.
+  std::string snapshot() {
+    return text(
+        "SELECT (SELECT group_concat(id || status || IFNULL(reconciled_at, '') || updated_at, ',') FROM transactions) "
+        "|| '|' || (SELECT group_concat(id || IFNULL(payment_transaction_id, ''), ',') FROM invoices) "
+        "|| '|' || (SELECT group_concat(id || status || credit_amount, ',') FROM card_credits) "
+        "|| '|' || (SELECT group_concat(id || status, ',') FROM installments)");
+  }
+
+  json target() const {
+    return {{"accountId", account_}, {"incomeCategoryId", income_}, {"expenseCategoryId", expense_}};
+  }
+  json ofx_args() const { return {{"path", ofx_}, {"target", target()}}; }
+  json csv_args() const {
+    return {{"path", csv_},
+            {"layout", {{"delimiter", ";"}, {"hasHeader", true}, {"dateColumn", 0}, {"descriptionColumn", 1},
+                        {"amountColumn", 2}}},
+            {"target", target()}};
+  }
+  static json result(int imported, int duplicates, int reconciled, int invalid, int ignored) {
+    return {{"imported", imported}, {"skippedDuplicates", duplicates}, {"reconciled", reconciled},
+            {"skippedInvalid", invalid}, {"ignored", ignored}};
+  }
+  // The statuses of the preview's rows as "line:status".
+  static std::vector<std::string> statuses(const json& preview) {
+    std::vector<std::string> out;
+    for (const auto& row : preview["rows"]) {
+      out.push_back(std::to_string(row["line"].get<int>()) + ":" + row["status"].get<std::string>());
+    }
+    return out;
+  }
+  static json row(const json& preview, int line) {
+    for (const auto& r : preview["rows"]) {
+      if (r["line"] == line) return r;
+    }
+    return nullptr;
+  }
+
+  std::string account_;
+  std::string income_;
+  std::string expense_;
+  std::string ofx_;
+  std::string csv_;
+};
+
+TEST_F(ImportRun, OfxPreviewClassifiesAndChangesNothing) {
+  const std::string before = snapshot();
+  const json preview = app_.invoke("preview_import", ofx_args());
+  EXPECT_EQ(statuses(preview), (std::vector<std::string>{"1:new", "2:new", "3:new", "5:new", "7:invalid", "8:new"}));
+  EXPECT_EQ(preview["unreadable"], json::parse(R"([{"line":4,"reason":"data não reconhecida"},)"
+                                               R"({"line":6,"reason":"valor não reconhecido"}])"));
+  EXPECT_EQ(preview["newCount"], 5);
+  EXPECT_EQ(preview["duplicateCount"], 0);
+  EXPECT_EQ(preview["matchedCount"], 0);
+  EXPECT_EQ(preview["invalidCount"], 1);
+  EXPECT_EQ(preview["ignoredCount"], 0);
+  EXPECT_EQ(row(preview, 7)["reason"], "valor zero");
+  for (const auto& r : preview["rows"]) EXPECT_EQ(r.size(), 10u) << r.dump();
+  const json first = row(preview, 1);
+  EXPECT_EQ(first["date"], "2025-03-03");
+  EXPECT_EQ(first["description"], "SALÁRIO ACME LTDA");
+  EXPECT_EQ(first["amount"], 450000);
+  EXPECT_EQ(first["categoryName"], text("SELECT name FROM categories WHERE id = ?1", income_));
+  EXPECT_EQ(first["byRule"], false);
+  EXPECT_EQ(first["byHistory"], false);
+  EXPECT_EQ(first["matchedWith"], nullptr);
+  EXPECT_EQ(first["reason"], nullptr);
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ImportRun, RunBooksThenRecognisesTheSameAndTheCsvOfTheSameDays) {
+  EXPECT_EQ(app_.invoke("run_import", ofx_args()), result(5, 0, 0, 3, 0));
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions WHERE status = 'confirmed' AND reconciled_at IS NOT NULL "
+                   "AND notes = 'Importado de extrato' AND account_id = ?1",
+                   account_),
+            5);
+  EXPECT_EQ(app_.invoke("run_import", ofx_args()), result(0, 5, 0, 3, 0));
+
+  // The CSV of the same days: the salary reads the same; the other descriptions differ from the
+  // OFX's, so those rows are recognised by amount and a nearby day.
+  const json preview = app_.invoke("preview_import", csv_args());
+  EXPECT_EQ(statuses(preview),
+            (std::vector<std::string>{"2:duplicate", "3:matched", "5:matched", "7:matched", "9:matched"}));
+  EXPECT_EQ(row(preview, 3)["matchedWith"], "PADARIA PÃO QUENTE em 05/03/2025");
+  EXPECT_EQ(row(preview, 9)["matchedWith"], "PIX RECEBIDO MARIA em 13/03/2025");
+  EXPECT_EQ(app_.invoke("run_import", csv_args()), result(0, 1, 4, 2, 0));
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions"), 5);
+}
+
+TEST_F(ImportRun, PendingExpenseIsMatchedThenConfirmedByTheRun) {
+  const std::string padaria = app_.invoke("create_transaction", {{"input",
+                                                                  {{"type", "expense"},
+                                                                   {"description", "Padaria"},
+                                                                   {"amount", 12345},
+                                                                   {"date", "2025-03-07"},
+                                                                   {"accountId", account_},
+                                                                   {"categoryId", expense_},
+                                                                   {"status", "pending"}}}})["id"];
+  const json preview = app_.invoke("preview_import", ofx_args());
+  EXPECT_EQ(row(preview, 2)["status"], "matched");
+  EXPECT_EQ(row(preview, 2)["matchedWith"], "Padaria em 07/03/2025");
+  EXPECT_EQ(text("SELECT status FROM transactions WHERE id = ?1", padaria), "pending");
+
+  EXPECT_EQ(app_.invoke("run_import", ofx_args()), result(4, 0, 1, 3, 0));
+  EXPECT_EQ(text("SELECT status || (reconciled_at IS NOT NULL) FROM transactions WHERE id = ?1", padaria),
+            "confirmed1");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions WHERE amount = 12345"), 1);
+}
+
+TEST_F(ImportRun, RuleGivesTheCategoryOfANewLine) {
+  const std::string bakery = category("Pães", "expense");
+  app_.invoke("create_rule", {{"input", {{"pattern", "padaria"}, {"kind", "expense"}, {"categoryId", bakery}}}});
+  const json line = row(app_.invoke("preview_import", ofx_args()), 2);
+  EXPECT_EQ(line["byRule"], true);
+  EXPECT_EQ(line["byHistory"], false);
+  EXPECT_EQ(line["categoryName"], "Pães");
+}
+
+TEST_F(ImportRun, PendingCardBillIsMatchedAndPaidByItsOwnEntry) {
+  const auto cards = app_.invoke("create_card", {{"input",
+                                                  {{"name", "Visa"},
+                                                   {"creditLimit", 500000},
+                                                   {"closingDay", 25},
+                                                   {"dueDay", 10},
+                                                   {"paymentAccountId", account_}}}});
+  const std::string card = cards["cards"][0]["id"];
+  app_.invoke("create_card_purchase", {{"input",
+                                        {{"creditCardId", card},
+                                         {"description", "Geladeira"},
+                                         {"amount", 125000},
+                                         {"date", "2025-02-10"},
+                                         {"installments", 1},
+                                         {"categoryId", expense_}}}});
+  const std::string payment =
+      text("SELECT id FROM transactions WHERE type = 'card_payment' AND description = 'Fatura Visa 03/2025' "
+           "AND status = 'pending' AND date = '2025-03-10'");
+  ASSERT_FALSE(payment.empty());
+  const std::string invoice = text("SELECT invoice_id FROM transactions WHERE id = ?1", payment);
+
+  const json preview = app_.invoke("preview_import", ofx_args());
+  EXPECT_EQ(row(preview, 5)["status"], "matched");
+  EXPECT_EQ(row(preview, 5)["matchedWith"], "Fatura Visa 03/2025 em 10/03/2025");
+  EXPECT_EQ(text("SELECT IFNULL(payment_transaction_id, 'unpaid') FROM invoices WHERE id = ?1", invoice), "unpaid");
+  EXPECT_EQ(text("SELECT status FROM transactions WHERE id = ?1", payment), "pending");
+
+  EXPECT_EQ(app_.invoke("run_import", ofx_args()), result(4, 0, 1, 3, 0));
+  EXPECT_EQ(text("SELECT payment_transaction_id FROM invoices WHERE id = ?1", invoice), payment);
+  EXPECT_EQ(text("SELECT status || (reconciled_at IS NOT NULL) FROM transactions WHERE id = ?1", payment),
+            "confirmed1");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions WHERE type = 'card_payment'"), 1);
+}
+
+// A card closing on the 25th and due on the 10th, paid from the account.
+class CardImportRun : public ImportRun {
+ protected:
+  void SetUp() override {
+    ImportRun::SetUp();
+    const auto cards = app_.invoke("create_card", {{"input",
+                                                    {{"name", "Visa"},
+                                                     {"creditLimit", 10000000},
+                                                     {"closingDay", 25},
+                                                     {"dueDay", 10},
+                                                     {"paymentAccountId", account_}}}});
+    card_ = cards["cards"][0]["id"].get<std::string>();
+  }
+
+  json card_args(const std::string& path) const {
+    return {{"path", path},
+            {"layout", {{"delimiter", ";"}, {"hasHeader", false}, {"dateColumn", 0}, {"descriptionColumn", 1}, {"amountColumn", 2}}},
+            {"target", {{"creditCardId", card_}, {"incomeCategoryId", income_}, {"expenseCategoryId", expense_}}}};
+  }
+  // What the card's invoice of the month holds: its installments less its credits.
+  std::int64_t invoice_total(const std::string& month) {
+    return number(
+        "SELECT IFNULL((SELECT SUM(i.amount) FROM installments i WHERE i.invoice_id = v.id AND i.status <> 'cancelled'), 0)"
+        " - IFNULL((SELECT SUM(c.credit_amount) FROM card_credits c WHERE c.invoice_id = v.id AND c.status = 'active'), 0)"
+        " FROM invoices v WHERE v.credit_card_id = ?1 AND v.reference_month = ?2",
+        card_, month);
+  }
+
+  std::string card_;
+};
+
+TEST_F(CardImportRun, CardStatementBooksPurchasesAndACreditThenRecognisesThem) {
+  const std::string path = file("fatura.csv",
+                                "27/02/2025;MERCADO BOM PREÇO;230,50\n"
+                                "02/01/2025;LOJA ELETRO 03/10;150,00\n"
+                                "12/03/2025;NETFLIX.COM;55,90\n"
+                                "12/03/2025;CURSO ONLINE 01/03;99,90\n"
+                                "12/03/2025;PAGAMENTO RECEBIDO;-1.200,00\n"
+                                "12/03/2025;ESTORNO LOJA X;-40,00\n");
+  const std::string before = snapshot();
+  const json preview = app_.invoke("preview_import", card_args(path));
+  std::vector<std::int64_t> amounts;
+  for (const auto& r : preview["rows"]) amounts.push_back(r["amount"].get<std::int64_t>());
+  EXPECT_EQ(amounts, (std::vector<std::int64_t>{-23050, -15000, -5590, -9990, 120000, 4000}));
+  EXPECT_EQ(statuses(preview),
+            (std::vector<std::string>{"1:new", "2:new", "3:new", "4:new", "5:ignored", "6:new"}));
+  EXPECT_EQ(row(preview, 5)["reason"], "pagamento da fatura: é conferido pelo extrato da conta");
+  EXPECT_EQ(row(preview, 6)["matchedWith"], "crédito na fatura");
+  EXPECT_EQ(row(preview, 1)["categoryName"], "Outras despesas");
+  EXPECT_EQ(snapshot(), before);  // booked inside the preview's transaction, then rolled back
+
+  EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(5, 0, 0, 0, 1));
+  EXPECT_EQ(text("SELECT date || '|' || amount || '|' || notes || '|' || (reconciled_at IS NOT NULL) FROM transactions "
+                 "WHERE description = 'LOJA ELETRO 03/10 (parcelas 3 a 10 de 10)'"),
+            "2025-03-02|120000|Importado de extrato|1");
+  EXPECT_EQ(text("SELECT group_concat(i.amount, ',') FROM installments i JOIN transactions t ON t.id = i.transaction_id "
+                 "WHERE t.description LIKE 'LOJA ELETRO%'"),
+            "15000,15000,15000,15000,15000,15000,15000,15000");
+  EXPECT_EQ(text("SELECT group_concat(i.amount, ',') FROM installments i JOIN transactions t ON t.id = i.transaction_id "
+                 "WHERE t.description = 'CURSO ONLINE 01/03'"),
+            "9990,9990,9990");
+  EXPECT_EQ(invoice_total("2025-04"), 49630);
+
+  EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(0, 1, 4, 0, 1));
+  const json again = app_.invoke("preview_import", card_args(path));
+  EXPECT_EQ(row(again, 2)["matchedWith"], "LOJA ELETRO 03/10 (parcelas 3 a 10 de 10) em 02/03/2025");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM card_credits"), 1);
+}
+
+TEST_F(CardImportRun, CreditCarriedOnByTheClosingIsStillRecognised) {
+  // The credit's invoice holds nothing else, so its closing carries the whole credit on to the
+  // next invoice and leaves the credit itself at 0 there.
+  const std::string path = file("fatura.csv",
+                                "12/03/2025;ESTORNO LOJA X;-40,00\n"
+                                "20/04/2025;PADARIA;10,00\n"
+                                "21/04/2025;FARMÁCIA;20,00\n");
+  EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(3, 0, 0, 0, 0));
+  ASSERT_EQ(number("SELECT COUNT(*) FROM card_credits WHERE kind = 'carry' AND status = 'active'"), 1);
+  EXPECT_EQ(number("SELECT credit_amount FROM card_credits WHERE kind = 'refund'"), 0);
+
+  EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(0, 1, 2, 0, 0));
+  EXPECT_EQ(number("SELECT COUNT(*) FROM card_credits WHERE kind = 'refund'"), 1);
+}
+
+TEST_F(CardImportRun, UnknownCardRefusesEveryRowAndTheRunFails) {
+  card_ = "cartao-de-ninguem";
+  const std::string path = file("fatura.csv", "12/03/2025;NETFLIX.COM;55,90\n12/03/2025;ESTORNO;-40,00\n");
+  const json preview = app_.invoke("preview_import", card_args(path));
+  EXPECT_EQ(preview["invalidCount"], 2);
+  EXPECT_EQ(row(preview, 2)["reason"], "cartão não encontrado");
+  EXPECT_EQ(app_.invoke_error("run_import", card_args(path)).code, "NOT_FOUND");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions"), 0);
 }
 
 }  // namespace

@@ -11,8 +11,6 @@ constexpr std::string_view kPending[] = {
     "spending_alerts", "get_calendar", "get_forecast", "subscriptions_overview", "ignore_subscription",
     // Reports and statements (2 of 4).
     "get_tax_report", "year_review",
-    // Import and export (2).
-    "preview_import", "run_import",
 };
 
 }  // namespace

@@ -221,4 +221,28 @@ void Transaction::commit() {
   }
 }
 
+// ---- Savepoint ----
+
+Savepoint::Savepoint(Db& db, std::string_view name) : db_(db), name_(name) {
+  db_.exec_script("SAVEPOINT " + name_);
+}
+
+Savepoint::~Savepoint() {
+  if (!open_) return;
+  const std::string undo = "ROLLBACK TO " + name_ + "; RELEASE " + name_;
+  exec_quietly(db_.handle(), undo.c_str());
+}
+
+void Savepoint::release() {
+  if (!open_) return;
+  open_ = false;
+  db_.exec_script("RELEASE " + name_);
+}
+
+void Savepoint::rollback() {
+  if (!open_) return;
+  open_ = false;
+  db_.exec_script("ROLLBACK TO " + name_ + "; RELEASE " + name_);
+}
+
 }  // namespace valmora::db

@@ -160,4 +160,24 @@ class Transaction {
   bool open_ = true;
 };
 
+// "SAVEPOINT {name}" on construction, inside a transaction the caller holds. release() runs
+// "RELEASE {name}", keeping what was written since. Leaving the scope without release() runs
+// "ROLLBACK TO {name}" then "RELEASE {name}": what was written since the savepoint is undone and
+// the surrounding transaction goes on. `name` is the code's own constant, never outside text.
+class Savepoint {
+ public:
+  Savepoint(Db& db, std::string_view name);
+  ~Savepoint();
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  void release();
+  // Undoes what was written since the savepoint, now; the savepoint ends.
+  void rollback();
+
+ private:
+  Db& db_;
+  std::string name_;
+  bool open_ = true;
+};
+
 }  // namespace valmora::db

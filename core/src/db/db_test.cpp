@@ -149,6 +149,40 @@ TEST(DbTransaction, CommitKeepsAndScopeExitByErrorRollsBack) {
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM t"), 1);
 }
 
+TEST(DbSavepoint, ReleaseKeepsAndScopeExitUndoesOnlyItsOwnWrites) {
+  TempDir dir;
+  Db db = Db::open(dir.file("t.db"));
+  db.exec_script("CREATE TABLE t (v INTEGER);");
+  {
+    Transaction tx(db);
+    db.exec("INSERT INTO t VALUES (1)");
+    {
+      Savepoint kept(db, "linha");
+      db.exec("INSERT INTO t VALUES (2)");
+      kept.release();
+    }
+    try {
+      Savepoint undone(db, "linha");
+      db.exec("INSERT INTO t VALUES (3)");
+      throw std::runtime_error("recusado");
+    } catch (const std::runtime_error&) {
+    }
+    {
+      Savepoint undone(db, "linha");
+      db.exec("INSERT INTO t VALUES (4)");
+      undone.rollback();
+      undone.release();  // already ended: nothing more happens
+    }
+    EXPECT_TRUE(db.in_transaction());  // the surrounding transaction goes on
+    db.exec("INSERT INTO t VALUES (5)");
+    tx.commit();
+  }
+  EXPECT_FALSE(db.in_transaction());
+  EXPECT_EQ(db.query_one("SELECT group_concat(v, ',') FROM (SELECT v FROM t ORDER BY v)",
+                         [](const Row& r) { return r.text(0); }),
+            "1,2,5");
+}
+
 TEST(DbTransaction, FailedCommitIsRolledBackAndReportsTheCommitError) {
   TempDir dir;
   Db db = Db::open(dir.file("t.db"));

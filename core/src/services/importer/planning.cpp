@@ -1,0 +1,593 @@
+#include "core/src/services/importer/planning.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/src/dates/clock.h"
+#include "core/src/error/app_error.h"
+#include "core/src/ids/uuid.h"
+#include "core/src/services/cards/cards.h"
+#include "core/src/services/cards/invoices.h"
+#include "core/src/services/cards/payments.h"
+#include "core/src/services/cards/purchases.h"
+#include "core/src/services/cards/sync.h"
+#include "core/src/services/common/family_scope.h"
+#include "core/src/services/importer/fields.h"
+#include "core/src/services/online/holidays.h"
+#include "core/src/services/rules/suggestions.h"
+#include "core/src/services/transactions/writing.h"
+#include "core/src/text/text.h"
+
+namespace valmora::services::importer {
+namespace {
+
+using categories::CategoryKind;
+namespace tx = services::transactions;
+
+constexpr std::int64_t kMatchWindowDays = 3;
+
+std::string day_month_year(dates::Date d) { return fmt::format("{:02}/{:02}/{:04}", d.day, d.month, d.year); }
+
+std::string matched_text(std::string_view description, dates::Date date) {
+  return fmt::format("{} em {}", description, day_month_year(date));
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// Runs one booking under a savepoint. A refusal of the row (INVALID_INPUT or NOT_FOUND) undoes
+// whatever the booking had written before it was refused and answers the refusal's message;
+// any other error passes through and ends the plan.
+template <class F>
+std::optional<std::string> book(db::Db& db, F&& booking) {
+  db::Savepoint savepoint(db, "import_row");
+  try {
+    booking();
+  } catch (const AppError& e) {
+    if (e.kind() != ErrorKind::InvalidInput && e.kind() != ErrorKind::NotFound) throw;
+    savepoint.rollback();
+    return e.message();
+  }
+  savepoint.release();
+  return std::nullopt;
+}
+
+// What the plan needs of the family, loaded once.
+struct PlanContext {
+  db::Db& db;
+  std::string family_id;
+  rules::RuleMatcher rules;
+  rules::CategoryHistory history;
+  const ImportTarget& target;
+  bool write = false;
+};
+
+struct ChosenCategory {
+  std::string id;
+  bool by_rule = false;
+  bool by_history = false;
+};
+
+ChosenCategory choose_category(const PlanContext& plan, std::string_view description, bool income) {
+  const auto kind = income ? CategoryKind::income : CategoryKind::expense;
+  if (auto id = rules::match_category_rule(plan.rules, description, kind)) return {std::move(*id), true, false};
+  if (auto id = rules::lookup_history_category(plan.history, description, income)) {
+    return {std::move(*id), false, true};
+  }
+  return {income ? plan.target.income_category_id : plan.target.expense_category_id, false, false};
+}
+
+void set_category(PlanContext& plan, ImportPreviewRow& row, const ChosenCategory& chosen) {
+  row.category_name = load_category_name(plan.db, chosen.id);
+  row.by_rule = chosen.by_rule;
+  row.by_history = chosen.by_history;
+}
+
+ImportPreviewRow start_row(const StatementRow& row, std::int64_t amount) {
+  ImportPreviewRow planned;
+  planned.line = row.line;
+  planned.date = row.date;
+  planned.description = row.description;
+  planned.amount = amount;
+  return planned;
+}
+
+void refuse(ImportPreviewRow& row, std::string reason) {
+  row.status = ImportRowStatus::invalid;
+  row.reason = std::move(reason);
+}
+
+// ---- bank account ----
+
+constexpr std::string_view kCandidatesSql = R"sql(
+SELECT t.id, t.description, t.type, t.invoice_id, c.name, t.status, t.amount, t.date
+FROM transactions t LEFT JOIN credit_cards c ON c.id = t.credit_card_id
+WHERE t.family_id = ?1 AND t.account_id = ?2 AND t.type IN ('income', 'expense', 'card_payment')
+  AND t.status <> 'cancelled' AND t.date BETWEEN ?3 AND ?4
+ORDER BY t.date, t.created_at, t.id)sql";
+
+constexpr std::string_view kReconcileEntrySql = R"sql(
+UPDATE transactions
+SET reconciled_at = COALESCE(reconciled_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),
+    status = CASE WHEN status = 'pending' THEN 'confirmed' ELSE status END,
+    updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
+WHERE id = ?1 AND family_id = ?2)sql";
+
+constexpr std::string_view kMarkNewEntrySql = R"sql(
+UPDATE transactions SET reconciled_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = ?1 AND family_id = ?2)sql";
+
+// The candidates by day, kind and amount, each list in the candidates' order, so that a row
+// looks only at the entries that could stand for it.
+class CandidateIndex {
+ public:
+  explicit CandidateIndex(const std::vector<ImportCandidate>& candidates) {
+    lowered_.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const auto& c = candidates[i];
+      by_key_[{c.date.to_days(), c.income, c.amount}].push_back(i);
+      lowered_.push_back(text::to_lower(c.description));
+    }
+  }
+  const std::vector<std::size_t>* at(std::int64_t day, bool income, std::int64_t amount) const {
+    const auto it = by_key_.find({day, income, amount});
+    return it == by_key_.end() ? nullptr : &it->second;
+  }
+  const std::string& lowered(std::size_t i) const { return lowered_[i]; }
+
+ private:
+  std::map<std::tuple<std::int64_t, bool, std::int64_t>, std::vector<std::size_t>> by_key_;
+  std::vector<std::string> lowered_;
+};
+
+// The first free candidate of the row's day with the same description (ignoring case).
+std::optional<std::size_t> find_duplicate(const std::vector<ImportCandidate>& candidates, const CandidateIndex& index,
+                                          const StatementRow& row, dates::Date date) {
+  const bool income = row.amount > 0;
+  const std::int64_t amount = std::abs(row.amount);
+  const auto* bucket = index.at(date.to_days(), income, amount);
+  if (bucket == nullptr) return std::nullopt;
+  const std::string key = text::to_lower(description_or_placeholder(row.description));
+  for (const auto i : *bucket) {
+    if (index.lowered(i) == key && is_import_match(income, amount, row.description, candidates[i])) return i;
+  }
+  return std::nullopt;
+}
+
+// The nearest free candidate within 3 days; on equal distance the first in list order.
+std::optional<std::size_t> find_best_match(const std::vector<ImportCandidate>& candidates,
+                                           const CandidateIndex& index, const StatementRow& row, dates::Date date) {
+  const bool income = row.amount > 0;
+  const std::int64_t amount = std::abs(row.amount);
+  std::optional<std::size_t> best;
+  std::int64_t best_distance = 0;
+  for (std::int64_t offset = -kMatchWindowDays; offset <= kMatchWindowDays; ++offset) {
+    const auto* bucket = index.at(date.to_days() + offset, income, amount);
+    if (bucket == nullptr) continue;
+    for (const auto i : *bucket) {
+      if (!is_import_match(income, amount, row.description, candidates[i])) continue;
+      const std::int64_t distance = std::abs(offset);
+      if (!best || distance < best_distance || (distance == best_distance && i < *best)) {
+        best = i;
+        best_distance = distance;
+      }
+      break;  // later ones of the same day are no nearer and come later in the list
+    }
+  }
+  return best;
+}
+
+void book_new_entry(PlanContext& plan, const StatementRow& row, ImportPreviewRow& out) {
+  if (row.amount == 0) return refuse(out, std::string(kZeroAmount));
+  if (row.amount > kMaxImportAmount || row.amount < -kMaxImportAmount) {
+    return refuse(out, std::string(kAmountTooLarge));
+  }
+  const bool income = row.amount > 0;
+  const ChosenCategory chosen = choose_category(plan, row.description, income);
+  tx::TransactionInput input;
+  input.type = income ? tx::TransactionType::Income : tx::TransactionType::Expense;
+  input.description = description_or_placeholder(row.description);
+  input.amount = std::abs(row.amount);
+  input.date = row.date;
+  input.account_id = plan.target.account_id;
+  input.category_id = chosen.id;
+  input.status = tx::TransactionStatus::Confirmed;
+  input.notes = std::string(kImportNotes);
+  std::string id;
+  if (auto refusal = book(plan.db, [&] { id = tx::insert_transaction(plan.db, plan.family_id, input); })) {
+    return refuse(out, std::move(*refusal));
+  }
+  set_category(plan, out, chosen);
+  plan.db.exec(kMarkNewEntrySql, id, plan.family_id);
+}
+
+void plan_account(PlanContext& plan, const StatementContents& statement, std::vector<ImportPreviewRow>& out) {
+  auto candidates = load_account_candidates(plan.db, plan.family_id, plan.target.account_id, statement.rows);
+  const CandidateIndex index(candidates);
+  for (const auto& row : statement.rows) {
+    ImportPreviewRow planned = start_row(row, row.amount);
+    const auto date = dates::Date::parse(row.date);
+    bool recognised = false;
+    if (date) {
+      bool duplicate = true;
+      auto found = find_duplicate(candidates, index, row, *date);
+      if (!found) {
+        duplicate = false;
+        found = find_best_match(candidates, index, row, *date);
+      }
+      if (found) {
+        auto& candidate = candidates[*found];
+        bool usable = true;
+        if (candidate.invoice && candidate.invoice->pending) {
+          cards::PaymentInput payment;
+          payment.account_id = plan.target.account_id;
+          payment.date = row.date;
+          const std::string candidate_date = candidate.date.to_string();
+          const std::string today = std::max(row.date, candidate_date);
+          usable = !book(plan.db, [&] {
+            (void)cards::apply_invoice_payment(plan.db, plan.family_id, candidate.invoice->invoice_id, payment, today);
+          });
+        }
+        if (usable) {
+          candidate.taken = true;
+          recognised = true;
+          planned.status = duplicate ? ImportRowStatus::duplicate : ImportRowStatus::matched;
+          if (!duplicate) planned.matched_with = matched_text(candidate.description, candidate.date);
+          if (plan.write) plan.db.exec(kReconcileEntrySql, candidate.id, plan.family_id);
+        }
+      }
+    }
+    if (!recognised) book_new_entry(plan, row, planned);
+    out.push_back(std::move(planned));
+  }
+}
+
+// ---- card ----
+
+constexpr std::string_view kInstallmentsSql = R"sql(
+SELECT t.id, t.description, i.amount, t.date, i.installment_number, i.total_installments
+FROM installments i JOIN transactions t ON t.id = i.transaction_id
+WHERE t.family_id = ?1 AND t.credit_card_id = ?2 AND t.type = 'expense' AND t.status <> 'cancelled'
+  AND i.status <> 'cancelled'
+ORDER BY t.date, t.created_at, t.id, i.installment_number)sql";
+
+constexpr std::string_view kReconcilePurchaseSql = R"sql(
+UPDATE transactions SET reconciled_at = COALESCE(reconciled_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))
+WHERE id = ?1 AND family_id = ?2)sql";
+
+constexpr std::string_view kMarkNewPurchaseSql = R"sql(
+UPDATE transactions SET reconciled_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), notes = ?2
+WHERE id = ?1 AND family_id = ?3)sql";
+
+constexpr std::string_view kInsertCreditSql = R"sql(
+INSERT INTO card_credits (id, credit_card_id, kind, description, date, amount, invoice_id, credit_amount)
+VALUES (?1, ?2, 'refund', ?3, ?4, 0, ?5, ?6))sql";
+
+constexpr std::string_view kCreditExistsSql = R"sql(
+WITH RECURSIVE
+  roots AS (
+    SELECT cr.id, cr.amount, cr.credit_amount FROM card_credits cr
+    JOIN credit_cards c ON c.id = cr.credit_card_id
+    WHERE cr.credit_card_id = ?1 AND c.family_id = ?4 AND cr.status = 'active' AND cr.date = ?2),
+  tree(root, id, credit_amount) AS (
+    SELECT id, id, credit_amount FROM roots
+    UNION ALL
+    SELECT tree.root, child.id, child.credit_amount FROM card_credits child JOIN tree ON child.parent_id = tree.id
+    WHERE child.kind = 'carry' AND child.status = 'active')
+SELECT EXISTS (SELECT 1 FROM roots WHERE credit_amount = ?3 OR amount = ?3)
+    OR EXISTS (SELECT 1 FROM tree GROUP BY root HAVING SUM(credit_amount) = ?3))sql";
+
+// The number and total a recorded installment stands for: a purchase booked by an earlier import
+// from a line marked N/M carries "(parcelas N a M de M)", and its first installment is the Nth.
+std::pair<std::int64_t, std::int64_t> effective_position(const ExistingInstallment& installment) {
+  const std::int64_t own = installment.number;
+  const std::string_view description = installment.description;
+  constexpr std::string_view kOpen = "(parcelas ";
+  const auto start = description.find(kOpen);
+  if (start == std::string_view::npos) return {own, installment.total};
+  const auto end = description.find(')', start + kOpen.size());
+  if (end == std::string_view::npos) return {own, installment.total};
+  const std::string_view inner = description.substr(start + kOpen.size(), end - start - kOpen.size());
+  std::vector<std::string_view> words;
+  std::size_t from = 0;
+  while (true) {
+    const auto blank = inner.find(' ', from);
+    words.push_back(inner.substr(from, blank == std::string_view::npos ? std::string_view::npos : blank - from));
+    if (blank == std::string_view::npos) break;
+    from = blank + 1;
+  }
+  const auto number = [](std::string_view w) -> std::optional<std::int64_t> {
+    if (w.empty() || w.size() > 9 || !std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return std::nullopt;
+    }
+    return std::stoll(std::string(w));
+  };
+  if (words.size() != 5 || words[1] != "a" || words[3] != "de") return {own, installment.total};
+  const auto first = number(words[0]);
+  const auto total = number(words[4]);
+  if (!first || !total) return {own, installment.total};
+  return {*first + own - 1, *total};
+}
+
+// The installments by amount, effective number and effective total, each list in the list's order.
+class InstallmentIndex {
+ public:
+  explicit InstallmentIndex(const std::vector<ExistingInstallment>& installments) {
+    for (std::size_t i = 0; i < installments.size(); ++i) {
+      const auto [number, total] = effective_position(installments[i]);
+      by_key_[{installments[i].amount, number, total}].push_back(i);
+    }
+  }
+  const std::vector<std::size_t>* at(std::int64_t amount, std::int64_t number, std::int64_t total) const {
+    const auto it = by_key_.find({amount, number, total});
+    return it == by_key_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::vector<std::size_t>> by_key_;
+};
+
+std::optional<std::size_t> match_card_installment(const std::vector<ExistingInstallment>& installments,
+                                                  const InstallmentIndex& index, std::int64_t amount,
+                                                  std::int64_t number, std::int64_t total, dates::Date row_date,
+                                                  dates::Date shifted) {
+  const auto* bucket = index.at(amount, number, total);
+  if (bucket == nullptr) return std::nullopt;
+  const auto near = [](dates::Date a, dates::Date b) {
+    return std::abs(dates::days_between(a, b)) <= kMatchWindowDays;
+  };
+  for (const auto i : *bucket) {
+    const auto& installment = installments[i];
+    if (installment.taken) continue;
+    if (near(installment.purchase_date, row_date) || near(installment.purchase_date, shifted)) return i;
+  }
+  return std::nullopt;
+}
+
+std::vector<ExistingInstallment> load_installments(db::Db& db, std::string_view family_id, std::string_view card_id) {
+  std::vector<ExistingInstallment> out;
+  db.query(
+      kInstallmentsSql,
+      [&](const db::Row& r) {
+        const auto date = dates::Date::parse(r.text(3));
+        if (!date) return;
+        out.push_back({r.text(0), r.text(1), r.int64(2), *date, static_cast<std::int32_t>(r.int64(4)),
+                       static_cast<std::int32_t>(r.int64(5)), false});
+      },
+      family_id, card_id);
+  return out;
+}
+
+std::optional<dates::Date> due_date_for(db::Db& db, std::string_view card_id, dates::Date date) {
+  try {
+    return cards::card_due_date_for_date(db, card_id, date);
+  } catch (const AppError&) {
+    return std::nullopt;
+  }
+}
+
+void book_card_purchase(PlanContext& plan, const std::string& card_id, const StatementRow& row,
+                        std::int64_t amount, std::int64_t number, std::int64_t total, dates::Date shifted,
+                        ImportPreviewRow& out) {
+  const ChosenCategory chosen = choose_category(plan, row.description, false);
+  std::string description = description_or_placeholder(row.description);
+  if (number >= 2) description = fmt::format("{} (parcelas {} a {} de {})", description, number, total, total);
+  const std::int64_t parts = total - number + 1;
+  cards::PurchaseInput input;
+  input.credit_card_id = card_id;
+  input.description = std::move(description);
+  input.amount = amount > std::numeric_limits<std::int64_t>::max() / parts ? std::numeric_limits<std::int64_t>::max()
+                                                                           : amount * parts;
+  input.date = shifted.to_string();
+  input.installments = static_cast<std::uint32_t>(parts);
+  input.category_id = chosen.id;
+  std::string id;
+  if (auto refusal = book(plan.db, [&] { id = cards::insert_card_purchase(plan.db, plan.family_id, input); })) {
+    return refuse(out, std::move(*refusal));
+  }
+  set_category(plan, out, chosen);
+  plan.db.exec(kMarkNewPurchaseSql, id, kImportNotes, plan.family_id);
+}
+
+void plan_card(PlanContext& plan, const std::string& card_id, const StatementContents& statement,
+               std::vector<ImportPreviewRow>& out) {
+  const auto positives = std::count_if(statement.rows.begin(), statement.rows.end(),
+                                       [](const StatementRow& r) { return r.amount > 0; });
+  const bool negate = static_cast<std::size_t>(positives) * 2 > statement.rows.size();
+  const auto statement_due =
+      due_date_for(plan.db, card_id, latest_row_date(statement.rows).value_or(dates::Date{1970, 1, 1}));
+  auto installments = load_installments(plan.db, plan.family_id, card_id);
+  const InstallmentIndex index(installments);
+
+  for (const auto& row : statement.rows) {
+    const std::int64_t amount = negate ? -row.amount : row.amount;
+    ImportPreviewRow planned = start_row(row, amount);
+    const auto date = dates::Date::parse(row.date);
+    if (!date) {
+      refuse(planned, std::string(kInvalidDate));
+    } else if (amount == 0) {
+      refuse(planned, std::string(kZeroAmount));
+    } else if (amount > 0) {
+      if (is_card_payment_line(row.description)) {
+        planned.status = ImportRowStatus::ignored;
+        planned.reason = std::string(kCardPaymentIgnored);
+      } else if (card_credit_exists(plan.db, card_id, row.date, amount, plan.family_id)) {
+        planned.status = ImportRowStatus::duplicate;
+      } else if (auto refusal = book(plan.db, [&] {
+                   insert_import_card_credit(plan.db, plan.family_id, card_id, *date, amount,
+                                             description_or_placeholder(row.description));
+                 })) {
+        refuse(planned, std::move(*refusal));
+      } else {
+        planned.matched_with = std::string(kCreditOnInvoice);
+      }
+    } else {
+      const std::int64_t a = -amount;
+      const auto marker = parse_installment_marker(row.description);
+      const std::int64_t number = marker ? marker->number : 1;
+      const std::int64_t total = marker ? marker->count : 1;
+      dates::Date shifted = *date;
+      if (number >= 2 && statement_due) {
+        const dates::Date later = dates::add_months(*date, number - 1);
+        if (due_date_for(plan.db, card_id, later) == statement_due) shifted = later;
+      }
+      if (const auto found = match_card_installment(installments, index, a, number, total, *date, shifted)) {
+        auto& installment = installments[*found];
+        installment.taken = true;
+        planned.status = ImportRowStatus::matched;
+        planned.matched_with = matched_text(installment.description, installment.purchase_date);
+        if (plan.write) plan.db.exec(kReconcilePurchaseSql, installment.transaction_id, plan.family_id);
+      } else {
+        book_card_purchase(plan, card_id, row, a, number, total, shifted, planned);
+      }
+    }
+    out.push_back(std::move(planned));
+  }
+
+  if (plan.write) {
+    const auto holidays = online::load_holidays(plan.db);
+    const std::string today = dates::local_today_text();
+    (void)cards::sync_card_invoices(plan.db, plan.family_id, card_id, today, holidays);
+  }
+}
+
+}  // namespace
+
+std::string_view to_text(ImportRowStatus status) {
+  switch (status) {
+    case ImportRowStatus::new_row: return "new";
+    case ImportRowStatus::duplicate: return "duplicate";
+    case ImportRowStatus::matched: return "matched";
+    case ImportRowStatus::invalid: return "invalid";
+    case ImportRowStatus::ignored: return "ignored";
+  }
+  return "new";
+}
+
+std::string description_or_placeholder(std::string_view description) {
+  return description.empty() ? std::string("(sem descrição)") : std::string(description);
+}
+
+std::optional<std::string> load_category_name(db::Db& db, std::string_view category_id) {
+  return db.query_one("SELECT name FROM categories WHERE id = ?1", [](const db::Row& r) { return r.text(0); },
+                      category_id);
+}
+
+std::optional<dates::Date> latest_row_date(const std::vector<StatementRow>& rows) {
+  std::optional<dates::Date> latest;
+  for (const auto& row : rows) {
+    const auto date = dates::Date::parse(row.date);
+    if (date && (!latest || *date > *latest)) latest = date;
+  }
+  return latest;
+}
+
+std::vector<ImportCandidate> load_account_candidates(db::Db& db, std::string_view family_id,
+                                                     std::string_view account_id,
+                                                     const std::vector<StatementRow>& rows) {
+  std::optional<dates::Date> earliest;
+  std::optional<dates::Date> latest;
+  for (const auto& row : rows) {
+    const auto date = dates::Date::parse(row.date);
+    if (!date) continue;
+    if (!earliest || *date < *earliest) earliest = date;
+    if (!latest || *date > *latest) latest = date;
+  }
+  std::vector<ImportCandidate> out;
+  if (!earliest) return out;
+  const std::string from = dates::add_days(*earliest, -kMatchWindowDays).to_string();
+  const std::string to = dates::add_days(*latest, kMatchWindowDays).to_string();
+  db.query(
+      kCandidatesSql,
+      [&](const db::Row& r) {
+        const auto date = dates::Date::parse(r.text(7));
+        if (!date) return;
+        ImportCandidate c;
+        c.id = r.text(0);
+        c.description = r.text(1);
+        const std::string type = r.text(2);
+        if (type == "card_payment" && !r.is_null(3)) {
+          c.invoice = ImportCandidate::InvoiceLink{r.text(3), r.text(4), r.text(5) == "pending"};
+        }
+        c.amount = r.int64(6);
+        c.date = *date;
+        c.income = type == "income";
+        out.push_back(std::move(c));
+      },
+      family_id, account_id, from, to);
+  return out;
+}
+
+bool is_import_match(bool income, std::int64_t amount, std::string_view description,
+                     const ImportCandidate& candidate) {
+  if (candidate.taken || candidate.income != income || candidate.amount != amount) return false;
+  if (!candidate.invoice) return true;
+  const std::string normalized = text::normalize_text(description);
+  for (const std::string_view word : {"fatura", "fat ", "cartao", "card", "credito"}) {
+    if (contains(normalized, word)) return true;
+  }
+  const std::string name = text::normalize_text(candidate.invoice->card_name);
+  std::size_t from = 0;
+  while (from < name.size()) {
+    auto blank = name.find(' ', from);
+    if (blank == std::string::npos) blank = name.size();
+    const std::string_view word = std::string_view(name).substr(from, blank - from);
+    if (word.size() > 2 && contains(normalized, word)) return true;
+    from = blank + 1;
+  }
+  return false;
+}
+
+bool is_card_payment_line(std::string_view description) {
+  const std::string normalized = text::normalize_text(description);
+  for (const std::string_view word : {"pagamento", "pagto", "pgto", "pag fatura", "pagamento recebido"}) {
+    if (contains(normalized, word)) return true;
+  }
+  return false;
+}
+
+bool card_credit_exists(db::Db& db, std::string_view card_id, std::string_view date, std::int64_t amount,
+                        std::string_view family_id) {
+  return db.query_int(kCreditExistsSql, card_id, date, amount, family_id).value_or(0) != 0;
+}
+
+void insert_import_card_credit(db::Db& db, std::string_view family_id, std::string_view card_id, dates::Date date,
+                               std::int64_t amount, std::string_view description) {
+  if (amount < 1 || amount > kMaxImportAmount) throw AppError(ErrorKind::InvalidInput, std::string(kInvalidCreditAmount));
+  const auto card = cards::load_card(db, family_id, card_id);
+  const auto invoice = cards::open_invoice_for_date(db, card, date);
+  const std::string id = ids::new_id();
+  const std::string checked = cards::validate_description(description);
+  db.exec(kInsertCreditSql, id, card.id, checked, date.to_string(), invoice.id, amount);
+}
+
+ImportPreview plan_import(db::Db& db, const StatementContents& statement, const ImportTarget& target, bool write) {
+  db::Transaction transaction(db);
+  PlanContext plan{db, current_family_id(db), rules::load_rule_matcher(db), rules::build_category_history(db),
+                   target, write};
+  ImportPreview preview;
+  preview.rows.reserve(statement.rows.size());
+  if (target.credit_card_id && !target.credit_card_id->empty()) {
+    plan_card(plan, *target.credit_card_id, statement, preview.rows);
+  } else {
+    plan_account(plan, statement, preview.rows);
+  }
+  for (const auto& row : preview.rows) {
+    switch (row.status) {
+      case ImportRowStatus::new_row: ++preview.new_count; break;
+      case ImportRowStatus::duplicate: ++preview.duplicate_count; break;
+      case ImportRowStatus::matched: ++preview.matched_count; break;
+      case ImportRowStatus::invalid: ++preview.invalid_count; break;
+      case ImportRowStatus::ignored: ++preview.ignored_count; break;
+    }
+  }
+  preview.unreadable = statement.unreadable;
+  if (write) transaction.commit();  // a preview leaves the scope and rolls everything back
+  return preview;
+}
+
+}  // namespace valmora::services::importer
