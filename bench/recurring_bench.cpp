@@ -1,0 +1,198 @@
+// The recurring benchmark: on the ten-year family database of the ledger benchmark
+// (bench/ledger_generator.h), with 50 rules started in January 2015 (monthly expenses and
+// incomes, a few weekly, a few on a business day of the month, a few on a card) created through
+// create_recurring and generated once by sync_recurring up to the database's last day, it times
+// sync_recurring when there is nothing left to generate and list_recurring, as the dispatcher
+// runs them. Usage:
+//   recurring_bench [--db PATH] [--regenerate] [--runs N]
+// The database is generated once at PATH (default: recurring_bench.db in the working folder) and
+// reused; the rules are added to a scratch copy of it (PATH with the extension ".execucao.db"),
+// removed at the end.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench/ledger_generator.h"
+#include "core/src/db/db.h"
+#include "core/src/db/speed_script.h"
+#include "src/app/startup.h"
+#include "src/commands/command.h"
+#include "src/commands/owner_check.h"
+#include "src/commands/tables.h"
+
+namespace {
+
+using valmora::commands::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kToday = "2024-12-31";  // the database's last day
+constexpr int kRules = 50;
+constexpr std::string_view kFamily = "SELECT id FROM families ORDER BY created_at LIMIT 1";
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+const valmora::commands::Command& find_command(std::string_view name) {
+  for (const auto& table : {valmora::commands::recurring_commands(), valmora::commands::card_commands()}) {
+    for (const auto& c : table) {
+      if (c.name == name) return c;
+    }
+  }
+  throw std::runtime_error("comando desconhecido: " + std::string(name));
+}
+
+json run_command(valmora::db::Db& db, std::string_view name, const json& args) {
+  const auto& command = find_command(name);
+  valmora::commands::check_session_gate(db, command.name);
+  valmora::commands::Ctx ctx{db};
+  return command.run(ctx, args, command);
+}
+
+std::vector<std::string> ids(valmora::db::Db& db, std::string_view sql, const std::string& family) {
+  std::vector<std::string> out;
+  db.query(sql, [&](const valmora::db::Row& r) { out.push_back(r.text(0)); }, family);
+  return out;
+}
+
+// A card and 50 rules from January 2015: 30 monthly expenses (5 of them on the card), 8 monthly
+// incomes, 6 weekly expenses and 6 expenses on the 5th business day of the month.
+void add_rules(valmora::db::Db& db, const std::string& family) {
+  const auto accounts = ids(db, "SELECT id FROM accounts WHERE family_id = ?1 AND active = 1 AND type = 'checking' "
+                                "ORDER BY name, id", family);
+  const auto expenses = ids(db, "SELECT id FROM categories WHERE family_id = ?1 AND kind = 'expense' AND active = 1 "
+                                "ORDER BY name, id", family);
+  const auto incomes = ids(db, "SELECT id FROM categories WHERE family_id = ?1 AND kind = 'income' AND active = 1 "
+                               "ORDER BY name, id", family);
+  if (accounts.empty() || expenses.empty() || incomes.empty()) throw std::runtime_error("faltam contas ou categorias");
+  const json cards = run_command(db, "create_card", {{"input",
+                                                      {{"name", "Cartão das recorrências"},
+                                                       {"creditLimit", 100'000'000},
+                                                       {"closingDay", 5},
+                                                       {"dueDay", 12},
+                                                       {"paymentAccountId", accounts[0]}}}});
+  std::string card;
+  for (const json& c : cards["cards"]) {
+    if (c["name"] == "Cartão das recorrências") card = c["id"];
+  }
+  if (card.empty()) throw std::runtime_error("cartão não criado");
+
+  for (int i = 0; i < kRules; ++i) {
+    const std::string account = accounts[static_cast<std::size_t>(i) % accounts.size()];
+    json input = {{"type", "expense"},
+                  {"description", fmt::format("Recorrência {:02}", i + 1)},
+                  {"amount", 5000 + 1000 * i},
+                  {"frequency", "monthly"},
+                  {"intervalCount", 1},
+                  {"startDate", fmt::format("2015-01-{:02}", 1 + i % 28)},
+                  {"accountId", account},
+                  {"categoryId", expenses[static_cast<std::size_t>(i) % expenses.size()]}};
+    if (i < 5) {
+      input["accountId"] = nullptr;
+      input["creditCardId"] = card;
+    } else if (i < 30) {
+      input["businessShift"] = i % 2 == 0 ? "next" : "none";
+    } else if (i < 38) {
+      input["type"] = "income";
+      input["categoryId"] = incomes[static_cast<std::size_t>(i) % incomes.size()];
+      input["businessShift"] = "previous";
+    } else if (i < 44) {
+      input["frequency"] = "weekly";
+    } else {
+      input["dayRule"] = "business_day";
+      input["dayRuleN"] = 5;
+    }
+    run_command(db, "create_recurring", {{"input", input}});
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  valmora::app::tune_allocator();  // as the program itself does at start
+  namespace fs = std::filesystem;
+  const auto options =
+      valmora::bench::read_bench_options(argc, argv, "recurring_bench", {"recurring_bench.db", false, 21});
+  if (!options) return 2;
+  const fs::path path = options->db;
+  const int runs = options->runs;
+
+  try {
+    valmora::bench::ensure_bench_database(*options);
+    fs::path scratch = path;
+    scratch.replace_extension(".execucao.db");
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(scratch.string() + suffix);
+    {
+      // Whatever the last writer left in the write-ahead log goes into the copy.
+      valmora::db::Db base = valmora::db::Db::open(path);
+      base.exec_script("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    fs::copy_file(path, scratch);
+    struct RemoveScratch {
+      fs::path file;
+      ~RemoveScratch() {
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ignored);
+      }
+    } remove_scratch{scratch};
+
+    valmora::db::Db db = valmora::db::Db::open(scratch);
+    valmora::db::apply_speed_script(db);  // as start-up does
+    const std::string family = *db.query_one(kFamily, [](const valmora::db::Row& r) { return r.text(0); });
+    add_rules(db, family);
+    auto start = Clock::now();
+    const json first = run_command(db, "sync_recurring", {{"today", kToday}});
+    const double t_first = ms_since(start);
+    const auto entries = db.query_int("SELECT COUNT(*) FROM transactions").value_or(0);
+    std::cout << fmt::format("banco: {} ({:.1f} MB), {} lançamentos, {} execuções por medida\n", path.string(),
+                             static_cast<double>(fs::file_size(path)) / 1e6, entries, runs);
+    std::cout << fmt::format(
+        "primeira sincronização ({} regras, hoje {}): {} pendentes, {} compras, {} pulados em {:.0f} ms\n\n", kRules,
+        kToday, first["generatedPending"].get<std::int64_t>(), first["generatedPurchases"].get<std::int64_t>(),
+        first["skipped"].size(), t_first);
+
+    struct Case {
+      std::string name;
+      std::string command;
+      json args;
+    };
+    const std::vector<Case> cases = {
+        {"sync_recurring, nada a gerar", "sync_recurring", {{"today", kToday}}},
+        {"list_recurring", "list_recurring", json::object()},
+    };
+    std::cout << fmt::format("{:<32} {:>12}\n", "comando", "mediana ms");
+    for (const auto& c : cases) {
+      std::vector<double> command_ms;
+      for (int i = 0; i < runs + 3; ++i) {  // the first three warm the caches and are not counted
+        start = Clock::now();
+        const json answer = run_command(db, c.command, c.args);
+        const double t = ms_since(start);
+        if (c.command == "sync_recurring" && answer["generatedPending"] != 0) {
+          throw std::runtime_error("a sincronização repetida gerou lançamentos");
+        }
+        if (c.command == "list_recurring" && answer["items"].size() != static_cast<std::size_t>(kRules)) {
+          throw std::runtime_error("a lista não tem as regras criadas");
+        }
+        if (i >= 3) command_ms.push_back(t);
+      }
+      std::cout << fmt::format("{:<32} {:>12.2f}\n", c.name, median(command_ms));
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "falhou: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
