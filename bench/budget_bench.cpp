@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/timing.h"
 #include "core/src/db/db.h"
 #include "core/src/db/speed_script.h"
 #include "core/src/ids/uuid.h"
@@ -35,7 +36,9 @@
 namespace {
 
 using valmora::commands::json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 using Param = std::variant<std::int64_t, std::string>;
 
 constexpr int kLastYear = 2024;
@@ -72,16 +75,6 @@ SELECT s.id, s.description, s.category_id, c.name, s.amount, s.month, s.start_ye
 FROM seasonal_items s JOIN categories c ON c.id = s.category_id
 WHERE s.family_id = ?1 AND s.start_year <= ?2 AND (s.end_year IS NULL OR s.end_year >= ?2)
 ORDER BY s.month, s.description)sql";
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // One plain statement stepped to its end; answers the rows it gave.
 std::size_t run_floor(sqlite3* handle, std::string_view sql, const std::vector<Param>& params) {

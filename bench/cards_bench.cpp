@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/timing.h"
 #include "core/src/dates/dates.h"
 #include "core/src/db/db.h"
 #include "core/src/services/cards/editing.h"
@@ -36,7 +37,9 @@ namespace {
 namespace cards = valmora::services::cards;
 namespace dates = valmora::dates;
 using valmora::commands::json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 constexpr double kBudgetMs = 50;
 constexpr std::string_view kToday = "2025-01-15";
@@ -55,16 +58,6 @@ LEFT JOIN transactions p ON p.id = v.payment_transaction_id AND p.status <> 'can
 LEFT JOIN transactions q ON q.invoice_id = v.id AND q.type = 'card_payment' AND q.status = 'pending'
 WHERE k.family_id = ?1
 ORDER BY k.name, v.reference_month)sql";
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 std::size_t run_floor(sqlite3* handle, std::string_view sql, const std::string& family) {
   sqlite3_stmt* stmt = nullptr;

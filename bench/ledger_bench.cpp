@@ -27,6 +27,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/timing.h"
 #include "core/src/db/db.h"
 #include "core/src/db/migrations.h"
 #include "core/src/db/speed_script.h"
@@ -38,7 +39,9 @@
 namespace {
 
 using valmora::commands::json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 // The view of one entry, with its parts and tags, as one statement: what list_transactions
 // answers, minus the writing of JSON objects in C++.
@@ -113,16 +116,6 @@ struct Case {
   std::string_view floor_sql;
   std::vector<std::string> floor_params;  // bound as text, in order
 };
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // One run of the plain statement; answers the rows it gave.
 std::size_t run_floor(sqlite3* handle, std::string_view sql, const std::vector<std::string>& params) {

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/timing.h"
 #include "core/src/db/db.h"
 #include "core/src/services/liabilities/schedule.h"
 #include "src/app/startup.h"
@@ -28,7 +29,9 @@
 namespace {
 
 using valmora::commands::json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 namespace liabilities = valmora::services::liabilities;
 
 constexpr int kLiabilities = 20;
@@ -62,16 +65,6 @@ SELECT id, name, type, original_amount, current_balance, total_installments, pai
        interest_rate_monthly_bp, due_day, responsible_user_id, active, amortization,
        COALESCE(interest_rate_monthly_ppm, interest_rate_monthly_bp * 100), first_due_date
 FROM liabilities WHERE family_id = ?1 AND id = ?2)sql";
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 std::size_t run_floor(sqlite3* handle, std::string_view sql, const std::vector<std::string>& params) {
   sqlite3_stmt* stmt = nullptr;

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/timing.h"
 #include "core/src/dates/clock.h"
 #include "core/src/db/db.h"
 #include "core/src/services/investments/accrual.h"
@@ -38,7 +39,9 @@ namespace {
 namespace inv = valmora::services::investments;
 namespace dates = valmora::dates;
 using valmora::commands::json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 constexpr std::string_view kFloorList = R"sql(SELECT id, name, institution, type, quantity_e8, average_price,
   invested_amount, current_value, application_date, responsible_user_id, active, indexer, indexer_percent_bp,
@@ -58,16 +61,6 @@ FROM audit_log l WHERE l.entity = 'investment' AND l.action IN ('deposit', 'rede
 UNION ALL
 SELECT d.investment_id, t.date, t.amount FROM investment_dividends d JOIN transactions t ON t.id = d.transaction_id
 WHERE t.status <> 'cancelled')sql";
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 std::size_t run_floor(sqlite3* handle, std::string_view sql, const std::string& family) {
   sqlite3_stmt* stmt = nullptr;

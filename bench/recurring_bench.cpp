@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/timing.h"
 #include "core/src/db/db.h"
 #include "core/src/db/speed_script.h"
 #include "src/app/startup.h"
@@ -30,21 +31,13 @@
 namespace {
 
 using valmora::commands::json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 constexpr std::string_view kToday = "2024-12-31";  // the database's last day
 constexpr int kRules = 50;
 constexpr std::string_view kFamily = "SELECT id FROM families ORDER BY created_at LIMIT 1";
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 const valmora::commands::Command& find_command(std::string_view name) {
   for (const auto& table : {valmora::commands::recurring_commands(), valmora::commands::card_commands()}) {

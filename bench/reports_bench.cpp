@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/timing.h"
 #include "core/src/db/db.h"
 #include "core/src/db/speed_script.h"
 #include "src/app/startup.h"
@@ -29,7 +30,9 @@
 namespace {
 
 using valmora::commands::json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 // The rows of the category report, summed by main category and the category used.
 constexpr std::string_view kFloorCategories = R"sql(
@@ -77,16 +80,6 @@ struct Case {
   std::string_view floor_sql;
   std::vector<std::string> floor_params;
 };
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 std::size_t run_floor(sqlite3* handle, std::string_view sql, const std::vector<std::string>& params) {
   sqlite3_stmt* stmt = nullptr;
