@@ -2,7 +2,7 @@
 // statement without a header previewed line by line and imported into an account, the default
 // columns of a two-column file, a card invoice as the target, a refused file, and the export of
 // last month to a workbook placed through the save dialog.
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Browser, Locator, Page } from 'playwright-core';
@@ -120,6 +120,10 @@ async function answerDialog(page: Page, name: 'open_dialog' | 'save_dialog', pat
 
 function importCard(page: Page): Locator {
   return page.locator('.vm-card').filter({ has: page.getByRole('heading', { name: 'Importar extrato' }) });
+}
+
+function exportCard(page: Page): Locator {
+  return page.locator('.vm-card').filter({ has: page.getByRole('heading', { name: 'Exportar lançamentos' }) });
 }
 
 async function chosenLabel(select: Locator): Promise<string | null> {
@@ -260,6 +264,61 @@ describe('statement import card', () => {
     await card.getByRole('alert').filter({ hasText: 'O arquivo está vazio' }).waitFor();
     await card.getByText('duas.csv', { exact: true }).waitFor();
     expect(await chosenLabel(card.getByLabel('Crédito', { exact: true }))).toBe('Coluna 2');
+    await page.context().close();
+  });
+});
+
+describe('export card', () => {
+  it('exports last month to the chosen file', async () => {
+    await expense('Presente de Natal', 12000, '2024-12-20');
+    const { page, dialogs, sent } = await openData();
+    const card = exportCard(page);
+    await card.getByText('01/01/2025 a 31/01/2025', { exact: true }).waitFor();
+    await card.getByLabel('Período').selectOption({ label: 'Mês passado' });
+    await card.getByText('01/12/2024 a 31/12/2024', { exact: true }).waitFor();
+
+    // Own dates start from the preset before; an empty one stops the export.
+    await card.getByLabel('Período').selectOption({ label: 'Escolher datas' });
+    expect(await card.getByLabel('De', { exact: true }).inputValue()).toBe('2024-12-01');
+    expect(await card.getByLabel('Até', { exact: true }).inputValue()).toBe('2024-12-31');
+    const button = card.getByRole('button', { name: 'Exportar…' });
+    await card.getByLabel('Até', { exact: true }).fill('');
+    expect(await button.isDisabled()).toBe(true);
+    await card.getByLabel('Até', { exact: true }).fill('2024-12-31');
+    expect(await button.isDisabled()).toBe(false);
+
+    // A cancelled dialog writes nothing.
+    await answerDialog(page, 'save_dialog', null);
+    await button.click();
+    await expect.poll(() => dialogs.length).toBe(1);
+    expect(dialogs[0]).toEqual({
+      defaultName: 'valmora-lancamentos-2024-12-01-a-2024-12-31.xlsx',
+      filters: [{ name: 'Planilha do Excel', extensions: ['xlsx'] }],
+    });
+    expect(sent.filter((s) => s.command === 'export_transactions')).toHaveLength(0);
+
+    const target = join(folder, 'dezembro.xlsx');
+    await answerDialog(page, 'save_dialog', target);
+    await button.click();
+    const done = card.getByRole('status').filter({ hasText: `1 lançamento exportado para ${target}` });
+    await done.waitFor();
+    expect(sent.find((s) => s.command === 'export_transactions')!.args).toEqual({
+      filter: { from: '2024-12-01', to: '2024-12-31', includeCancelled: false },
+      format: 'xlsx',
+      path: target,
+    });
+    expect(existsSync(target)).toBe(true);
+
+    await card.getByLabel('CSV').check();
+    await card.getByLabel('Incluir cancelados').check();
+    await answerDialog(page, 'save_dialog', join(folder, 'sem-pasta', 'x.csv'));
+    await button.click();
+    await card.getByRole('alert').filter({ hasText: /^Erro de arquivo/ }).waitFor();
+    expect(dialogs[dialogs.length - 1]).toEqual({
+      defaultName: 'valmora-lancamentos-2024-12-01-a-2024-12-31.csv',
+      filters: [{ name: 'CSV', extensions: ['csv'] }],
+    });
+    expect(await done.count()).toBe(0);
     await page.context().close();
   });
 });

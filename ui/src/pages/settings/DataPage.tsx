@@ -1,5 +1,6 @@
 // "Importar e exportar": the statement import and the entries export cards.
 import { Page } from '../../components/Page';
+import { ExportCard } from './data/ExportCard';
 import { ImportCard } from './data/ImportCard';
 import { BackToSettings, SettingsColumn } from './shared';
 
@@ -10,6 +11,7 @@ export function DataPage() {
       <Page title="Importar e exportar">
         <SettingsColumn wide>
           <ImportCard />
+          <ExportCard />
         </SettingsColumn>
       </Page>
     </>

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Category } from '../../../api/categories';
 import type { ImportPreview } from '../../../api/importer';
+import { exportFileName, exportPeriod, exportedText } from './exportPeriod';
 import { columnLabel, defaultCategory, defaultLayout, previewSummary, resultText, runLabel } from './importText';
 
 function cat(id: string, name: string, kind: 'income' | 'expense', parentId: string | null = null, active = true): Category {
@@ -70,5 +71,24 @@ describe('preview and result texts', () => {
     expect(resultText({ imported: 0, reconciled: 0, skippedDuplicates: 3, skippedInvalid: 0, ignored: 1 })).toBe(
       '0 lançamentos importados · 3 já existiam · 1 ignorados (pagamento da fatura).',
     );
+  });
+});
+
+describe('export periods', () => {
+  it.each([
+    ['thisMonth', '2025-02-10', '2025-02-01', '2025-02-28'],
+    ['lastMonth', '2025-01-15', '2024-12-01', '2024-12-31'],
+    ['lastMonth', '2024-03-31', '2024-02-01', '2024-02-29'],
+    ['thisYear', '2025-01-15', '2025-01-01', '2025-12-31'],
+    ['lastYear', '2025-01-15', '2024-01-01', '2024-12-31'],
+  ] as const)('%s on %s is %s to %s', (preset, today, from, to) => {
+    expect(exportPeriod(preset, today)).toEqual({ from, to });
+  });
+
+  it('names the file by its dates and format and counts in the singular for one', () => {
+    expect(exportPeriod('custom', '2025-01-15')).toBeUndefined();
+    expect(exportFileName('2025-03-01', '2025-03-31', 'xlsx')).toBe('valmora-lancamentos-2025-03-01-a-2025-03-31.xlsx');
+    expect(exportedText(1)).toBe('1 lançamento exportado');
+    expect(exportedText(0)).toBe('0 lançamentos exportados');
   });
 });
