@@ -197,4 +197,37 @@ describe('boleto card', () => {
     await page.getByRole('button', { name: 'Boleto', exact: true }).waitFor();
     await page.context().close();
   });
+
+  it('drops the answer to a text that changed since', async () => {
+    const { page } = await openEntries();
+    let release = () => {};
+    const held = new Promise<void>((resolve) => {
+      release = resolve;
+    });
+    let first = true;
+    let delivered: Promise<void> = Promise.resolve();
+    await page.route('**/ipc/api', async (route) => {
+      if ((route.request().postDataJSON() as Sent).command === 'read_boleto' && first) {
+        first = false;
+        const response = await route.fetch();
+        delivered = held.then(() => route.fulfill({ response }));
+        return;
+      }
+      await route.continue();
+    });
+    const card = await openCard(page);
+    const box = card.getByLabel('Linha digitável ou código de barras');
+    await box.fill(BARCODE);
+    await expect.poll(() => first).toBe(false);
+    await box.fill(NO_VALUE);
+    await card.getByText('Boleto bancário · Itaú · vence em 10/03/2025', { exact: true }).waitFor();
+    release();
+    await delivered;
+    // A reading that fails after the late answer arrived: nothing of the late answer shows.
+    await box.fill(`${NO_VALUE.slice(0, 43)}1`);
+    await card.getByRole('alert').filter({ hasText: /^Código do boleto inválido/ }).waitFor();
+    expect(await card.getByLabel('Valor (R$)').inputValue()).toBe('');
+    expect(await card.getByText(/^Boleto bancário/).count()).toBe(0);
+    await page.context().close();
+  });
 });

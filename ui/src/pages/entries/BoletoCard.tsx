@@ -194,7 +194,6 @@ export function BoletoCard({ accounts, categories, onClose }: BoletoCardProps) {
             Vira uma despesa prevista no vencimento (entra na previsão e nos lembretes). Na hora de pagar, copie o código pelo ícone na
             lista e confirme o lançamento.
           </p>
-          <ErrorLine text={action.error} />
           <div class="vm-boleto-actions">
             <Button type="submit" disabled={action.busy || !reading}>
               Lançar previsto
@@ -208,6 +207,7 @@ export function BoletoCard({ accounts, categories, onClose }: BoletoCardProps) {
               Cancelar
             </Button>
           </div>
+          <ErrorLine text={action.error} />
         </form>
       </CardContent>
     </Card>
