@@ -2,7 +2,7 @@
 // result; new entries, duplicates and repeats open the entry form at the top, and each row edits,
 // cancels and reconciles its entry.
 import { useEffect, useState } from 'preact/hooks';
-import { ChevronLeft, ChevronRight, FileUp, Plus, Repeat, Scale, TrendingDown, TrendingUp, Users } from 'lucide-preact';
+import { Barcode, ChevronLeft, ChevronRight, FileUp, Plus, Repeat, Scale, TrendingDown, TrendingUp, Users } from 'lucide-preact';
 import type { TransactionView } from '../../api/transactions';
 import { Button, ButtonLink } from '../../components/Button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../components/Card';
@@ -22,6 +22,7 @@ import { categories, loadCategories } from '../../stores/categories';
 import { family } from '../../stores/family';
 import * as ledger from '../../stores/ledger';
 import { loadTags } from '../../stores/tags';
+import { BoletoCard } from './BoletoCard';
 import { EntryForm } from './EntryForm';
 import { EntryRow } from './EntryRow';
 import { type CopyKind, type EntryDraft, draftFrom, newEntryDraft } from './entryDraft';
@@ -54,6 +55,9 @@ export function EntriesPage() {
   const [failure, setFailure] = useState<string | null>(null);
   // A draft of its own object each time, so a second duplicate rebuilds the form.
   const [draft, setDraft] = useState<EntryDraft | null>(null);
+  const [boletoOpen, setBoletoOpen] = useState(false);
+  // One text at a time above the summary, until "Ok".
+  const [notice, setNotice] = useState<string | null>(null);
 
   const fail = (err: unknown) => setFailure(errorText(err));
   useEffect(() => {
@@ -112,6 +116,11 @@ export function EntriesPage() {
         <ButtonLink size="sm" variant="ghost" href={href('/configuracoes/dados')}>
           <FileUp size={15} aria-hidden="true" /> Importar extrato
         </ButtonLink>
+        {!boletoOpen && hasAccount && (
+          <Button size="sm" variant="ghost" title="Lançar um boleto pela linha digitável" onClick={() => setBoletoOpen(true)}>
+            <Barcode size={15} aria-hidden="true" /> Boleto
+          </Button>
+        )}
         {!draft && hasAccount && (
           <Button size="sm" title="Novo lançamento (Ctrl+N)" onClick={() => setDraft(newEntryDraft(month, today()))}>
             <Plus size={15} aria-hidden="true" /> Novo lançamento
@@ -145,6 +154,14 @@ export function EntriesPage() {
     body = (
       <>
         <OverdueBanner onSettled={() => ledger.load().catch(fail)} />
+        {notice && (
+          <div class="vm-entries-notice" role="status">
+            <span>{notice}</span>
+            <Button size="sm" variant="outline" onClick={() => setNotice(null)}>
+              Ok
+            </Button>
+          </div>
+        )}
         {summary && (
           <div class="vm-entries-stats">
             <StatCard icon={TrendingUp} tone="income" label={`Receitas do ${period}`} value={<span class="vm-money vm-income">{formatMoney(summary.income)}</span>} />
@@ -156,6 +173,18 @@ export function EntriesPage() {
               value={<span class={summary.net < 0 ? 'vm-money vm-expense' : 'vm-money'}>{formatMoney(summary.net)}</span>}
             />
           </div>
+        )}
+        {boletoOpen && (
+          <BoletoCard
+            accounts={allAccounts}
+            categories={list}
+            onClose={(due) => {
+              setBoletoOpen(false);
+              if (!due) return;
+              setNotice(`Boleto lançado como previsto para ${formatDate(due)}.`);
+              (monthOf(due) !== ledger.ledgerMonth.value ? ledger.setMonth(monthOf(due)) : ledger.load()).catch(fail);
+            }}
+          />
         )}
         {draft && (
           <Card>

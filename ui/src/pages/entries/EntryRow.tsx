@@ -25,6 +25,7 @@ import { formatMoney } from '../../lib/format';
 import { href } from '../../lib/router';
 import { categoryPath } from '../../stores/categories';
 import * as ledger from '../../stores/ledger';
+import { BoletoCopy } from './BoletoCopy';
 import { EntryForm } from './EntryForm';
 import { RuleOffer } from './RuleOffer';
 import { ruleCommands } from '../../api/rules';
@@ -159,6 +160,7 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
           )}
         </div>
         <div class="vm-entry-end">
+          {!cancelled && e.boletoCode && <BoletoCopy code={e.boletoCode} />}
           {!cancelled && (
             <Button
               size="icon"

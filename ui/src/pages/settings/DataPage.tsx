@@ -1,5 +1,7 @@
 // "Importar e exportar": the statement import and the entries export cards.
 import { Page } from '../../components/Page';
+import { ExportCard } from './data/ExportCard';
+import { ImportCard } from './data/ImportCard';
 import { BackToSettings, SettingsColumn } from './shared';
 
 export function DataPage() {
@@ -7,7 +9,10 @@ export function DataPage() {
     <>
       <BackToSettings />
       <Page title="Importar e exportar">
-        <SettingsColumn wide>{null}</SettingsColumn>
+        <SettingsColumn wide>
+          <ImportCard />
+          <ExportCard />
+        </SettingsColumn>
       </Page>
     </>
   );

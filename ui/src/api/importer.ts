@@ -1,0 +1,76 @@
+// Statement files: their inspection, the preview of an import, the import itself and the export
+// of the entries of a period.
+import { call } from '../lib/transport';
+
+/** How the cells of a CSV file are read; column indexes count from 0. */
+export interface CsvLayout {
+  delimiter: string;
+  hasHeader: boolean;
+  dateColumn: number;
+  descriptionColumn: number;
+  amountColumn: number | null;
+  creditColumn: number | null;
+  debitColumn: number | null;
+  invertSign: boolean;
+}
+
+/** Where the lines go: an account's statement, or a card's invoices when `creditCardId` is set. */
+export interface ImportTarget {
+  accountId: string;
+  creditCardId: string | null;
+  incomeCategoryId: string;
+  expenseCategoryId: string;
+}
+
+export type ImportFileInfo =
+  | { format: 'ofx'; count: number }
+  | { format: 'csv'; delimiter: string; columns: string[]; sample: string[][]; suggested: CsvLayout | null };
+
+export type ImportRowStatus = 'new' | 'duplicate' | 'matched' | 'invalid' | 'ignored';
+
+export interface ImportPreviewRow {
+  line: number;
+  date: string;
+  description: string;
+  /** Signed centavos: money in is positive. */
+  amount: number;
+  status: ImportRowStatus;
+  reason: string | null;
+  categoryName: string | null;
+  byRule: boolean;
+  byHistory: boolean;
+  matchedWith: string | null;
+}
+
+export interface UnreadableLine {
+  line: number;
+  reason: string;
+}
+
+export interface ImportPreview {
+  rows: ImportPreviewRow[];
+  unreadable: UnreadableLine[];
+  newCount: number;
+  duplicateCount: number;
+  matchedCount: number;
+  invalidCount: number;
+  ignoredCount: number;
+}
+
+export interface ImportResult {
+  imported: number;
+  skippedDuplicates: number;
+  reconciled: number;
+  skippedInvalid: number;
+  ignored: number;
+}
+
+export type ExportFormat = 'xlsx' | 'csv';
+
+export const importCommands = {
+  inspect: (path: string) => call<ImportFileInfo>('inspect_import_file', { path }),
+  preview: (path: string, layout: CsvLayout | null, target: ImportTarget) =>
+    call<ImportPreview>('preview_import', { path, layout, target }),
+  run: (path: string, layout: CsvLayout | null, target: ImportTarget) =>
+    call<ImportResult>('run_import', { path, layout, target }),
+};

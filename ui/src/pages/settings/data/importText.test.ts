@@ -1,0 +1,94 @@
+import { describe, expect, it } from 'vitest';
+import type { Category } from '../../../api/categories';
+import type { ImportPreview } from '../../../api/importer';
+import { exportFileName, exportPeriod, exportedText } from './exportPeriod';
+import { columnLabel, defaultCategory, defaultLayout, previewSummary, resultText, runLabel } from './importText';
+
+function cat(id: string, name: string, kind: 'income' | 'expense', parentId: string | null = null, active = true): Category {
+  return { id, name, kind, parentId, color: null, active, budgetRollover: false, taxDeductible: null };
+}
+
+function preview(counts: Partial<ImportPreview>): ImportPreview {
+  return { rows: [], unreadable: [], newCount: 0, duplicateCount: 0, matchedCount: 0, invalidCount: 0, ignoredCount: 0, ...counts };
+}
+
+describe('default layout', () => {
+  it.each([
+    [['Coluna 1', 'Coluna 2', 'Coluna 3'], false, 1, 2],
+    [['Data', 'Histórico', 'Valor', 'Saldo'], true, 1, 2],
+    [['Coluna 1', 'Coluna 2'], false, 1, 1],
+    [['Coluna 1'], false, 0, 0],
+    [['Coluna 1', 'Tipo'], true, 1, 1],
+  ])('%j: header %s, description %i, amount %i', (columns, hasHeader, description, amount) => {
+    expect(defaultLayout({ format: 'csv', delimiter: ';', columns, sample: [], suggested: null })).toEqual({
+      delimiter: ';',
+      hasHeader,
+      dateColumn: 0,
+      descriptionColumn: description,
+      amountColumn: amount,
+      creditColumn: null,
+      debitColumn: null,
+      invertSign: false,
+    });
+  });
+
+  it('names an empty column by its place', () => {
+    expect(columnLabel('', 2)).toBe('Coluna 3');
+    expect(columnLabel('Valor', 2)).toBe('Valor');
+  });
+});
+
+describe('default category', () => {
+  it('takes the main "outros", else the first main, else the first, among the active of the kind', () => {
+    const list = [cat('a', 'Zeta', 'expense'), cat('b', 'OUTROS', 'expense'), cat('c', 'Alfa', 'income')];
+    expect(defaultCategory(list, 'expense')).toBe('b');
+    expect(defaultCategory([cat('x', 'Outros', 'expense', null, false), ...list.slice(0, 1), cat('m', 'Moradia', 'expense')], 'expense')).toBe('m');
+    expect(defaultCategory([cat('s', 'Outros', 'expense', 'p'), cat('p', 'Casa', 'expense', null, false)], 'expense')).toBe('s');
+    expect(defaultCategory(list, 'income')).toBe('c');
+    expect(defaultCategory([], 'income')).toBe('');
+  });
+});
+
+describe('preview and result texts', () => {
+  it('counts unreadable lines among those left out and adds the ignored only above zero', () => {
+    const p = preview({ newCount: 1, matchedCount: 1, invalidCount: 1, unreadable: [{ line: 4, reason: 'data não reconhecida' }] });
+    expect(previewSummary(p)).toBe('1 novos · 1 já lançados à mão (ficam conferidos) · 0 já importados · 2 não entram');
+    expect(previewSummary({ ...p, ignoredCount: 2 })).toMatch(/ · 2 ignorados \(pagamento da fatura\)$/);
+  });
+
+  it.each([
+    [1, 1, 0, 'Importar 1 lançamento e conferir 1'],
+    [2, 0, 0, 'Importar 2 lançamentos'],
+    [0, 1, 2, 'Importar 0 lançamentos e conferir 3'],
+  ])('%i new, %i matched, %i duplicates: %s', (newCount, matchedCount, duplicateCount, label) => {
+    expect(runLabel(preview({ newCount, matchedCount, duplicateCount }))).toBe(label);
+  });
+
+  it('lists only the parts above zero', () => {
+    expect(resultText({ imported: 1, reconciled: 1, skippedDuplicates: 0, skippedInvalid: 2, ignored: 0 })).toBe(
+      '1 lançamento importado · 1 já lançados à mão, agora conferidos · 2 ficaram de fora.',
+    );
+    expect(resultText({ imported: 0, reconciled: 0, skippedDuplicates: 3, skippedInvalid: 0, ignored: 1 })).toBe(
+      '0 lançamentos importados · 3 já existiam · 1 ignorados (pagamento da fatura).',
+    );
+  });
+});
+
+describe('export periods', () => {
+  it.each([
+    ['thisMonth', '2025-02-10', '2025-02-01', '2025-02-28'],
+    ['lastMonth', '2025-01-15', '2024-12-01', '2024-12-31'],
+    ['lastMonth', '2024-03-31', '2024-02-01', '2024-02-29'],
+    ['thisYear', '2025-01-15', '2025-01-01', '2025-12-31'],
+    ['lastYear', '2025-01-15', '2024-01-01', '2024-12-31'],
+  ] as const)('%s on %s is %s to %s', (preset, today, from, to) => {
+    expect(exportPeriod(preset, today)).toEqual({ from, to });
+  });
+
+  it('names the file by its dates and format and counts in the singular for one', () => {
+    expect(exportPeriod('custom', '2025-01-15')).toBeUndefined();
+    expect(exportFileName('2025-03-01', '2025-03-31', 'xlsx')).toBe('valmora-lancamentos-2025-03-01-a-2025-03-31.xlsx');
+    expect(exportedText(1)).toBe('1 lançamento exportado');
+    expect(exportedText(0)).toBe('0 lançamentos exportados');
+  });
+});

@@ -1,0 +1,90 @@
+// The statement import card's choices and texts: the column layout it starts from, the fallback
+// categories, and the lines that sum up a preview and a finished import.
+import type { Category, CategoryKind } from '../../../api/categories';
+import type { CsvLayout, ImportFileInfo, ImportPreview, ImportResult, ImportRowStatus } from '../../../api/importer';
+import { categoryPath, compareNames } from '../../../stores/categories';
+
+/** A column's label in the lists: its name, or "Coluna {n}" (from 1) when the name is empty. */
+export function columnLabel(name: string, index: number): string {
+  return name === '' ? `Coluna ${index + 1}` : name;
+}
+
+const NUMBERED = /^Coluna \d+$/;
+
+/**
+ * The layout of a CSV file without a suggestion: a header unless every column is a numbered
+ * "Coluna {n}"; date, description and amount in the first three columns (the last column when
+ * there are fewer).
+ */
+export function defaultLayout(info: Extract<ImportFileInfo, { format: 'csv' }>): CsvLayout {
+  const last = Math.max(info.columns.length - 1, 0);
+  return {
+    delimiter: info.delimiter,
+    hasHeader: !info.columns.every((name) => NUMBERED.test(name)),
+    dateColumn: 0,
+    descriptionColumn: Math.min(1, last),
+    amountColumn: Math.min(2, last),
+    creditColumn: null,
+    debitColumn: null,
+    invertSign: false,
+  };
+}
+
+/** The layout a newly chosen file starts with: the suggestion, else the default; null for OFX. */
+export function startingLayout(info: ImportFileInfo): CsvLayout | null {
+  if (info.format === 'ofx') return null;
+  return info.suggested ?? defaultLayout(info);
+}
+
+/** The active categories of a kind by display name, in Portuguese order. */
+export function categoryChoices(list: readonly Category[], kind: CategoryKind): { id: string; label: string; main: boolean; name: string }[] {
+  return list
+    .filter((c) => c.kind === kind && c.active)
+    .map((c) => ({ id: c.id, label: categoryPath(c, list), main: c.parentId === null, name: c.name }))
+    .sort((a, b) => compareNames(a.label, b.label));
+}
+
+/** The main category "outros", else the first main category, else the first; "" with none. */
+export function defaultCategory(list: readonly Category[], kind: CategoryKind): string {
+  const choices = categoryChoices(list, kind);
+  const others = choices.find((c) => c.main && c.name.toLowerCase() === 'outros');
+  return (others ?? choices.find((c) => c.main) ?? choices[0])?.id ?? '';
+}
+
+export const STATUS_LABELS: Record<ImportRowStatus, { label: string; tone: string }> = {
+  new: { label: 'Novo', tone: 'income' },
+  duplicate: { label: 'Já existe', tone: 'muted' },
+  matched: { label: 'Já lançado', tone: 'accent' },
+  invalid: { label: 'Não entra', tone: 'expense' },
+  ignored: { label: 'Ignorado', tone: 'muted' },
+};
+
+/** "{n} novos · {m} já lançados à mão (ficam conferidos) · … · {k} não entram". */
+export function previewSummary(p: ImportPreview): string {
+  let text =
+    `${p.newCount} novos · ${p.matchedCount} já lançados à mão (ficam conferidos) · ` +
+    `${p.duplicateCount} já importados · ${p.invalidCount + p.unreadable.length} não entram`;
+  if (p.ignoredCount > 0) text += ` · ${p.ignoredCount} ignorados (pagamento da fatura)`;
+  return text;
+}
+
+/** Lines to be checked off against entries that already exist. */
+export function toConfirm(p: ImportPreview): number {
+  return p.matchedCount + p.duplicateCount;
+}
+
+/** "Importar 1 lançamento", "Importar 0 lançamentos e conferir 2". */
+export function runLabel(p: ImportPreview): string {
+  const m = toConfirm(p);
+  return `Importar ${p.newCount} ${p.newCount === 1 ? 'lançamento' : 'lançamentos'}${m > 0 ? ` e conferir ${m}` : ''}`;
+}
+
+/** "1 lançamento importado · 1 já lançados à mão, agora conferidos · 2 ficaram de fora." */
+export function resultText(r: ImportResult): string {
+  let text = `${r.imported} ${r.imported === 1 ? 'lançamento importado' : 'lançamentos importados'}`;
+  if (r.reconciled > 0) text += ` · ${r.reconciled} já lançados à mão, agora conferidos`;
+  if (r.skippedDuplicates > 0) text += ` · ${r.skippedDuplicates} já existiam`;
+  if (r.skippedInvalid > 0) text += ` · ${r.skippedInvalid} ficaram de fora`;
+  if (r.ignored > 0) text += ` · ${r.ignored} ignorados (pagamento da fatura)`;
+  return `${text}.`;
+}
