@@ -99,6 +99,7 @@ constexpr TableFn kServiceTables[] = {
     card_commands,
     recurring_commands,
     budget_commands,
+    subscription_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

@@ -66,5 +66,7 @@ std::span<const Command> recurring_commands();
 
 // budgets.cpp: the month and year budgets and the seasonal items.
 std::span<const Command> budget_commands();
+// subscriptions.cpp: the subscriptions overview and the ignored subscriptions.
+std::span<const Command> subscription_commands();
 
 }  // namespace valmora::commands
