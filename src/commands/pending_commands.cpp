@@ -7,8 +7,8 @@ namespace {
 // The recognised commands whose handlers are not built yet. Remove a name here when its
 // service's table (tables.h) starts serving it; the registry test fails while a name is both.
 constexpr std::string_view kPending[] = {
-    // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (5).
-    "spending_alerts", "get_calendar", "get_forecast", "subscriptions_overview", "ignore_subscription",
+    // Recurring entries, subscriptions, boletos, calendar, forecast and alerts (3).
+    "spending_alerts", "subscriptions_overview", "ignore_subscription",
     // Reports and statements (2 of 4).
     "get_tax_report", "year_review",
 };

@@ -99,6 +99,8 @@ constexpr TableFn kServiceTables[] = {
     card_commands,
     recurring_commands,
     budget_commands,
+    calendar_commands,
+    forecast_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

@@ -67,4 +67,9 @@ std::span<const Command> recurring_commands();
 // budgets.cpp: the month and year budgets and the seasonal items.
 std::span<const Command> budget_commands();
 
+// calendar.cpp: the month calendar.
+std::span<const Command> calendar_commands();
+// forecast.cpp: the cash-flow forecast.
+std::span<const Command> forecast_commands();
+
 }  // namespace valmora::commands
