@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/recurring_rules.h"
 #include "bench/timing.h"
 #include "core/src/db/db.h"
 #include "core/src/db/speed_script.h"
@@ -36,7 +37,7 @@ using bench::median;
 using bench::ms_since;
 
 constexpr std::string_view kToday = "2024-12-31";  // the database's last day
-constexpr int kRules = 50;
+constexpr int kRules = valmora::bench::kRecurringBenchRules;
 constexpr std::string_view kFamily = "SELECT id FROM families ORDER BY created_at LIMIT 1";
 
 const valmora::commands::Command& find_command(std::string_view name) {
@@ -53,63 +54,6 @@ json run_command(valmora::db::Db& db, std::string_view name, const json& args) {
   valmora::commands::check_session_gate(db, command.name);
   valmora::commands::Ctx ctx{db};
   return command.run(ctx, args, command);
-}
-
-std::vector<std::string> ids(valmora::db::Db& db, std::string_view sql, const std::string& family) {
-  std::vector<std::string> out;
-  db.query(sql, [&](const valmora::db::Row& r) { out.push_back(r.text(0)); }, family);
-  return out;
-}
-
-// A card and 50 rules from January 2015: 30 monthly expenses (5 of them on the card), 8 monthly
-// incomes, 6 weekly expenses and 6 expenses on the 5th business day of the month.
-void add_rules(valmora::db::Db& db, const std::string& family) {
-  const auto accounts = ids(db, "SELECT id FROM accounts WHERE family_id = ?1 AND active = 1 AND type = 'checking' "
-                                "ORDER BY name, id", family);
-  const auto expenses = ids(db, "SELECT id FROM categories WHERE family_id = ?1 AND kind = 'expense' AND active = 1 "
-                                "ORDER BY name, id", family);
-  const auto incomes = ids(db, "SELECT id FROM categories WHERE family_id = ?1 AND kind = 'income' AND active = 1 "
-                               "ORDER BY name, id", family);
-  if (accounts.empty() || expenses.empty() || incomes.empty()) throw std::runtime_error("faltam contas ou categorias");
-  const json cards = run_command(db, "create_card", {{"input",
-                                                      {{"name", "Cartão das recorrências"},
-                                                       {"creditLimit", 100'000'000},
-                                                       {"closingDay", 5},
-                                                       {"dueDay", 12},
-                                                       {"paymentAccountId", accounts[0]}}}});
-  std::string card;
-  for (const json& c : cards["cards"]) {
-    if (c["name"] == "Cartão das recorrências") card = c["id"];
-  }
-  if (card.empty()) throw std::runtime_error("cartão não criado");
-
-  for (int i = 0; i < kRules; ++i) {
-    const std::string account = accounts[static_cast<std::size_t>(i) % accounts.size()];
-    json input = {{"type", "expense"},
-                  {"description", fmt::format("Recorrência {:02}", i + 1)},
-                  {"amount", 5000 + 1000 * i},
-                  {"frequency", "monthly"},
-                  {"intervalCount", 1},
-                  {"startDate", fmt::format("2015-01-{:02}", 1 + i % 28)},
-                  {"accountId", account},
-                  {"categoryId", expenses[static_cast<std::size_t>(i) % expenses.size()]}};
-    if (i < 5) {
-      input["accountId"] = nullptr;
-      input["creditCardId"] = card;
-    } else if (i < 30) {
-      input["businessShift"] = i % 2 == 0 ? "next" : "none";
-    } else if (i < 38) {
-      input["type"] = "income";
-      input["categoryId"] = incomes[static_cast<std::size_t>(i) % incomes.size()];
-      input["businessShift"] = "previous";
-    } else if (i < 44) {
-      input["frequency"] = "weekly";
-    } else {
-      input["dayRule"] = "business_day";
-      input["dayRuleN"] = 5;
-    }
-    run_command(db, "create_recurring", {{"input", input}});
-  }
 }
 
 }  // namespace
@@ -145,7 +89,7 @@ int main(int argc, char** argv) {
     valmora::db::Db db = valmora::db::Db::open(scratch);
     valmora::db::apply_speed_script(db);  // as start-up does
     const std::string family = *db.query_one(kFamily, [](const valmora::db::Row& r) { return r.text(0); });
-    add_rules(db, family);
+    valmora::bench::add_recurring_bench_rules(db, family);
     auto start = Clock::now();
     const json first = run_command(db, "sync_recurring", {{"today", kToday}});
     const double t_first = ms_since(start);

@@ -100,6 +100,8 @@ constexpr TableFn kServiceTables[] = {
     recurring_commands,
     budget_commands,
     subscription_commands,
+    calendar_commands,
+    forecast_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

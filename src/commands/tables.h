@@ -69,4 +69,9 @@ std::span<const Command> budget_commands();
 // subscriptions.cpp: the subscriptions overview and the ignored subscriptions.
 std::span<const Command> subscription_commands();
 
+// calendar.cpp: the month calendar.
+std::span<const Command> calendar_commands();
+// forecast.cpp: the cash-flow forecast.
+std::span<const Command> forecast_commands();
+
 }  // namespace valmora::commands

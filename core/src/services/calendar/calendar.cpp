@@ -1,0 +1,222 @@
+#include "core/src/services/calendar/calendar.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/src/dates/dates.h"
+#include "core/src/error/app_error.h"
+#include "core/src/money/money.h"
+#include "core/src/services/accounts/balances.h"
+#include "core/src/services/common/family_scope.h"
+#include "core/src/services/recurring/rules.h"
+#include "core/src/services/recurring/sync.h"
+
+namespace valmora::services::calendar {
+namespace {
+
+using dates::Date;
+
+constexpr std::string_view kInvalidMonth = "mês inválido";
+constexpr std::string_view kInvalidDate = "data inválida";
+
+constexpr auto kMonthEntries = R"sql(
+SELECT t.type, t.description, t.amount, t.date, t.status, a.name, d.name, c.name
+FROM transactions t
+LEFT JOIN accounts a ON a.id = t.account_id
+LEFT JOIN accounts d ON d.id = t.destination_account_id
+LEFT JOIN categories c ON c.id = t.category_id
+WHERE t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3 AND t.status <> 'cancelled'
+  AND NOT (t.type = 'expense' AND t.credit_card_id IS NOT NULL)
+ORDER BY t.date, t.created_at, t.id)sql";
+
+// The three parts of an invoice's total apart, so that the program adds them with its checks.
+constexpr auto kMonthInvoices = R"sql(
+SELECT k.name, v.due_date, v.reference_month,
+       (SELECT COALESCE(SUM(i.amount), 0) FROM installments i
+         WHERE i.invoice_id = v.id AND i.status <> 'cancelled'),
+       (SELECT COALESCE(SUM(o.amount), 0) FROM invoice_carryovers o
+         WHERE o.to_invoice_id = v.id AND o.status <> 'cancelled'),
+       (SELECT COALESCE(SUM(c.credit_amount), 0) FROM card_credits c
+         WHERE c.invoice_id = v.id AND c.status = 'active')
+FROM invoices v JOIN credit_cards k ON k.id = v.credit_card_id
+WHERE k.family_id = ?1 AND v.due_date BETWEEN ?2 AND ?3
+  AND NOT EXISTS (SELECT 1 FROM transactions p WHERE p.id = v.payment_transaction_id AND p.status <> 'cancelled')
+  AND NOT EXISTS (SELECT 1 FROM transactions q
+                  WHERE q.invoice_id = v.id AND q.type = 'card_payment' AND q.status = 'pending'))sql";
+
+constexpr auto kDebtsDue = R"sql(
+SELECT name, due_day FROM liabilities
+WHERE family_id = ?1 AND active = 1 AND due_day IS NOT NULL AND current_balance > 0
+  AND (total_installments IS NULL OR paid_installments < total_installments))sql";
+
+struct DatedItem {
+  Date date;
+  CalendarItem item;
+};
+
+Date parse_stored_date(std::string_view text) {
+  const auto d = Date::parse(text);
+  if (!d) throw invalid_input(kInvalidDate);
+  return *d;
+}
+
+std::optional<std::string> first_name(const db::Row& r, std::initializer_list<int> columns) {
+  for (const int c : columns) {
+    if (!r.is_null(c)) return r.text(c);
+  }
+  return std::nullopt;
+}
+
+void add_entries(db::Db& db, const std::string& family, const std::string& first, const std::string& last, Date today,
+                 std::vector<DatedItem>& out) {
+  db.query(
+      kMonthEntries,
+      [&](const db::Row& r) {
+        const std::string type = r.text(0);
+        const std::int64_t amount = r.int64(2);
+        const Date date = parse_stored_date(r.text(3));
+        CalendarItem item;
+        item.label = r.text(1);
+        if (r.text(4) == "confirmed") {
+          item.state = CalendarItemState::Done;
+        } else {
+          item.state = date < today ? CalendarItemState::Overdue : CalendarItemState::Planned;
+        }
+        if (type == "income" || type == "expense") {
+          item.kind = type == "income" ? CalendarItemKind::Income : CalendarItemKind::Expense;
+          item.amount = type == "income" ? amount : -amount;
+          item.detail = first_name(r, {7, 5});
+        } else if (type == "transfer") {
+          item.kind = CalendarItemKind::Transfer;
+          item.amount = 0;
+          item.detail = r.text(5) + " → " + r.text(6);
+        } else {
+          item.kind = type == "card_payment" ? CalendarItemKind::Invoice : CalendarItemKind::Investment;
+          item.amount = type == "redemption" ? amount : -amount;
+          item.detail = r.opt_text(5);
+        }
+        out.push_back({date, std::move(item)});
+      },
+      family, first, last);
+}
+
+void add_invoices(db::Db& db, const std::string& family, const std::string& first, const std::string& last,
+                  Date today, std::vector<DatedItem>& out) {
+  accounts::with_sum_overflow_check([&] {
+    db.query(
+        kMonthInvoices,
+        [&](const db::Row& r) {
+          const std::int64_t charged = money::add_money(r.int64(3), r.int64(4));
+          const std::int64_t credits = r.int64(5);
+          // Credits are never negative, so this subtraction cannot leave the range.
+          const std::int64_t total = charged - credits;
+          if (total < 1) return;
+          const Date due = parse_stored_date(r.text(1));
+          CalendarItem item;
+          item.kind = CalendarItemKind::Invoice;
+          item.state = due < today ? CalendarItemState::Overdue : CalendarItemState::Planned;
+          item.label = "Fatura " + r.text(0);
+          item.detail = dates::month_label(r.text(2));
+          item.amount = -total;
+          out.push_back({due, std::move(item)});
+        },
+        family, first, last);
+  });
+}
+
+void add_occurrences(db::Db& db, Date first, Date last, Date today, std::vector<DatedItem>& out) {
+  using recurring::RecurringType;
+  const Date from = std::max(first, today);
+  // A month wholly past has none; the rules need not be read for it.
+  if (last < from) return;
+  for (const auto& o : recurring::pending_recurring_occurrences(db, from, last)) {
+    // A card's charges show through its invoice.
+    if (o.credit_card_id) continue;
+    CalendarItem item;
+    item.state = CalendarItemState::Projected;
+    item.label = o.description;
+    item.detail = "recorrente";
+    switch (o.type) {
+      case RecurringType::Income:
+        item.kind = CalendarItemKind::Income;
+        item.amount = o.amount;
+        break;
+      case RecurringType::Expense:
+        item.kind = CalendarItemKind::Expense;
+        item.amount = -o.amount;
+        break;
+      case RecurringType::Transfer:
+        item.kind = CalendarItemKind::Transfer;
+        item.amount = 0;
+        break;
+    }
+    out.push_back({o.date, std::move(item)});
+  }
+}
+
+void add_debts(db::Db& db, const std::string& family, Date first, std::vector<DatedItem>& out) {
+  const int month_days = dates::days_in_month(first.year, first.month);
+  db.query(
+      kDebtsDue,
+      [&](const db::Row& r) {
+        const int day = static_cast<int>(std::min<std::int64_t>(r.int64(1), month_days));
+        CalendarItem item;
+        item.kind = CalendarItemKind::Debt;
+        item.state = CalendarItemState::Planned;
+        item.label = "Parcela " + r.text(0);
+        out.push_back({Date{first.year, first.month, std::max(day, 1)}, std::move(item)});
+      },
+      family);
+}
+
+}  // namespace
+
+MonthCalendar month_calendar(db::Db& db, std::string_view month, std::string_view today_text) {
+  const std::string first_text = std::string(month) + "-01";
+  const auto first = Date::parse(first_text);
+  if (!first) throw invalid_input(kInvalidMonth);
+  const auto next = first->month == 12 ? Date::from_ymd(first->year + 1, 1, 1)
+                                       : Date::from_ymd(first->year, first->month + 1, 1);
+  if (!next) throw invalid_input(kInvalidMonth);
+  const Date last = dates::add_days(*next, -1);
+  const auto today = Date::parse(today_text);
+  if (!today) throw invalid_input("a data de hoje é inválida");
+  const std::string family = current_family_id(db);
+  const std::string last_text = dates::format_date(last);
+
+  std::vector<DatedItem> items;
+  add_entries(db, family, first_text, last_text, *today, items);
+  add_invoices(db, family, first_text, last_text, *today, items);
+  add_occurrences(db, *first, last, *today, items);
+  add_debts(db, family, *first, items);
+  std::stable_sort(items.begin(), items.end(), [](const DatedItem& a, const DatedItem& b) { return a.date < b.date; });
+
+  MonthCalendar out;
+  out.month = std::string(month);
+  money::MoneySum total_in;
+  money::MoneySum total_out;
+  for (const DatedItem& d : items) {
+    if (!d.item.amount) continue;
+    if (*d.item.amount > 0) {
+      total_in.add(*d.item.amount);
+    } else {
+      // Every amount here is a stored positive amount negated, so its absolute value fits.
+      total_out.add(-*d.item.amount);
+    }
+  }
+  out.total_in = total_in.total();
+  out.total_out = total_out.total();
+  for (DatedItem& d : items) {
+    const std::int64_t amount = d.item.amount.value_or(0);
+    const std::string date = dates::format_date(d.date);
+    if (out.days.empty() || out.days.back().date != date) {
+      out.days.push_back({date, {}, amount});
+    } else {
+      out.days.back().net = money::add_money(out.days.back().net, amount);
+    }
+    out.days.back().items.push_back(std::move(d.item));
+  }
+  return out;
+}
+
+}  // namespace valmora::services::calendar

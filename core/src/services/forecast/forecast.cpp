@@ -1,0 +1,239 @@
+#include "core/src/services/forecast/forecast.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "core/src/dates/clock.h"
+#include "core/src/error/app_error.h"
+#include "core/src/money/money.h"
+#include "core/src/services/accounts/balances.h"
+#include "core/src/services/cards/invoices.h"
+#include "core/src/services/common/family_scope.h"
+#include "core/src/services/recurring/rules.h"
+#include "core/src/services/recurring/sync.h"
+
+namespace valmora::services::forecast {
+namespace {
+
+using dates::Date;
+using dates::YearMonth;
+
+constexpr auto kActiveAccounts = R"sql(SELECT id FROM accounts WHERE family_id = ?1 AND active = 1)sql";
+
+constexpr auto kPendingEntries = R"sql(
+SELECT type, amount, date, account_id, destination_account_id FROM transactions
+WHERE family_id = ?1 AND status = 'pending' AND date <= ?2 AND credit_card_id IS NULL)sql";
+
+constexpr auto kInstallmentsToPay = R"sql(
+SELECT i.amount, i.due_date FROM installments i
+JOIN invoices v ON v.id = i.invoice_id
+JOIN credit_cards k ON k.id = v.credit_card_id
+WHERE k.family_id = ?1 AND i.status = 'pending' AND i.due_date <= ?2)sql";
+
+constexpr auto kCarryoversToPay = R"sql(
+SELECT o.amount, v.due_date FROM invoice_carryovers o
+JOIN invoices v ON v.id = o.to_invoice_id
+JOIN credit_cards k ON k.id = v.credit_card_id
+WHERE k.family_id = ?1 AND o.status = 'pending' AND v.due_date <= ?2)sql";
+
+constexpr auto kCreditsOnUnpaidInvoices = R"sql(
+SELECT c.credit_amount, v.due_date FROM card_credits c
+JOIN invoices v ON v.id = c.invoice_id
+JOIN credit_cards k ON k.id = v.credit_card_id
+WHERE k.family_id = ?1 AND c.status = 'active' AND c.credit_amount > 0 AND v.due_date <= ?2
+  AND NOT EXISTS (SELECT 1 FROM transactions p WHERE p.id = v.payment_transaction_id AND p.status <> 'cancelled'))sql";
+
+Date parse_stored_date(std::string_view text) {
+  const auto d = Date::parse(text);
+  if (!d) throw invalid_input("data inválida");
+  return *d;
+}
+
+// −amount, for amounts whose negation may not fit (a sum of credits).
+std::int64_t negated(std::int64_t amount) {
+  if (amount == std::numeric_limits<std::int64_t>::min()) throw invalid_input(money::kSumOverflowMessage);
+  return -amount;
+}
+
+// Collects the flows in the order of the steps; every date is moved up to today.
+class FlowCollector {
+ public:
+  FlowCollector(Date today, const std::set<std::string>& active) : today_(today), active_(active) {}
+
+  void add(std::int64_t amount, Date date, FlowKind kind) { flows_.push_back({amount, std::max(date, today_), kind}); }
+
+  bool is_active(const std::optional<std::string>& account) const {
+    return account && active_.contains(*account);
+  }
+
+  // A movement between the accounts: counted only when it crosses the edge of the active set.
+  void add_transfer(std::int64_t amount, Date date, const std::optional<std::string>& source,
+                    const std::optional<std::string>& destination) {
+    const bool from_active = is_active(source);
+    const bool to_active = is_active(destination);
+    if (from_active == to_active) return;
+    add(from_active ? -amount : amount, date, FlowKind::Transfer);
+  }
+
+  std::vector<ForecastFlow>& flows() { return flows_; }
+
+ private:
+  Date today_;
+  const std::set<std::string>& active_;
+  std::vector<ForecastFlow> flows_;
+};
+
+void add_pending_entries(db::Db& db, const std::string& family, const std::string& end, FlowCollector& out) {
+  db.query(
+      kPendingEntries,
+      [&](const db::Row& r) {
+        const std::string type = r.text(0);
+        const std::int64_t amount = r.int64(1);
+        const Date date = parse_stored_date(r.text(2));
+        const auto account = r.opt_text(3);
+        if (type == "transfer") {
+          out.add_transfer(amount, date, account, r.opt_text(4));
+          return;
+        }
+        if (!out.is_active(account)) return;
+        if (type == "income") {
+          out.add(amount, date, FlowKind::Income);
+        } else if (type == "expense") {
+          out.add(amount, date, FlowKind::Expense);
+        } else if (type == "investment") {
+          out.add(-amount, date, FlowKind::Transfer);
+        } else if (type == "redemption") {
+          out.add(amount, date, FlowKind::Transfer);
+        }
+      },
+      family, end);
+}
+
+// Installments and carry-overs (+) and credits (−), each on its invoice's or its own due date.
+void add_card_rows(db::Db& db, std::string_view sql, bool credit, const std::string& family, const std::string& end,
+                   FlowCollector& out) {
+  db.query(
+      sql,
+      [&](const db::Row& r) {
+        const std::int64_t amount = r.int64(0);
+        out.add(credit ? -amount : amount, parse_stored_date(r.text(1)), FlowKind::Card);
+      },
+      family, end);
+}
+
+void add_occurrences(db::Db& db, Date today, Date end, FlowCollector& out) {
+  using recurring::RecurringType;
+  for (const auto& o : recurring::pending_recurring_occurrences(db, today, end)) {
+    if (o.credit_card_id) {
+      const Date due = cards::card_due_date_for_date(db, *o.credit_card_id, o.date);
+      if (end < due) continue;
+      out.add(o.amount, due, FlowKind::Card);
+      continue;
+    }
+    switch (o.type) {
+      case RecurringType::Income:
+        if (out.is_active(o.account_id)) out.add(o.amount, o.date, FlowKind::Income);
+        break;
+      case RecurringType::Expense:
+        if (out.is_active(o.account_id)) out.add(o.amount, o.date, FlowKind::Expense);
+        break;
+      case RecurringType::Transfer:
+        out.add_transfer(o.amount, o.date, o.account_id, o.destination_account_id);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+Date month_end_after(Date date, std::uint32_t n) {
+  const YearMonth month = YearMonth::of(date).plus_months(n);
+  if (month.year > dates::kMaxDate.year) throw invalid_input("período fora do calendário");
+  return month.last_day();
+}
+
+std::int64_t sum_flows_of_month(const std::vector<ForecastFlow>& flows, std::string_view month, FlowKind kind) {
+  const auto key = YearMonth::parse(month);
+  return money::sum_money_if(
+      flows, [&](const ForecastFlow& f) { return f.kind == kind && key && YearMonth::of(f.date) == *key; },
+      &ForecastFlow::amount);
+}
+
+Forecast cash_flow_forecast(db::Db& db, std::uint32_t months, std::string_view today_text) {
+  if (months < 1 || months > kMaxForecastMonths) {
+    throw invalid_input(fmt::format("a previsão vai de 1 a {} meses", kMaxForecastMonths));
+  }
+  const Date today = dates::parse_today(today_text);
+  const Date end = month_end_after(today, months - 1);
+  const std::string end_text = dates::format_date(end);
+  const std::string family = current_family_id(db);
+
+  Forecast out;
+  std::set<std::string> active;
+  db.query(kActiveAccounts, [&](const db::Row& r) { active.insert(r.text(0)); }, family);
+  money::MoneySum opening;
+  for (const std::string& id : active) opening.add(accounts::account_balance(db, id).current);
+  out.opening = opening.total();
+
+  FlowCollector collector(today, active);
+  accounts::with_sum_overflow_check([&] {
+    add_pending_entries(db, family, end_text, collector);
+    add_card_rows(db, kInstallmentsToPay, false, family, end_text, collector);
+    add_card_rows(db, kCarryoversToPay, false, family, end_text, collector);
+    add_card_rows(db, kCreditsOnUnpaidInvoices, true, family, end_text, collector);
+  });
+  add_occurrences(db, today, end, collector);
+  const std::vector<ForecastFlow>& flows = collector.flows();
+
+  std::int64_t opening_of_month = out.opening;
+  for (std::uint32_t i = 0; i < months; ++i) {
+    ForecastMonth m;
+    m.month = dates::format_month_key(month_end_after(today, i));
+    m.opening = opening_of_month;
+    m.income = sum_flows_of_month(flows, m.month, FlowKind::Income);
+    m.expense = sum_flows_of_month(flows, m.month, FlowKind::Expense);
+    m.card_invoices = sum_flows_of_month(flows, m.month, FlowKind::Card);
+    m.transfers = sum_flows_of_month(flows, m.month, FlowKind::Transfer);
+    m.closing = money::MoneySum()
+                    .add(m.opening)
+                    .add(m.income)
+                    .add(negated(m.expense))
+                    .add(negated(m.card_invoices))
+                    .add(m.transfers)
+                    .total();
+    opening_of_month = m.closing;
+    out.months.push_back(std::move(m));
+  }
+
+  std::map<Date, std::int64_t> changes{{today, 0}};
+  for (const ForecastFlow& f : flows) {
+    const bool adds = f.kind == FlowKind::Income || f.kind == FlowKind::Transfer;
+    std::int64_t& day = changes[f.date];
+    day = money::add_money(day, adds ? f.amount : negated(f.amount));
+  }
+  std::int64_t balance = out.opening;
+  std::optional<LowPoint> lowest;
+  for (const auto& [date, change] : changes) {
+    balance = money::add_money(balance, change);
+    if (!lowest || balance < lowest->balance) lowest = LowPoint{dates::format_date(date), balance};
+  }
+  if (balance != out.months.back().closing) {
+    throw integrity_error(fmt::format("a previsão não fechou: {} ≠ {}", balance, out.months.back().closing));
+  }
+
+  out.income = money::sum_money(out.months, &ForecastMonth::income);
+  out.expense = money::sum_money(out.months, &ForecastMonth::expense);
+  out.card_invoices = money::sum_money(out.months, &ForecastMonth::card_invoices);
+  out.transfers = money::sum_money(out.months, &ForecastMonth::transfers);
+  out.closing = out.months.back().closing;
+  out.lowest = *lowest;
+  out.goes_negative = out.lowest.balance < 0;
+  return out;
+}
+
+}  // namespace valmora::services::forecast
