@@ -23,6 +23,7 @@ import { family } from '../../stores/family';
 import * as ledger from '../../stores/ledger';
 import { loadTags } from '../../stores/tags';
 import { BoletoCard } from './BoletoCard';
+import { EntryFilters } from './EntryFilters';
 import { EntryForm } from './EntryForm';
 import { EntryRow } from './EntryRow';
 import { type CopyKind, type EntryDraft, draftFrom, newEntryDraft } from './entryDraft';
@@ -216,14 +217,7 @@ export function EntriesPage() {
         )}
         <Card>
           <CardContent class="vm-entries-list-card">
-            {Object.values(ledger.ledgerFilters.value).some((v) => v !== undefined && v !== null && v !== '' && v !== false) && (
-              <p class="vm-entries-filtered vm-muted">
-                Lista filtrada.
-                <Button size="sm" variant="ghost" onClick={() => ledger.setFilters({}).catch(fail)}>
-                  Limpar filtros
-                </Button>
-              </p>
-            )}
+            <EntryFilters accounts={allAccounts} categories={list} members={members} onError={fail} />
             {items === null ? (
               <Loader />
             ) : items.length === 0 ? (
