@@ -39,6 +39,9 @@ interface EntryRowProps {
   members: { userId: string; name: string }[];
   today: string;
   onCopy: (kind: CopyKind, entry: TransactionView) => void;
+  /** In selection mode, whether the entry is selected; undefined outside it. */
+  picked?: boolean;
+  onPick?: () => void;
 }
 
 type RowState = 'viewing' | 'editing' | 'cancelling';
@@ -83,7 +86,7 @@ function KindIcon({ e }: { e: TransactionView }) {
   );
 }
 
-export function EntryRow({ entry: e, accounts, categories, members, today, onCopy }: EntryRowProps) {
+export function EntryRow({ entry: e, accounts, categories, members, today, onCopy, picked, onPick }: EntryRowProps) {
   const [state, setState] = useState<RowState>('viewing');
   const [offer, setOffer] = useState(false);
   const action = useAction();
@@ -135,6 +138,9 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
   return (
     <li class={cancelled ? 'vm-entry-row vm-entry-row-cancelled' : 'vm-entry-row'}>
       <div class="vm-entry-line">
+        {picked !== undefined && !cancelled && (
+          <input type="checkbox" class="vm-entry-pick" aria-label={`Selecionar ${e.description}`} checked={picked} onChange={onPick} />
+        )}
         <KindIcon e={e} />
         <div class="vm-entry-main">
           <p class="vm-entry-first">
