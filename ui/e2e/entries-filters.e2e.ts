@@ -34,6 +34,7 @@ afterAll(async () => {
 
 const period = (page: Page) => page.locator('.vm-entries-period');
 const chip = (page: Page, name: string) => page.getByRole('toolbar', { name: 'Filtros salvos' }).getByRole('button', { name, exact: true });
+const filterRow = (page: Page) => page.locator('.vm-filter-row');
 const saveThis = (page: Page) => page.getByRole('button', { name: 'Salvar este filtro' });
 
 async function saveAs(page: Page, name: string): Promise<void> {
@@ -132,7 +133,7 @@ describe('entry filters', () => {
   it('recognises a filter chosen as type then search as its own saved copy', async () => {
     const { page, sent } = await openEntries(browser, valmora, TODAY);
     await entriesShown(page);
-    await page.getByLabel('Filtrar por tipo').selectOption({ label: 'Despesas' });
+    await filterRow(page).getByRole('combobox', { name: 'Tipo' }).selectOption({ label: 'Despesas' });
     await page.getByRole('textbox', { name: 'Buscar', exact: true }).pressSequentially('Fei');
     await entryRow(page, 'Padaria').waitFor({ state: 'detached' });
     await entryRow(page, 'Feira').waitFor();
@@ -159,7 +160,7 @@ describe('entry filters', () => {
     ]) {
       const { page } = await openEntries(browser, valmora, TODAY, { viewport: { width, height } });
       await entriesShown(page);
-      await page.getByLabel('Filtrar por tipo').selectOption({ label: 'Despesas' });
+      await filterRow(page).getByRole('combobox', { name: 'Tipo' }).selectOption({ label: 'Despesas' });
       await page.getByRole('button', { name: 'Mais filtros' }).click();
       await page.getByRole('button', { name: 'Mercado' }).click();
       await page.getByRole('button', { name: 'Mais filtros (1)' }).waitFor();

@@ -365,7 +365,7 @@ describe('entries page', () => {
     await page.goto(`${valmora.url}#/lancamentos?tag=${viagem}`);
     await row(page, 'Reserva').waitFor({ state: 'detached' });
     await row(page, 'Hotel').waitFor();
-    expect(await page.getByLabel('Filtrar por tag').inputValue()).toBe(viagem);
+    expect(await page.locator('.vm-filter-row').getByRole('combobox', { name: 'Tag' }).inputValue()).toBe(viagem);
     expect(await page.evaluate(() => window.location.hash)).toBe('#/lancamentos');
     await page.getByRole('button', { name: 'Limpar filtros' }).click();
     await row(page, 'Reserva').waitFor();

@@ -162,6 +162,8 @@ function SavedFiltersBar({ onError }: { onError: (err: unknown) => void }) {
   );
 }
 
+// The drop-downs are named by their title, not by a label, so that they never answer for the
+// entry form's fields of the same name.
 function FilterRow({ accounts, categories, members, onError }: FiltersProps) {
   const filters = ledger.ledgerFilters.value;
   const setKey = useSetKey(onError);
@@ -177,7 +179,7 @@ function FilterRow({ accounts, categories, members, onError }: FiltersProps) {
     <>
       <div class="vm-filter-row">
         <SearchBox onError={onError} />
-        <Select aria-label="Filtrar por tipo" class="vm-filter-select" value={filters.type ?? ''} onChange={choose('type')}>
+        <Select title="Tipo" class="vm-filter-select" value={filters.type ?? ''} onChange={choose('type')}>
           <option value="">Todos os tipos</option>
           {TYPES.map(([type, label]) => (
             <option key={type} value={type}>
@@ -185,7 +187,7 @@ function FilterRow({ accounts, categories, members, onError }: FiltersProps) {
             </option>
           ))}
         </Select>
-        <Select aria-label="Filtrar por conta" class="vm-filter-select" value={filters.accountId ?? ''} onChange={choose('accountId')}>
+        <Select title="Conta" class="vm-filter-select" value={filters.accountId ?? ''} onChange={choose('accountId')}>
           <option value="">Todas as contas</option>
           {accounts.map((a) => (
             <option key={a.id} value={a.id}>
@@ -193,7 +195,7 @@ function FilterRow({ accounts, categories, members, onError }: FiltersProps) {
             </option>
           ))}
         </Select>
-        <Select aria-label="Filtrar por categoria" class="vm-filter-select" value={filters.categoryId ?? ''} onChange={choose('categoryId')}>
+        <Select title="Categoria" class="vm-filter-select" value={filters.categoryId ?? ''} onChange={choose('categoryId')}>
           <option value="">Todas as categorias</option>
           {byPath.map((c) => (
             <option key={c.id} value={c.id}>
@@ -201,7 +203,7 @@ function FilterRow({ accounts, categories, members, onError }: FiltersProps) {
             </option>
           ))}
         </Select>
-        <Select aria-label="Filtrar por responsável" class="vm-filter-select" value={filters.responsibleUserId ?? ''} onChange={choose('responsibleUserId')} {...familyOnly}>
+        <Select title="Responsável" class="vm-filter-select" value={filters.responsibleUserId ?? ''} onChange={choose('responsibleUserId')} {...familyOnly}>
           <option value="">Todos os responsáveis</option>
           {members.map((m) => (
             <option key={m.userId} value={m.userId}>
@@ -218,7 +220,7 @@ function FilterRow({ accounts, categories, members, onError }: FiltersProps) {
           Não conferidos
         </label>
         {tagList.length > 0 && (
-          <Select aria-label="Filtrar por tag" class="vm-filter-select" value={filters.tagId ?? ''} onChange={choose('tagId')}>
+          <Select title="Tag" class="vm-filter-select" value={filters.tagId ?? ''} onChange={choose('tagId')}>
             <option value="">Todas as tags</option>
             {tagList.map((t) => (
               <option key={t.id} value={t.id}>
@@ -318,10 +320,10 @@ function MoreFilters({ categories, members, onError }: { categories: Category[];
           </div>
         </div>
         <div class="vm-field">
-          <label class="vm-label" for="filtro-projeto">
+          <span class="vm-label" aria-hidden="true">
             Projeto
-          </label>
-          <Select id="filtro-projeto" value={filters.projectId ?? ''} onChange={(e) => setKey('projectId', e.currentTarget.value || undefined)}>
+          </span>
+          <Select title="Projeto" value={filters.projectId ?? ''} onChange={(e) => setKey('projectId', e.currentTarget.value || undefined)}>
             <option value="">Todos</option>
             {projects.map((p) => (
               <option key={p.id} value={p.id}>
@@ -331,10 +333,10 @@ function MoreFilters({ categories, members, onError }: { categories: Category[];
           </Select>
         </div>
         <div class="vm-field" {...familyOnly}>
-          <label class="vm-label" for="filtro-autor">
+          <span class="vm-label" aria-hidden="true">
             Lançado por
-          </label>
-          <Select id="filtro-autor" value={filters.createdBy ?? ''} onChange={(e) => setKey('createdBy', e.currentTarget.value || undefined)}>
+          </span>
+          <Select title="Lançado por" value={filters.createdBy ?? ''} onChange={(e) => setKey('createdBy', e.currentTarget.value || undefined)}>
             <option value="">Qualquer pessoa</option>
             {members.map((m) => (
               <option key={m.userId} value={m.userId}>
@@ -351,7 +353,7 @@ function MoreFilters({ categories, members, onError }: { categories: Category[];
         {flag('withBoleto', 'Com boleto')}
       </div>
       {mains.length > 0 && (
-        <div class="vm-filter-cats" role="group" aria-label="Categorias (as subcategorias entram junto)">
+        <div class="vm-filter-cats">
           <span class="vm-label">Categorias (as subcategorias entram junto)</span>
           <div class="vm-filter-chips">
             {mains.map((c) => {

@@ -11,6 +11,7 @@ import {
   Copy,
   CreditCard,
   LineChart,
+  Paperclip,
   Pencil,
   X,
 } from 'lucide-preact';
@@ -26,6 +27,8 @@ import { href } from '../../lib/router';
 import { categoryPath } from '../../stores/categories';
 import * as ledger from '../../stores/ledger';
 import { BoletoCopy } from './BoletoCopy';
+import { EntryBadges } from './EntryBadges';
+import { EntryDetails } from './EntryDetails';
 import { EntryForm } from './EntryForm';
 import { RuleOffer } from './RuleOffer';
 import { ruleCommands } from '../../api/rules';
@@ -89,6 +92,7 @@ function KindIcon({ e }: { e: TransactionView }) {
 export function EntryRow({ entry: e, accounts, categories, members, today, onCopy, picked, onPick }: EntryRowProps) {
   const [state, setState] = useState<RowState>('viewing');
   const [offer, setOffer] = useState(false);
+  const [details, setDetails] = useState(false);
   const action = useAction();
 
   // Saves the edit; a new category may offer a rule: at once for an imported entry, else when
@@ -147,6 +151,7 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
             <span class={cancelled ? 'vm-entry-desc vm-entry-cancelled' : 'vm-entry-desc'}>{e.description}</span>
             {e.status === 'pending' && <span class="vm-entry-badge vm-entry-badge-warning">Previsto</span>}
             {cancelled && <span class="vm-entry-badge">Cancelado</span>}
+            <EntryBadges entry={e} />
             {e.tags.map((t) => (
               <span key={t.id} class="vm-entry-badge vm-entry-tag">
                 {t.name}
@@ -167,6 +172,19 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
         </div>
         <div class="vm-entry-end">
           {!cancelled && e.boletoCode && <BoletoCopy code={e.boletoCode} />}
+          {!cancelled && (
+            <Button
+              size="icon"
+              variant="ghost"
+              class={details ? 'vm-entry-details-open' : undefined}
+              title="Projeto, comprovantes e divisão"
+              aria-label="Projeto, comprovantes e divisão"
+              aria-expanded={details}
+              onClick={() => setDetails(!details)}
+            >
+              <Paperclip size={16} aria-hidden="true" />
+            </Button>
+          )}
           {!cancelled && (
             <Button
               size="icon"
@@ -230,6 +248,7 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
         </div>
       </div>
       <ErrorLine text={action.error} />
+      {details && !cancelled && <EntryDetails entry={e} members={members} onChanged={ledger.load} />}
       {offer && (
         <RuleOffer
           idPrefix={`lanc-${e.id}`}
