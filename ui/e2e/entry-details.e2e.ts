@@ -182,7 +182,7 @@ describe('entry details panel', () => {
     ]) {
       const { page } = await openDetails(viewport);
       const jantar = await open(page, 'Jantar');
-      await jantar.getByRole('list', { name: 'Comprovantes' }).waitFor();
+      await jantar.getByRole('button', { name: 'Anexar arquivo…' }).waitFor();
       await jantar.getByRole('button', { name: 'Dividir igualmente' }).click();
       expect(await scrollsSideways(page)).toBe(false);
       if (process.env.VALMORA_SHOTS) {
