@@ -363,9 +363,9 @@ describe('entries page', () => {
     await row(page, 'Hotel').getByText('viagem', { exact: true }).waitFor();
 
     await page.goto(`${valmora.url}#/lancamentos?tag=${viagem}`);
-    await page.getByText('Lista filtrada.').waitFor();
     await row(page, 'Reserva').waitFor({ state: 'detached' });
     await row(page, 'Hotel').waitFor();
+    expect(await page.locator('.vm-filter-row').getByRole('combobox', { name: 'Tag' }).inputValue()).toBe(viagem);
     expect(await page.evaluate(() => window.location.hash)).toBe('#/lancamentos');
     await page.getByRole('button', { name: 'Limpar filtros' }).click();
     await row(page, 'Reserva').waitFor();

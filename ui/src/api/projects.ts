@@ -58,4 +58,7 @@ export const projectCommands = {
   update: (id: string, input: ProjectInput) => call<ProjectSummary[]>('update_project', { id, input }),
   setActive: (id: string, active: boolean) => call<ProjectSummary[]>('set_project_active', { id, active }),
   remove: (id: string) => call<ProjectSummary[]>('delete_project', { id }),
+  /** Puts entries in a project (null takes them out); answers how many changed. */
+  assign: (transactionIds: string[], projectId: string | null) =>
+    call<number>('assign_project', { transactionIds, projectId }),
 };

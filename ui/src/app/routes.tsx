@@ -20,6 +20,7 @@ import { RulesPage } from '../pages/settings/RulesPage';
 import { SecurityPage } from '../pages/settings/SecurityPage';
 import { SettingsPage } from '../pages/settings/SettingsPage';
 import { TagsPage } from '../pages/settings/TagsPage';
+import { SharingPage } from '../pages/sharing/SharingPage';
 
 export interface Route {
   path: string;
@@ -35,7 +36,7 @@ export const ROUTES: readonly Route[] = [
   { path: '/lancamentos', title: 'Lançamentos', page: EntriesPage },
   { path: '/lancamentos/recorrentes', title: 'Lançamentos recorrentes' },
   { path: '/lancamentos/assinaturas', title: 'Assinaturas' },
-  { path: '/lancamentos/divisao', title: 'Divisão na família' },
+  { path: '/lancamentos/divisao', title: 'Divisão na família', page: SharingPage },
   { path: '/calendario', title: 'Calendário' },
   { path: '/contas', title: 'Contas', page: AccountsPage },
   { path: '/cartoes', title: 'Cartões' },

@@ -23,6 +23,8 @@ import { family } from '../../stores/family';
 import * as ledger from '../../stores/ledger';
 import { loadTags } from '../../stores/tags';
 import { BoletoCard } from './BoletoCard';
+import { BulkBar } from './BulkBar';
+import { EntryFilters } from './EntryFilters';
 import { EntryForm } from './EntryForm';
 import { EntryRow } from './EntryRow';
 import { type CopyKind, type EntryDraft, draftFrom, newEntryDraft } from './entryDraft';
@@ -58,6 +60,9 @@ export function EntriesPage() {
   const [boletoOpen, setBoletoOpen] = useState(false);
   // One text at a time above the summary, until "Ok".
   const [notice, setNotice] = useState<string | null>(null);
+  // Selection mode and the ids chosen in it, in the order they were chosen.
+  const [selecting, setSelecting] = useState(false);
+  const [selected, setSelected] = useState<string[]>([]);
 
   const fail = (err: unknown) => setFailure(errorText(err));
   useEffect(() => {
@@ -151,6 +156,8 @@ export function EntriesPage() {
     const summary = ledger.ledgerSummary.value;
     const items = ledger.ledgerItems.value;
     const period = range ? 'período' : 'mês';
+    const selectable = (items ?? []).filter((e) => e.status !== 'cancelled').map((e) => e.id);
+    const pick = (id: string) => setSelected((now) => (now.includes(id) ? now.filter((x) => x !== id) : [...now, id]));
     body = (
       <>
         <OverdueBanner onSettled={() => ledger.load().catch(fail)} />
@@ -216,13 +223,30 @@ export function EntriesPage() {
         )}
         <Card>
           <CardContent class="vm-entries-list-card">
-            {Object.values(ledger.ledgerFilters.value).some((v) => v !== undefined && v !== null && v !== '' && v !== false) && (
-              <p class="vm-entries-filtered vm-muted">
-                Lista filtrada.
-                <Button size="sm" variant="ghost" onClick={() => ledger.setFilters({}).catch(fail)}>
-                  Limpar filtros
-                </Button>
-              </p>
+            <EntryFilters accounts={allAccounts} categories={list} members={members} onError={fail} />
+            {items !== null && items.length > 0 && (
+              <Button
+                size="sm"
+                variant="ghost"
+                class="vm-entries-select"
+                onClick={() => {
+                  setSelecting(!selecting);
+                  setSelected([]);
+                }}
+              >
+                {selecting ? 'Sair da seleção' : 'Selecionar vários'}
+              </Button>
+            )}
+            {selecting && (
+              <BulkBar
+                selected={selected}
+                selectable={selectable}
+                onSelectAll={() => setSelected([...selected, ...selectable.filter((id) => !selected.includes(id))])}
+                onClear={() => setSelected([])}
+                accounts={allAccounts}
+                categories={list}
+                members={members}
+              />
             )}
             {items === null ? (
               <Loader />
@@ -236,7 +260,17 @@ export function EntriesPage() {
                   <h2 class="vm-entries-date">{formatDate(group.date)}</h2>
                   <ul class="vm-entries-list" aria-label={`Lançamentos de ${formatDate(group.date)}`}>
                     {group.entries.map((e) => (
-                      <EntryRow key={e.id} entry={e} accounts={allAccounts} categories={list} members={members} today={today()} onCopy={openCopy} />
+                      <EntryRow
+                        key={e.id}
+                        entry={e}
+                        accounts={allAccounts}
+                        categories={list}
+                        members={members}
+                        today={today()}
+                        onCopy={openCopy}
+                        picked={selecting ? selected.includes(e.id) : undefined}
+                        onPick={() => pick(e.id)}
+                      />
                     ))}
                   </ul>
                 </section>

@@ -11,6 +11,7 @@ import {
   Copy,
   CreditCard,
   LineChart,
+  Paperclip,
   Pencil,
   X,
 } from 'lucide-preact';
@@ -26,6 +27,8 @@ import { href } from '../../lib/router';
 import { categoryPath } from '../../stores/categories';
 import * as ledger from '../../stores/ledger';
 import { BoletoCopy } from './BoletoCopy';
+import { EntryBadges } from './EntryBadges';
+import { EntryDetails } from './EntryDetails';
 import { EntryForm } from './EntryForm';
 import { RuleOffer } from './RuleOffer';
 import { ruleCommands } from '../../api/rules';
@@ -39,6 +42,9 @@ interface EntryRowProps {
   members: { userId: string; name: string }[];
   today: string;
   onCopy: (kind: CopyKind, entry: TransactionView) => void;
+  /** In selection mode, whether the entry is selected; undefined outside it. */
+  picked?: boolean;
+  onPick?: () => void;
 }
 
 type RowState = 'viewing' | 'editing' | 'cancelling';
@@ -83,9 +89,10 @@ function KindIcon({ e }: { e: TransactionView }) {
   );
 }
 
-export function EntryRow({ entry: e, accounts, categories, members, today, onCopy }: EntryRowProps) {
+export function EntryRow({ entry: e, accounts, categories, members, today, onCopy, picked, onPick }: EntryRowProps) {
   const [state, setState] = useState<RowState>('viewing');
   const [offer, setOffer] = useState(false);
+  const [details, setDetails] = useState(false);
   const action = useAction();
 
   // Saves the edit; a new category may offer a rule: at once for an imported entry, else when
@@ -135,12 +142,16 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
   return (
     <li class={cancelled ? 'vm-entry-row vm-entry-row-cancelled' : 'vm-entry-row'}>
       <div class="vm-entry-line">
+        {picked !== undefined && !cancelled && (
+          <input type="checkbox" class="vm-entry-pick" aria-label={`Selecionar ${e.description}`} checked={picked} onChange={onPick} />
+        )}
         <KindIcon e={e} />
         <div class="vm-entry-main">
           <p class="vm-entry-first">
             <span class={cancelled ? 'vm-entry-desc vm-entry-cancelled' : 'vm-entry-desc'}>{e.description}</span>
             {e.status === 'pending' && <span class="vm-entry-badge vm-entry-badge-warning">Previsto</span>}
             {cancelled && <span class="vm-entry-badge">Cancelado</span>}
+            <EntryBadges entry={e} />
             {e.tags.map((t) => (
               <span key={t.id} class="vm-entry-badge vm-entry-tag">
                 {t.name}
@@ -161,6 +172,19 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
         </div>
         <div class="vm-entry-end">
           {!cancelled && e.boletoCode && <BoletoCopy code={e.boletoCode} />}
+          {!cancelled && (
+            <Button
+              size="icon"
+              variant="ghost"
+              class={details ? 'vm-entry-details-open' : undefined}
+              title="Projeto, comprovantes e divisão"
+              aria-label="Projeto, comprovantes e divisão"
+              aria-expanded={details}
+              onClick={() => setDetails(!details)}
+            >
+              <Paperclip size={16} aria-hidden="true" />
+            </Button>
+          )}
           {!cancelled && (
             <Button
               size="icon"
@@ -224,6 +248,7 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
         </div>
       </div>
       <ErrorLine text={action.error} />
+      {details && !cancelled && <EntryDetails entry={e} members={members} onChanged={ledger.load} />}
       {offer && (
         <RuleOffer
           idPrefix={`lanc-${e.id}`}
