@@ -58,4 +58,6 @@ export const projectCommands = {
   update: (id: string, input: ProjectInput) => call<ProjectSummary[]>('update_project', { id, input }),
   setActive: (id: string, active: boolean) => call<ProjectSummary[]>('set_project_active', { id, active }),
   remove: (id: string) => call<ProjectSummary[]>('delete_project', { id }),
+  /** Sets the project of the entries, or clears it with null. */
+  assign: (transactionIds: string[], projectId: string | null) => call<unknown>('assign_project', { transactionIds, projectId }),
 };

@@ -25,6 +25,7 @@ import { loadTags } from '../../stores/tags';
 import { BoletoCard } from './BoletoCard';
 import { EntryForm } from './EntryForm';
 import { EntryRow } from './EntryRow';
+import { saveNew } from './entrySubmit';
 import { type CopyKind, type EntryDraft, draftFrom, newEntryDraft } from './entryDraft';
 import './entries.css';
 
@@ -148,6 +149,7 @@ export function EntriesPage() {
   } else {
     const members = family.value?.members ?? [];
     const allAccounts = accounts.overview.value.accounts;
+    const cardList = cards.overview.value?.cards ?? [];
     const summary = ledger.ledgerSummary.value;
     const items = ledger.ledgerItems.value;
     const period = range ? 'período' : 'mês';
@@ -202,12 +204,13 @@ export function EntriesPage() {
                 idPrefix="lanc-novo"
                 initial={draft}
                 accounts={allAccounts}
+                cards={cardList}
                 categories={list}
                 members={members}
                 submitLabel="Lançar"
-                onSubmit={async (input) => {
-                  await ledger.create(input);
-                  if (monthOf(input.date) !== ledger.ledgerMonth.value) await ledger.setMonth(monthOf(input.date));
+                onSubmit={async (submit) => {
+                  const said = await saveNew(submit);
+                  if (said) setNotice(said);
                 }}
                 onClose={() => setDraft(null)}
               />
@@ -236,7 +239,7 @@ export function EntriesPage() {
                   <h2 class="vm-entries-date">{formatDate(group.date)}</h2>
                   <ul class="vm-entries-list" aria-label={`Lançamentos de ${formatDate(group.date)}`}>
                     {group.entries.map((e) => (
-                      <EntryRow key={e.id} entry={e} accounts={allAccounts} categories={list} members={members} today={today()} onCopy={openCopy} />
+                      <EntryRow key={e.id} entry={e} accounts={allAccounts} cards={cardList} categories={list} members={members} today={today()} onCopy={openCopy} />
                     ))}
                   </ul>
                 </section>

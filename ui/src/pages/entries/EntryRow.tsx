@@ -15,6 +15,7 @@ import {
   X,
 } from 'lucide-preact';
 import type { AccountView } from '../../api/accounts';
+import type { CardSummary } from '../../api/cards';
 import type { Category } from '../../api/categories';
 import type { TransactionView } from '../../api/transactions';
 import { Button, ButtonLink } from '../../components/Button';
@@ -27,14 +28,17 @@ import { categoryPath } from '../../stores/categories';
 import * as ledger from '../../stores/ledger';
 import { BoletoCopy } from './BoletoCopy';
 import { EntryForm } from './EntryForm';
+import { EntryBadges } from './EntryBadges';
 import { RuleOffer } from './RuleOffer';
 import { ruleCommands } from '../../api/rules';
-import type { TransactionInput } from '../../api/transactions';
+import { saveEdit } from './entrySubmit';
+import type { EntrySubmit } from './purchaseDraft';
 import { type CopyKind, IMPORT_NOTE, draftFrom, entrySign, managedElsewhere, signedAmount } from './entryDraft';
 
 interface EntryRowProps {
   entry: TransactionView;
   accounts: AccountView[];
+  cards: CardSummary[];
   categories: Category[];
   members: { userId: string; name: string }[];
   today: string;
@@ -83,15 +87,17 @@ function KindIcon({ e }: { e: TransactionView }) {
   );
 }
 
-export function EntryRow({ entry: e, accounts, categories, members, today, onCopy }: EntryRowProps) {
+export function EntryRow({ entry: e, accounts, cards, categories, members, today, onCopy }: EntryRowProps) {
   const [state, setState] = useState<RowState>('viewing');
   const [offer, setOffer] = useState(false);
   const action = useAction();
 
   // Saves the edit; a new category may offer a rule: at once for an imported entry, else when
   // the same description went to that category before and no rule already sends it there.
-  const save = async (input: TransactionInput) => {
-    await ledger.update(e.id, input);
+  const save = async (submit: EntrySubmit) => {
+    await saveEdit(e, submit);
+    if (submit.kind !== 'transaction') return;
+    const input = submit.input;
     const category = input.categoryId;
     if (!category || category === e.categoryId) return;
     if (e.notes === IMPORT_NOTE) {
@@ -111,6 +117,7 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
     setState(next);
   };
   const cancelled = e.status === 'cancelled';
+  const purchase = e.type === 'expense' && !!e.creditCardId;
   const sign = entrySign(e.type);
 
   if (state === 'editing') {
@@ -121,6 +128,7 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
           initial={draftFrom(e, 'edit', today)}
           entry={e}
           accounts={accounts}
+          cards={cards}
           categories={categories}
           members={members}
           submitLabel="Salvar"
@@ -141,11 +149,7 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
             <span class={cancelled ? 'vm-entry-desc vm-entry-cancelled' : 'vm-entry-desc'}>{e.description}</span>
             {e.status === 'pending' && <span class="vm-entry-badge vm-entry-badge-warning">Previsto</span>}
             {cancelled && <span class="vm-entry-badge">Cancelado</span>}
-            {e.tags.map((t) => (
-              <span key={t.id} class="vm-entry-badge vm-entry-tag">
-                {t.name}
-              </span>
-            ))}
+            <EntryBadges entry={e} />
           </p>
           <p class="vm-entry-second vm-muted">
             {placeText(e, categories)}
@@ -184,10 +188,10 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
                 class="vm-btn-danger"
                 disabled={action.busy}
                 onClick={async () => {
-                  if (await action.run(() => ledger.cancel(e.id))) setState('viewing');
+                  if (await action.run(() => (purchase ? ledger.cancelPurchase(e.id) : ledger.cancel(e.id)))) setState('viewing');
                 }}
               >
-                Cancelar lançamento
+                {purchase ? 'Cancelar compra e parcelas' : 'Cancelar lançamento'}
               </Button>
               <Button size="sm" variant="outline" onClick={() => to('viewing')}>
                 Voltar
