@@ -2,6 +2,7 @@
 // or its parts, the responsible member and the tags. It finishes with the over-limit notice when
 // the purchase went past the card's limit.
 import { useState } from 'preact/hooks';
+import { LoaderCircle } from 'lucide-preact';
 import type { CardSummary } from '../../api/cards';
 import { Button } from '../../components/Button';
 import { ErrorLine } from '../../components/ErrorLine';
@@ -81,6 +82,7 @@ export function PurchaseForm({ card, onDone }: PurchaseFormProps) {
       <ErrorLine text={action.error} />
       <div class="vm-form-actions">
         <Button type="submit" disabled={action.busy}>
+          {action.busy && <LoaderCircle size={15} class="vm-spin" aria-hidden="true" />}
           Lançar compra
         </Button>
         <Button variant="outline" onClick={() => onDone(null)}>

@@ -8,7 +8,7 @@ import type { CardSummary } from '../../api/cards';
 import type { Category } from '../../api/categories';
 import { ruleCommands } from '../../api/rules';
 import type { TransactionView } from '../../api/transactions';
-import { Split } from 'lucide-preact';
+import { LoaderCircle, Split } from 'lucide-preact';
 import { Button } from '../../components/Button';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
@@ -268,6 +268,7 @@ export function EntryForm(props: EntryFormProps) {
       <ErrorLine text={action.error} />
       <div class="vm-form-actions">
         <Button type="submit" disabled={action.busy}>
+          {action.busy && <LoaderCircle size={15} class="vm-spin" aria-hidden="true" />}
           {submitLabel}
         </Button>
         <Button variant="outline" onClick={onClose}>
