@@ -7,6 +7,7 @@ import { normalizePath } from '../lib/router';
 import { LiabilitiesPage } from '../pages/liabilities/LiabilitiesPage';
 import { AccountsPage } from '../pages/accounts/AccountsPage';
 import { BudgetPage } from '../pages/budget/BudgetPage';
+import { CardsPage } from '../pages/cards/CardsPage';
 import { EntriesPage } from '../pages/entries/EntriesPage';
 import { GoalsPage } from '../pages/goals/GoalsPage';
 import { InvestmentsPage } from '../pages/investments/InvestmentsPage';
@@ -39,7 +40,7 @@ export const ROUTES: readonly Route[] = [
   { path: '/lancamentos/divisao', title: 'Divisão na família', page: SharingPage },
   { path: '/calendario', title: 'Calendário' },
   { path: '/contas', title: 'Contas', page: AccountsPage },
-  { path: '/cartoes', title: 'Cartões' },
+  { path: '/cartoes', title: 'Cartões', page: CardsPage },
   { path: '/orcamento', title: 'Orçamento', page: BudgetPage },
   { path: '/metas', title: 'Metas', page: GoalsPage },
   { path: '/projetos', title: 'Projetos', page: ProjectsPage },

@@ -10,6 +10,7 @@ import {
   type TransactionView,
   transactionCommands,
 } from '../api/transactions';
+import { type PurchaseChanges, type PurchaseInput, cardCommands } from '../api/cards';
 import { monthOf, monthRange, today } from '../lib/dates';
 
 /** The ledger's optional conditions; the dates come from the month or the range. */
@@ -88,6 +89,9 @@ export const update = (id: string, input: TransactionInput) => thenLoad(transact
 export const cancel = (id: string) => thenLoad(transactionCommands.cancel(id));
 export const setReconciled = (id: string, reconciled: boolean) =>
   thenLoad(transactionCommands.setReconciled(id, reconciled));
+export const purchase = (input: PurchaseInput) => thenLoad(cardCommands.purchase(input));
+export const updatePurchase = (id: string, changes: PurchaseChanges) => thenLoad(cardCommands.updatePurchase(id, changes));
+export const cancelPurchase = (id: string) => thenLoad(cardCommands.cancelPurchase(id));
 
 /** Filters the ledger by a searched text and moves it to a month (YYYY-MM). */
 export function showEntriesFound(search: string, month: string): void {

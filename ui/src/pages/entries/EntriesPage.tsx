@@ -27,6 +27,7 @@ import { BulkBar } from './BulkBar';
 import { EntryFilters } from './EntryFilters';
 import { EntryForm } from './EntryForm';
 import { EntryRow } from './EntryRow';
+import { saveNew } from './entrySubmit';
 import { type CopyKind, type EntryDraft, draftFrom, newEntryDraft } from './entryDraft';
 import './entries.css';
 
@@ -153,6 +154,7 @@ export function EntriesPage() {
   } else {
     const members = family.value?.members ?? [];
     const allAccounts = accounts.overview.value.accounts;
+    const cardList = cards.overview.value?.cards ?? [];
     const summary = ledger.ledgerSummary.value;
     const items = ledger.ledgerItems.value;
     const period = range ? 'período' : 'mês';
@@ -209,12 +211,13 @@ export function EntriesPage() {
                 idPrefix="lanc-novo"
                 initial={draft}
                 accounts={allAccounts}
+                cards={cardList}
                 categories={list}
                 members={members}
                 submitLabel="Lançar"
-                onSubmit={async (input) => {
-                  await ledger.create(input);
-                  if (monthOf(input.date) !== ledger.ledgerMonth.value) await ledger.setMonth(monthOf(input.date));
+                onSubmit={async (submit) => {
+                  const said = await saveNew(submit);
+                  if (said) setNotice(said);
                 }}
                 onClose={() => setDraft(null)}
               />
@@ -264,6 +267,7 @@ export function EntriesPage() {
                         key={e.id}
                         entry={e}
                         accounts={allAccounts}
+                        cards={cardList}
                         categories={list}
                         members={members}
                         today={today()}

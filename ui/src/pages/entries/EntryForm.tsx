@@ -1,21 +1,28 @@
-// The form of one entry, new or edited: an expense, an income or a transfer between accounts.
-// It checks what was typed before anything is sent; a refusal of the command shows under the form,
-// which keeps the draft as typed.
+// The form of one entry, new or edited: an expense, an income, a transfer between accounts, or an
+// expense paid by card, which becomes a card purchase in installments. It checks what was typed
+// before anything is sent; a refusal of the command shows under the form, which keeps the draft as
+// typed. An existing purchase keeps its amount, date, installments and card.
 import { useState } from 'preact/hooks';
 import type { AccountView } from '../../api/accounts';
+import type { CardSummary } from '../../api/cards';
 import type { Category } from '../../api/categories';
 import { ruleCommands } from '../../api/rules';
-import type { TransactionInput, TransactionView } from '../../api/transactions';
-import { Split } from 'lucide-preact';
+import type { TransactionView } from '../../api/transactions';
+import { LoaderCircle, Split } from 'lucide-preact';
 import { Button } from '../../components/Button';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
 import { familyOnly } from '../../components/markers';
 import { useAction } from '../../lib/action';
 import { activeTree, categoryPath } from '../../stores/categories';
+import { InstallmentPicker } from './InstallmentPicker';
+import { InstallmentPreview } from './InstallmentPreview';
+import { ProjectSelect } from './ProjectSelect';
+import { SourceSelect, accountChoices } from './SourceSelect';
 import { SplitsEditor } from './SplitsEditor';
 import { TagsPicker } from './TagsPicker';
-import { type DraftType, type EntryDraft, checkEntryDraft, chooseType, endSplit, startSplit } from './entryDraft';
+import { type DraftType, type EntryDraft, chooseType, endSplit, startSplit } from './entryDraft';
+import { type EntrySubmit, checkEntryForm, isPurchase } from './purchaseDraft';
 
 interface EntryFormProps {
   idPrefix: string;
@@ -23,10 +30,11 @@ interface EntryFormProps {
   /** The entry being edited; absent for a new one. */
   entry?: TransactionView;
   accounts: AccountView[];
+  cards: CardSummary[];
   categories: Category[];
   members: { userId: string; name: string }[];
   submitLabel: string;
-  onSubmit: (input: TransactionInput) => Promise<unknown>;
+  onSubmit: (submit: EntrySubmit) => Promise<unknown>;
   onClose: () => void;
 }
 
@@ -37,8 +45,9 @@ const TYPES: [DraftType, string][] = [
 ];
 
 export function EntryForm(props: EntryFormProps) {
-  const { idPrefix, initial, entry, accounts, categories, members, submitLabel, onSubmit, onClose } = props;
+  const { idPrefix, initial, entry, accounts, cards, categories, members, submitLabel, onSubmit, onClose } = props;
   const [draft, setDraft] = useState(initial);
+  const [projectId, setProjectId] = useState(entry?.projectId ?? '');
   const [suggested, setSuggested] = useState<'rule' | 'history' | null>(null);
   const action = useAction();
 
@@ -65,18 +74,18 @@ export function EntryForm(props: EntryFormProps) {
 
   async function submit(e: Event) {
     e.preventDefault();
-    const checked = checkEntryDraft(draft);
+    const checked = checkEntryForm(draft, changingPurchase, projectId || null);
     if ('error' in checked) {
       action.fail(checked.error);
       return;
     }
-    if (await action.run(() => onSubmit(checked.input))) onClose();
+    if (await action.run(() => onSubmit(checked))) onClose();
   }
 
-  // The active accounts, plus the edited entry's own accounts even when archived.
-  const accountOptions = accounts
-    .filter((a) => a.active || a.id === entry?.accountId || a.id === entry?.destinationAccountId)
-    .map((a) => ({ id: a.id, label: a.active ? a.name : `${a.name} (arquivada)` }));
+  // An edited card purchase changes only its description, category, responsible, parts and tags.
+  const changingPurchase = !!entry && entry.type === 'expense' && !!entry.creditCardId;
+  const purchase = isPurchase(draft);
+  const accountOptions = accountChoices(accounts, [entry?.accountId, entry?.destinationAccountId]);
   const transfer = draft.type === 'transfer';
   const kind = draft.type === 'income' ? 'income' : 'expense';
   const tree = activeTree(categories, kind).map((line) => ({ id: line.category.id, label: categoryPath(line.category, categories) }));
@@ -98,6 +107,7 @@ export function EntryForm(props: EntryFormProps) {
             size="sm"
             variant={draft.type === type ? 'default' : 'outline'}
             aria-pressed={draft.type === type}
+            disabled={changingPurchase && type !== 'expense'}
             onClick={() => {
               setSuggested(null);
               setDraft((d) => chooseType(d, type));
@@ -113,24 +123,33 @@ export function EntryForm(props: EntryFormProps) {
             <Input id={id('description')} maxLength={120} value={draft.description} onInput={text('description')} onBlur={suggest} autoFocus />
           </Field>
         </div>
-        <Field label="Valor (R$)" id={id('amount')}>
-          <MoneyInput id={id('amount')} value={draft.amount} onInput={text('amount')} />
+        <Field label={purchase ? 'Valor total (R$)' : 'Valor (R$)'} id={id('amount')}>
+          <MoneyInput id={id('amount')} value={draft.amount} onInput={text('amount')} disabled={changingPurchase} />
         </Field>
-        <Field label="Data" id={id('date')}>
-          <Input id={id('date')} type="date" value={draft.date} onInput={text('date')} />
+        <Field label={purchase ? 'Data da compra' : 'Data'} id={id('date')}>
+          <Input id={id('date')} type="date" value={draft.date} onInput={text('date')} disabled={changingPurchase} />
         </Field>
-        <Field label={transfer ? 'Sai da conta' : draft.type === 'expense' ? 'Pagar com' : 'Conta'} id={id('account')}>
-          <Select id={id('account')} value={draft.accountId} onChange={text('accountId')}>
-            <option value="">Escolha…</option>
-            <optgroup label="Contas">
-              {accountOptions.map((a) => (
-                <option key={a.id} value={a.id}>
-                  {a.label}
-                </option>
-              ))}
-            </optgroup>
-          </Select>
-        </Field>
+        <SourceSelect
+          id={id('account')}
+          label={transfer ? 'Sai da conta' : draft.type === 'expense' ? 'Pagar com' : 'Conta'}
+          accounts={accountOptions}
+          cards={draft.type === 'expense' ? cards : []}
+          ownCardId={entry?.creditCardId}
+          accountId={draft.accountId}
+          cardId={draft.creditCardId}
+          disabled={changingPurchase}
+          onChange={({ accountId, cardId }) =>
+            setDraft((d) => ({ ...d, accountId, creditCardId: cardId, pending: cardId ? false : d.pending }))
+          }
+        />
+        {purchase && (
+          <InstallmentPicker
+            id={id('installments')}
+            value={draft.installments}
+            disabled={changingPurchase}
+            onChange={(installments) => setDraft((d) => ({ ...d, installments }))}
+          />
+        )}
         {transfer ? (
           <Field label="Entra na conta" id={id('destination')}>
             <Select id={id('destination')} value={draft.destinationAccountId} onChange={text('destinationAccountId')}>
@@ -204,6 +223,16 @@ export function EntryForm(props: EntryFormProps) {
             />
           </div>
         )}
+        {purchase && !changingPurchase && (
+          <div class="vm-entry-wide">
+            <InstallmentPreview cardId={draft.creditCardId} amount={draft.amount} date={draft.date} installments={draft.installments} />
+          </div>
+        )}
+        {changingPurchase && (
+          <p class="vm-entry-wide vm-muted vm-entry-locked">
+            Valor, data e parcelas de uma compra no cartão não mudam: para isso, cancele a compra e lance de novo.
+          </p>
+        )}
         <div {...familyOnly}>
           <Field label="Responsável" id={id('responsible')} optional>
             <Select id={id('responsible')} value={draft.responsibleUserId} onChange={text('responsibleUserId')}>
@@ -221,21 +250,25 @@ export function EntryForm(props: EntryFormProps) {
             <Input id={id('notes')} maxLength={500} value={draft.notes} onInput={text('notes')} />
           </Field>
         </div>
+        <ProjectSelect id={id('project')} value={projectId} onChange={setProjectId} />
         <div class="vm-entry-wide">
           <TagsPicker idPrefix={idPrefix} chosen={draft.tags} onChange={(tags) => setDraft((d) => ({ ...d, tags }))} />
         </div>
       </div>
-      <label class="vm-check">
-        <input
-          type="checkbox"
-          checked={draft.pending}
-          onChange={(e) => setDraft((d) => ({ ...d, pending: (e.currentTarget as HTMLInputElement).checked }))}
-        />
-        Previsto — ainda não aconteceu (não entra no saldo atual)
-      </label>
+      {!purchase && (
+        <label class="vm-check">
+          <input
+            type="checkbox"
+            checked={draft.pending}
+            onChange={(e) => setDraft((d) => ({ ...d, pending: (e.currentTarget as HTMLInputElement).checked }))}
+          />
+          Previsto — ainda não aconteceu (não entra no saldo atual)
+        </label>
+      )}
       <ErrorLine text={action.error} />
       <div class="vm-form-actions">
         <Button type="submit" disabled={action.busy}>
+          {action.busy && <LoaderCircle size={15} class="vm-spin" aria-hidden="true" />}
           {submitLabel}
         </Button>
         <Button variant="outline" onClick={onClose}>

@@ -16,6 +16,7 @@ import {
   X,
 } from 'lucide-preact';
 import type { AccountView } from '../../api/accounts';
+import type { CardSummary } from '../../api/cards';
 import type { Category } from '../../api/categories';
 import type { TransactionView } from '../../api/transactions';
 import { Button, ButtonLink } from '../../components/Button';
@@ -32,12 +33,14 @@ import { EntryDetails } from './EntryDetails';
 import { EntryForm } from './EntryForm';
 import { RuleOffer } from './RuleOffer';
 import { ruleCommands } from '../../api/rules';
-import type { TransactionInput } from '../../api/transactions';
+import { saveEdit } from './entrySubmit';
+import type { EntrySubmit } from './purchaseDraft';
 import { type CopyKind, IMPORT_NOTE, draftFrom, entrySign, managedElsewhere, signedAmount } from './entryDraft';
 
 interface EntryRowProps {
   entry: TransactionView;
   accounts: AccountView[];
+  cards: CardSummary[];
   categories: Category[];
   members: { userId: string; name: string }[];
   today: string;
@@ -89,7 +92,7 @@ function KindIcon({ e }: { e: TransactionView }) {
   );
 }
 
-export function EntryRow({ entry: e, accounts, categories, members, today, onCopy, picked, onPick }: EntryRowProps) {
+export function EntryRow({ entry: e, accounts, cards, categories, members, today, onCopy, picked, onPick }: EntryRowProps) {
   const [state, setState] = useState<RowState>('viewing');
   const [offer, setOffer] = useState(false);
   const [details, setDetails] = useState(false);
@@ -97,8 +100,10 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
 
   // Saves the edit; a new category may offer a rule: at once for an imported entry, else when
   // the same description went to that category before and no rule already sends it there.
-  const save = async (input: TransactionInput) => {
-    await ledger.update(e.id, input);
+  const save = async (submit: EntrySubmit) => {
+    await saveEdit(e, submit);
+    if (submit.kind !== 'transaction') return;
+    const input = submit.input;
     const category = input.categoryId;
     if (!category || category === e.categoryId) return;
     if (e.notes === IMPORT_NOTE) {
@@ -118,6 +123,7 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
     setState(next);
   };
   const cancelled = e.status === 'cancelled';
+  const purchase = e.type === 'expense' && !!e.creditCardId;
   const sign = entrySign(e.type);
 
   if (state === 'editing') {
@@ -128,6 +134,7 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
           initial={draftFrom(e, 'edit', today)}
           entry={e}
           accounts={accounts}
+          cards={cards}
           categories={categories}
           members={members}
           submitLabel="Salvar"
@@ -208,10 +215,10 @@ export function EntryRow({ entry: e, accounts, categories, members, today, onCop
                 class="vm-btn-danger"
                 disabled={action.busy}
                 onClick={async () => {
-                  if (await action.run(() => ledger.cancel(e.id))) setState('viewing');
+                  if (await action.run(() => (purchase ? ledger.cancelPurchase(e.id) : ledger.cancel(e.id)))) setState('viewing');
                 }}
               >
-                Cancelar lançamento
+                {purchase ? 'Cancelar compra e parcelas' : 'Cancelar lançamento'}
               </Button>
               <Button size="sm" variant="outline" onClick={() => to('viewing')}>
                 Voltar

@@ -12,6 +12,10 @@ export interface EntryDraft {
   amount: string;
   date: string;
   accountId: string;
+  /** The card of an expense paid by card; empty otherwise. */
+  creditCardId: string;
+  /** "1" to "48", for a card purchase. */
+  installments: string;
   destinationAccountId: string;
   categoryId: string;
   responsibleUserId: string;
@@ -66,6 +70,8 @@ export function newEntryDraft(shownMonth: string, todayDate: string): EntryDraft
     amount: '',
     date: monthOf(todayDate) === shownMonth ? todayDate : `${shownMonth}-01`,
     accountId: '',
+    creditCardId: '',
+    installments: '1',
     destinationAccountId: '',
     categoryId: '',
     responsibleUserId: '',
@@ -89,6 +95,8 @@ export function draftFrom(entry: TransactionView, kind: CopyKind, todayDate: str
     amount: amountText(entry.amount),
     date,
     accountId: entry.accountId ?? '',
+    creditCardId: type === 'expense' ? entry.creditCardId ?? '' : '',
+    installments: String(entry.installmentCount ?? 1),
     destinationAccountId: entry.destinationAccountId ?? '',
     categoryId: entry.categoryId ?? '',
     responsibleUserId: entry.responsibleUserId ?? '',
@@ -99,10 +107,10 @@ export function draftFrom(entry: TransactionView, kind: CopyKind, todayDate: str
   };
 }
 
-/** A new type empties the category. */
+/** A new type empties the category, the splits and the card. */
 export function chooseType(draft: EntryDraft, type: DraftType): EntryDraft {
   if (draft.type === type) return draft;
-  return { ...draft, type, categoryId: '', splits: [], destinationAccountId: type === 'transfer' ? draft.destinationAccountId : '' };
+  return { ...draft, type, categoryId: '', splits: [], creditCardId: '', destinationAccountId: type === 'transfer' ? draft.destinationAccountId : '' };
 }
 
 /** The input to send, or the first check that failed. */
