@@ -13,6 +13,7 @@ import { GoalsPage } from '../pages/goals/GoalsPage';
 import { InvestmentsPage } from '../pages/investments/InvestmentsPage';
 import { NetWorthPage } from '../pages/networth/NetWorthPage';
 import { ProjectsPage } from '../pages/projects/ProjectsPage';
+import { RecurringPage } from '../pages/recurring/RecurringPage';
 import { BackupPage } from '../pages/settings/BackupPage';
 import { CategoriesPage } from '../pages/settings/CategoriesPage';
 import { DataPage } from '../pages/settings/DataPage';
@@ -35,7 +36,7 @@ export interface Route {
 export const ROUTES: readonly Route[] = [
   { path: '/', title: 'Dashboard' },
   { path: '/lancamentos', title: 'Lançamentos', page: EntriesPage },
-  { path: '/lancamentos/recorrentes', title: 'Lançamentos recorrentes' },
+  { path: '/lancamentos/recorrentes', title: 'Lançamentos recorrentes', page: RecurringPage },
   { path: '/lancamentos/assinaturas', title: 'Assinaturas' },
   { path: '/lancamentos/divisao', title: 'Divisão na família', page: SharingPage },
   { path: '/calendario', title: 'Calendário' },
