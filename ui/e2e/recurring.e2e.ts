@@ -100,11 +100,11 @@ async function waitSent(sent: Sent[], command: string, count: number): Promise<R
 }
 
 function form(page: Page): Locator {
-  return page.locator('.vm-rule-form');
+  return page.locator('.vm-rec-form');
 }
 
 function row(page: Page, description: string): Locator {
-  return page.locator('.vm-rule-row').filter({ has: page.getByText(description, { exact: true }) });
+  return page.locator('.vm-rec-row').filter({ has: page.getByText(description, { exact: true }) });
 }
 
 async function fillBasics(page: Page, description: string, amount: string, source: string, category?: string) {
@@ -153,8 +153,8 @@ describe('recurring entries page', () => {
     expect(await f.getByLabel('Cai no').count()).toBe(0);
     expect(await f.getByText('Valor por dia útil', { exact: true }).count()).toBe(0);
     expect(await f.locator('label[for="recorrencia-nova-interval"]').textContent()).toBe('A cada quantos semanas');
-    await f.locator('.vm-rule-preview').getByRole('list', { name: 'Próximas datas' }).waitFor();
-    expect(await f.locator('.vm-rule-preview-title').textContent()).toBe('Toda semana');
+    await f.locator('.vm-rec-preview').getByRole('list', { name: 'Próximas datas' }).waitFor();
+    expect(await f.locator('.vm-rec-preview-title').textContent()).toBe('Toda semana');
     await page.getByRole('button', { name: 'Criar recorrência' }).click();
     const [weekly] = await waitSent(sent, 'create_recurring', 1);
     expect(weekly.input).toMatchObject({
@@ -177,7 +177,7 @@ describe('recurring entries page', () => {
       businessShift: 'next',
     });
     await row(page, 'Academia').waitFor();
-    expect(await row(page, 'Academia').locator('.vm-rule-line').first().textContent()).toBe(
+    expect(await row(page, 'Academia').locator('.vm-rec-line').first().textContent()).toBe(
       'Toda semana · Conta Itaú · Lazer',
     );
 
@@ -191,7 +191,7 @@ describe('recurring entries page', () => {
     const created = await waitSent(sent, 'create_recurring', 2);
     expect(created[1].input).toMatchObject({ accountId: null, creditCardId: card, businessShift: 'none', dayRule: 'fixed' });
     await row(page, 'Streaming').waitFor();
-    expect(await row(page, 'Streaming').locator('.vm-rule-line').first().textContent()).toBe(
+    expect(await row(page, 'Streaming').locator('.vm-rec-line').first().textContent()).toBe(
       'Todo mês · Cartão Nubank · Lazer',
     );
 
@@ -209,7 +209,7 @@ describe('recurring entries page', () => {
     await f.getByRole('alert').getByText('Escolha a conta de destino.').waitFor();
     await f.getByLabel('Entra na conta').selectOption({ label: 'Poupança' });
     await f.getByLabel('A cada quantos meses').fill('25');
-    await f.locator('.vm-rule-preview .vm-error-line').getByText('O intervalo deve ser de 1 a 24 meses').waitFor();
+    await f.locator('.vm-rec-preview .vm-error-line').getByText('O intervalo deve ser de 1 a 24 meses').waitFor();
     await page.getByRole('button', { name: 'Criar recorrência' }).click();
     await f.getByRole('alert').getByText('O intervalo deve ser de 1 a 24 meses').waitFor();
     await f.getByLabel('A cada quantos meses').fill('1');
@@ -217,7 +217,7 @@ describe('recurring entries page', () => {
     await row(page, 'Poupança do mês').waitFor();
     const transfer = (await waitSent(sent, 'create_recurring', 4))[3];
     expect(transfer.input).toMatchObject({ accountId: account, destinationAccountId: savings, categoryId: '' });
-    expect(await row(page, 'Poupança do mês').locator('.vm-rule-amount').textContent()).toBe('R$ 300,00');
+    expect(await row(page, 'Poupança do mês').locator('.vm-rec-amount').textContent()).toBe('R$ 300,00');
     await page.close();
   });
 
@@ -250,7 +250,7 @@ describe('recurring entries page', () => {
     const syncs = sentOf(sent, 'sync_recurring');
     expect(syncs.length).toBe(2);
     // The amount of an expense is negative; the estimated totals follow the list.
-    expect(await aluguel.locator('.vm-rule-amount').textContent()).toBe('-R$ 1.500,00');
+    expect(await aluguel.locator('.vm-rec-amount').textContent()).toBe('-R$ 1.500,00');
     // Weekly 99,90 × 52 ÷ 12 + 55,90 + 1.500,00.
     expect(await page.locator('.vm-recurring-figures').textContent()).toBe(
       'Receitas R$ 0,00Despesas -R$ 1.988,80Saldo -R$ 1.988,80',
@@ -297,13 +297,13 @@ describe('recurring entries page', () => {
     await rule('Bônus', 'business_from_end', 4);
     await rule('Aluguel da sala', 'calendar_from_end', 2);
     const { page } = await open('#/lancamentos/recorrentes', 'Lançamentos recorrentes');
-    const line = (d: string) => row(page, d).locator('.vm-rule-line').first().textContent();
+    const line = (d: string) => row(page, d).locator('.vm-rec-line').first().textContent();
     await row(page, 'Salário').waitFor();
     expect(await line('Salário')).toBe('Todo mês · último dia útil · Conta Itaú · Salário');
     expect(await line('Bônus')).toBe('Todo mês · 4º dia útil contando do fim · Conta Itaú · Salário');
     expect(await line('Aluguel da sala')).toBe('Todo mês · penúltimo dia do mês · Conta Itaú · Salário');
     const bonus = row(page, 'Bônus');
-    expect(await bonus.locator('.vm-rule-amount').textContent()).toBe('+R$ 5.000,00');
+    expect(await bonus.locator('.vm-rec-amount').textContent()).toBe('+R$ 5.000,00');
 
     await bonus.getByRole('button', { name: 'Pausar' }).click();
     await bonus.getByText('Pausada', { exact: true }).waitFor();
@@ -328,7 +328,7 @@ describe('recurring entries page', () => {
     expect(await f.getByLabel('Quantos dias úteis antes do fim (1 = último)').inputValue()).toBe('1');
     await f.getByLabel('Valor (R$)').fill('5.200,00');
     await page.getByRole('button', { name: 'Salvar' }).click();
-    await row(page, 'Salário').locator('.vm-rule-amount').getByText('+R$ 5.200,00').waitFor();
+    await row(page, 'Salário').locator('.vm-rec-amount').getByText('+R$ 5.200,00').waitFor();
     await page.close();
   });
 });

@@ -146,11 +146,11 @@ export function RecurringPage() {
             />
           )}
           {list.items.length > 0 ? (
-            <ul class="vm-rule-list" aria-label="Recorrências">
+            <ul class="vm-rec-list" aria-label="Recorrências">
               {list.items.map((item) =>
                 open.kind === 'edit' && open.id === item.id ? (
-                  <li key={item.id} class="vm-rule-row vm-rule-row-form">
-                    <p class="vm-rule-edit-note">
+                  <li key={item.id} class="vm-rec-row vm-rec-row-form">
+                    <p class="vm-rec-edit-note">
                       Ao salvar, os previstos futuros ainda não confirmados são refeitos com as regras novas. Os de datas
                       passadas ficam.
                     </p>

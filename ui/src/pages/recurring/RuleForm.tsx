@@ -90,8 +90,8 @@ export function RuleForm(props: RuleFormProps) {
   }
 
   return (
-    <form class="vm-rule-form" onSubmit={submit} noValidate>
-      <div class="vm-rule-grid">
+    <form class="vm-rec-form" onSubmit={submit} noValidate>
+      <div class="vm-rec-grid">
         <Field label="Tipo" id={id('type')}>
           <Select id={id('type')} value={draft.type} onChange={(e) => setDraft((d) => changeType(d, value(e) as RecurringType))}>
             {TYPES.map((t) => (
@@ -101,7 +101,7 @@ export function RuleForm(props: RuleFormProps) {
             ))}
           </Select>
         </Field>
-        <div class="vm-rule-wide">
+        <div class="vm-rec-wide">
           <Field label="Descrição" id={id('description')}>
             <Input
               id={id('description')}
@@ -120,7 +120,7 @@ export function RuleForm(props: RuleFormProps) {
           </Field>
         )}
         {monthly && draft.type !== 'transfer' && (
-          <div class="vm-rule-wide vm-rule-check">
+          <div class="vm-rec-wide vm-rec-check">
             <label class="vm-check">
               <input
                 type="checkbox"
@@ -270,8 +270,8 @@ export function RuleForm(props: RuleFormProps) {
         )}
       </div>
 
-      <section class="vm-rule-preview" aria-label="Prévia das datas">
-        <p class="vm-rule-preview-title">{frequencyPhrase(draft.frequency, Number(draft.interval) || 1)}</p>
+      <section class="vm-rec-preview" aria-label="Prévia das datas">
+        <p class="vm-rec-preview-title">{frequencyPhrase(draft.frequency, Number(draft.interval) || 1)}</p>
         {previewError ? (
           <p class="vm-error-line">{previewError}</p>
         ) : !schedule ? (
@@ -287,7 +287,7 @@ export function RuleForm(props: RuleFormProps) {
               {preview.totalCount !== null && preview.lastDate && (
                 <p class="vm-muted">{totalText(preview.totalCount, preview.lastDate)}</p>
               )}
-              {preview.pastCount > 0 && <p class="vm-rule-past">{pastCountText(preview.pastCount, card)}</p>}
+              {preview.pastCount > 0 && <p class="vm-rec-past">{pastCountText(preview.pastCount, card)}</p>}
             </>
           )
         )}

@@ -28,26 +28,26 @@ export function RuleRow({ item, onEdit }: { item: RecurringItem; onEdit: () => v
   const active = item.status === 'active';
 
   return (
-    <li class="vm-rule-row">
-      <div class="vm-rule-main">
-        <p class="vm-rule-name">
+    <li class="vm-rec-row">
+      <div class="vm-rec-main">
+        <p class="vm-rec-name">
           <span class={active ? '' : 'vm-muted'}>{item.description}</span>
           <span class={`vm-status vm-status-${item.status}`}>{STATUS_LABELS[item.status]}</span>
         </p>
-        <p class="vm-rule-line vm-muted">{rowParts(item).join(' · ')}</p>
-        <p class="vm-rule-line vm-muted">{nextLine(item)}</p>
+        <p class="vm-rec-line vm-muted">{rowParts(item).join(' · ')}</p>
+        <p class="vm-rec-line vm-muted">{nextLine(item)}</p>
       </div>
-      <div class="vm-rule-side">
+      <div class="vm-rec-side">
         {item.type === 'expense' ? (
-          <Money value={-item.amount} class="vm-rule-amount" />
+          <Money value={-item.amount} class="vm-rec-amount" />
         ) : item.type === 'income' ? (
-          <Money value={item.amount} signed class="vm-rule-amount" />
+          <Money value={item.amount} signed class="vm-rec-amount" />
         ) : (
-          <span class={`${MONEY} vm-rule-amount`}>{formatMoney(item.amount)}</span>
+          <span class={`${MONEY} vm-rec-amount`}>{formatMoney(item.amount)}</span>
         )}
         {asking !== 'none' ? (
-          <div class="vm-rule-actions" role="group" aria-label={asking === 'end' ? 'Encerrar' : 'Excluir'}>
-            <span class="vm-rule-question">{asking === 'end' ? endQuestion(item) : deleteQuestion(item)}</span>
+          <div class="vm-rec-actions" role="group" aria-label={asking === 'end' ? 'Encerrar' : 'Excluir'}>
+            <span class="vm-rec-question">{asking === 'end' ? endQuestion(item) : deleteQuestion(item)}</span>
             {asking === 'end' ? (
               <Button size="sm" disabled={action.busy} onClick={() => run(() => recurring.end(item.id))}>
                 Encerrar
@@ -62,7 +62,7 @@ export function RuleRow({ item, onEdit }: { item: RecurringItem; onEdit: () => v
             </Button>
           </div>
         ) : (
-          <div class="vm-rule-actions">
+          <div class="vm-rec-actions">
             <Button size="sm" variant="ghost" onClick={onEdit} aria-label={`Editar ${item.description}`}>
               <Pencil size={15} aria-hidden="true" />
               Editar
@@ -101,7 +101,7 @@ export function RuleRow({ item, onEdit }: { item: RecurringItem; onEdit: () => v
         )}
       </div>
       {action.error && (
-        <div class="vm-rule-error">
+        <div class="vm-rec-error">
           <ErrorLine text={action.error} />
         </div>
       )}
