@@ -1,7 +1,6 @@
 // What lies ahead and what repeats: the balance forecast, the month calendar and the subscriptions
 // overview, as the native side writes them.
 import { call } from '../lib/transport';
-import type { RecurringInput, RecurringList } from './recurring';
 
 export interface ForecastMonth {
   /** YYYY-MM. */
@@ -88,5 +87,4 @@ export const planningCommands = {
   subscriptions: (today: string) => call<SubscriptionsOverview>('subscriptions_overview', { today }),
   ignoreSubscription: (key: string, today: string) =>
     call<SubscriptionsOverview>('ignore_subscription', { key, today }),
-  createRule: (input: RecurringInput) => call<RecurringList>('create_recurring', { input }),
 };
