@@ -43,7 +43,9 @@ export function CalendarPage() {
     setChosen(chosenDayIn(next, today));
   };
 
-  const byDate = new Map((answer?.days ?? []).map((d) => [d.date, d]));
+  // Until the effect clears it, the answer may still be the previous month's.
+  const shownAnswer = answer?.month === month ? answer : null;
+  const byDate = new Map((shownAnswer?.days ?? []).map((d) => [d.date, d]));
   const chosenDay = chosen && monthOf(chosen) === month ? byDate.get(chosen) : undefined;
   const label = monthLabel(month);
 
@@ -64,17 +66,17 @@ export function CalendarPage() {
         </div>
       }
       description={
-        answer && (
+        shownAnswer && (
           <span class="vm-cal-totals">
-            Entra <Money value={answer.totalIn} class="vm-income" /> · sai{' '}
-            <Money value={answer.totalOut} class="vm-expense" />
+            Entra <Money value={shownAnswer.totalIn} class="vm-income" /> · sai{' '}
+            <Money value={shownAnswer.totalOut} class="vm-expense" />
           </span>
         )
       }
     >
       <ErrorLine text={error} />
-      {!answer && !error && <Loader />}
-      {answer && (
+      {!shownAnswer && !error && <Loader />}
+      {shownAnswer && (
         <div class="vm-cal-layout">
           <Card class="vm-cal-card">
             <CardContent class="vm-cal-body">
