@@ -149,7 +149,7 @@ export function BenefitForm({ onClose }: BenefitFormProps) {
           </Field>
         </div>
       </div>
-      <div class="vm-credit">
+      <div class="vm-vale-credit">
         <label class="vm-check">
           <input type="checkbox" checked={credit.on} onChange={(e) => setCreditPart({ on: (e.currentTarget as HTMLInputElement).checked })} />
           Crédito mensal pela empresa
@@ -157,10 +157,10 @@ export function BenefitForm({ onClose }: BenefitFormProps) {
         <p class="vm-hint">Entra como receita prevista no vale, no dia escolhido.</p>
         {credit.on && (
           <>
-            <fieldset class="vm-credit-way">
+            <fieldset class="vm-vale-credit-way">
               <legend class="vm-label">Como o valor é creditado</legend>
               {CREDIT_WAYS.map((w) => (
-                <label key={w.value} class="vm-credit-way-option">
+                <label key={w.value} class="vm-vale-credit-way-option">
                   <input
                     type="radio"
                     name="vale-credit-way"
@@ -169,7 +169,7 @@ export function BenefitForm({ onClose }: BenefitFormProps) {
                     onChange={() => setCreditPart({ way: w.value })}
                   />
                   <span>
-                    <span class="vm-credit-way-label">{w.label}</span>
+                    <span class="vm-vale-credit-way-label">{w.label}</span>
                     <span class="vm-hint">{w.hint}</span>
                   </span>
                 </label>
@@ -201,7 +201,7 @@ export function BenefitForm({ onClose }: BenefitFormProps) {
                 </Select>
               </Field>
             </div>
-            <div class="vm-credit-preview">
+            <div class="vm-vale-credit-preview">
               <p class="vm-label">Próximos créditos</p>
               {preview ? (
                 <NextDates
