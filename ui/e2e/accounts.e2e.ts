@@ -175,6 +175,10 @@ describe('accounts page', () => {
     await page.getByRole('alert').getByText('Informe o saldo atual em reais, por exemplo 312,40.').waitFor();
     await page.getByLabel('Saldo de hoje (R$)').fill('312,40');
     await page.getByLabel('De quem é').selectOption({ label: 'Bia' });
+    // The monthly credit is on at first and needs its daily amount; this vale goes without it.
+    await page.getByRole('button', { name: 'Criar vale' }).click();
+    await page.getByRole('alert').getByText('Informe o valor por dia útil, por exemplo 33,06.').waitFor();
+    await page.getByLabel('Crédito mensal pela empresa').uncheck();
     await page.getByRole('button', { name: 'Criar vale' }).click();
 
     const vale = row(page, 'VR Alelo');

@@ -7,12 +7,15 @@ import { normalizePath } from '../lib/router';
 import { LiabilitiesPage } from '../pages/liabilities/LiabilitiesPage';
 import { AccountsPage } from '../pages/accounts/AccountsPage';
 import { BudgetPage } from '../pages/budget/BudgetPage';
+import { CalendarPage } from '../pages/calendar/CalendarPage';
 import { CardsPage } from '../pages/cards/CardsPage';
 import { EntriesPage } from '../pages/entries/EntriesPage';
 import { GoalsPage } from '../pages/goals/GoalsPage';
 import { InvestmentsPage } from '../pages/investments/InvestmentsPage';
 import { NetWorthPage } from '../pages/networth/NetWorthPage';
 import { ProjectsPage } from '../pages/projects/ProjectsPage';
+import { RecurringPage } from '../pages/recurring/RecurringPage';
+import { SubscriptionsPage } from '../pages/recurring/SubscriptionsPage';
 import { BackupPage } from '../pages/settings/BackupPage';
 import { CategoriesPage } from '../pages/settings/CategoriesPage';
 import { DataPage } from '../pages/settings/DataPage';
@@ -35,10 +38,10 @@ export interface Route {
 export const ROUTES: readonly Route[] = [
   { path: '/', title: 'Dashboard' },
   { path: '/lancamentos', title: 'Lançamentos', page: EntriesPage },
-  { path: '/lancamentos/recorrentes', title: 'Lançamentos recorrentes' },
-  { path: '/lancamentos/assinaturas', title: 'Assinaturas' },
+  { path: '/lancamentos/recorrentes', title: 'Lançamentos recorrentes', page: RecurringPage },
+  { path: '/lancamentos/assinaturas', title: 'Assinaturas', page: SubscriptionsPage },
   { path: '/lancamentos/divisao', title: 'Divisão na família', page: SharingPage },
-  { path: '/calendario', title: 'Calendário' },
+  { path: '/calendario', title: 'Calendário', page: CalendarPage },
   { path: '/contas', title: 'Contas', page: AccountsPage },
   { path: '/cartoes', title: 'Cartões', page: CardsPage },
   { path: '/orcamento', title: 'Orçamento', page: BudgetPage },

@@ -3,6 +3,7 @@
 import { useState } from 'preact/hooks';
 import { Archive, ArchiveRestore, Pencil, Trash2 } from 'lucide-preact';
 import type { AccountView } from '../../api/accounts';
+import type { RecurringItem } from '../../api/recurring';
 import { Button } from '../../components/Button';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Money } from '../../components/Money';
@@ -10,6 +11,7 @@ import { MONEY, familyOnly, ownerOnly } from '../../components/markers';
 import { useAction } from '../../lib/action';
 import { formatDate } from '../../lib/dates';
 import { formatMoney } from '../../lib/format';
+import { dayRulePhrase } from '../../lib/schedule';
 import * as accounts from '../../stores/accounts';
 import { benefitKindLabel, typeLabel } from './accountDraft';
 
@@ -17,10 +19,12 @@ interface AccountRowProps {
   account: AccountView;
   /** The holder's name when the holder is a member of the family. */
   holder: string | null;
+  /** For a benefit account, the active income rule that credits it. */
+  credit?: RecurringItem;
   onEdit: () => void;
 }
 
-export function AccountRow({ account, holder, onEdit }: AccountRowProps) {
+export function AccountRow({ account, holder, credit, onEdit }: AccountRowProps) {
   const [asking, setAsking] = useState(false);
   const action = useAction();
   const benefit = account.type === 'benefit';
@@ -44,7 +48,19 @@ export function AccountRow({ account, holder, onEdit }: AccountRowProps) {
             ))}
           </p>
         )}
-        {benefit && <p class="vm-account-line vm-muted">{kindLine}</p>}
+        {benefit && (
+          <p class="vm-account-line vm-muted">
+            {kindLine}
+            {credit && ` · crédito no ${creditDay(credit)}`}
+          </p>
+        )}
+        {benefit && credit && credit.nextDates.length > 0 && credit.nextAmounts.length > 0 && (
+          <p class="vm-account-line vm-muted">
+            Próximo crédito: <span class={MONEY}>{formatMoney(credit.nextAmounts[0])}</span> em{' '}
+            {formatDate(credit.nextDates[0])} · saldo depois:{' '}
+            <span class={MONEY}>{formatMoney(account.currentBalance + credit.nextAmounts[0])}</span>
+          </p>
+        )}
         <p class="vm-account-line vm-muted">
           Saldo inicial <span class={MONEY}>{formatMoney(account.initialBalance)}</span> em{' '}
           {formatDate(account.initialBalanceDate)}
@@ -113,4 +129,9 @@ export function AccountRow({ account, holder, onEdit }: AccountRowProps) {
       )}
     </li>
   );
+}
+
+/** "5º dia útil", or "dia 10" for a rule on a fixed day. */
+function creditDay(rule: RecurringItem): string {
+  return dayRulePhrase(rule.dayRule, rule.dayRuleN) ?? `dia ${rule.startDate.slice(8, 10)}`;
 }

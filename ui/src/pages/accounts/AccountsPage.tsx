@@ -14,7 +14,9 @@ import { today } from '../../lib/dates';
 import { href } from '../../lib/router';
 import { errorText } from '../../lib/text';
 import * as accounts from '../../stores/accounts';
+import { loadCategories } from '../../stores/categories';
 import { family } from '../../stores/family';
+import * as recurring from '../../stores/recurring';
 import { AccountForm } from './AccountForm';
 import { AccountRow } from './AccountRow';
 import { BenefitForm } from './BenefitForm';
@@ -27,11 +29,14 @@ type Open = { kind: 'none' } | { kind: 'new' } | { kind: 'benefit' } | { kind: '
 export function AccountsPage() {
   const [failure, setFailure] = useState<string | null>(null);
   const [open, setOpen] = useState<Open>({ kind: 'none' });
+  const [benefitFailure, setBenefitFailure] = useState<string | null>(null);
   useEffect(() => {
     accounts.load().then(
       () => setFailure(null),
       (err) => setFailure(errorText(err)),
     );
+    // The benefit card shows each vale's monthly credit and offers income categories for a new one.
+    Promise.all([recurring.load(), loadCategories()]).catch((err) => setBenefitFailure(errorText(err)));
   }, []);
 
   const overview = accounts.overview.value;
@@ -53,6 +58,8 @@ export function AccountsPage() {
   const members = family.value?.members ?? [];
   const holder = (a: AccountView) => members.find((m) => m.userId === a.ownerUserId)?.name ?? null;
   const close = () => setOpen({ kind: 'none' });
+  const rules = recurring.overview.value?.items ?? [];
+  const creditOf = (id: string) => rules.find((r) => r.accountId === id && r.type === 'income' && r.status === 'active');
   const row = (a: AccountView) =>
     open.kind === 'edit' && open.id === a.id ? (
       <li key={a.id} class="vm-account-row vm-account-row-form">
@@ -66,7 +73,13 @@ export function AccountsPage() {
         />
       </li>
     ) : (
-      <AccountRow key={a.id} account={a} holder={holder(a)} onEdit={() => setOpen({ kind: 'edit', id: a.id })} />
+      <AccountRow
+        key={a.id}
+        account={a}
+        holder={holder(a)}
+        credit={a.type === 'benefit' ? creditOf(a.id) : undefined}
+        onEdit={() => setOpen({ kind: 'edit', id: a.id })}
+      />
     );
 
   const active = overview.accounts.filter((a) => a.active && a.type !== 'benefit');
@@ -144,7 +157,8 @@ export function AccountsPage() {
           )}
         </CardHeader>
         <CardContent>
-          {open.kind === 'benefit' && <BenefitForm onSubmit={(input) => accounts.create(input)} onClose={close} />}
+          <ErrorLine text={benefitFailure} />
+          {open.kind === 'benefit' && <BenefitForm onClose={close} />}
           {benefits.length > 0 ? (
             <ul class="vm-account-list" aria-label="Vales">
               {benefits.map(row)}
