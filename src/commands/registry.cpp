@@ -102,6 +102,7 @@ constexpr TableFn kServiceTables[] = {
     subscription_commands,
     calendar_commands,
     forecast_commands,
+    insight_commands,
 };
 
 json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }

@@ -68,6 +68,8 @@ std::span<const Command> recurring_commands();
 std::span<const Command> budget_commands();
 // subscriptions.cpp: the subscriptions overview and the ignored subscriptions.
 std::span<const Command> subscription_commands();
+// insights.cpp: the spending alerts.
+std::span<const Command> insight_commands();
 
 // calendar.cpp: the month calendar.
 std::span<const Command> calendar_commands();
