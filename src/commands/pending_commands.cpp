@@ -7,8 +7,8 @@ namespace {
 // The recognised commands whose handlers are not built yet. Remove a name here when its
 // service's table (tables.h) starts serving it; the registry test fails while a name is both.
 constexpr std::string_view kPending[] = {
-    // Reports and statements (2).
-    "get_tax_report", "year_review",
+    // Reports and statements (1).
+    "year_review",
 };
 
 }  // namespace
