@@ -10,6 +10,7 @@
 #include "core/src/services/reports/monthly_totals.h"
 #include "core/src/services/reports/period.h"
 #include "core/src/services/reports/tax_report.h"
+#include "core/src/services/reports/year_review.h"
 #include "src/commands/category_records.h"
 #include "src/commands/investment_records.h"
 #include "src/commands/record.h"
@@ -222,6 +223,36 @@ struct Describe<services::reports::TaxReport> {
                   field("investments", &T::investments), field("assets", &T::assets), field("debts", &T::debts),
                   field("deductibles", &T::deductibles), field("incomes", &T::incomes),
                   field("incomeTotal", &T::income_total), field("dividends", &T::dividends));
+  }
+};
+
+template <>
+struct Describe<services::reports::MonthSums> {
+  using T = services::reports::MonthSums;
+  static constexpr auto describe() {
+    return record("YearTotals", field("income", &T::income), field("expense", &T::expense), field("net", &T::net),
+                  field("savingsRateBp", &T::savings_rate_bp));
+  }
+};
+
+// A month's net worth is written as the pair ["YYYY-MM", net].
+template <>
+struct JsonType<services::reports::NetWorthPoint> {
+  static json write(const services::reports::NetWorthPoint& p) { return json::array({p.month, p.net}); }
+};
+
+template <>
+struct Describe<services::reports::YearReview> {
+  using T = services::reports::YearReview;
+  static constexpr auto describe() {
+    return record("YearReview", field("year", &T::year), field("totals", &T::totals), field("previous", &T::previous),
+                  field("months", &T::months), field("bestMonth", &T::best_month),
+                  field("worstMonth", &T::worst_month), field("topCategories", &T::top_categories),
+                  field("topExpenses", &T::top_expenses), field("patrimonyStart", &T::patrimony_start),
+                  field("patrimonyEnd", &T::patrimony_end), field("dividends", &T::dividends),
+                  field("goalsCompleted", &T::goals_completed),
+                  field("subscriptionsMonthly", &T::subscriptions_monthly),
+                  field("transactionsCount", &T::transactions_count));
   }
 };
 

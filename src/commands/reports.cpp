@@ -1,5 +1,5 @@
 // Commands of the period reports: by category, cash flow, balance evolution, expense split, top
-// expenses, the annual statement and the yearly tax report. They only read.
+// expenses, the annual statement, the yearly tax report and the year review. They only read.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -57,6 +57,14 @@ struct YearArgs {
   static constexpr auto describe() { return record("Args", field("year", &YearArgs::year)); }
 };
 
+struct YearReviewArgs {
+  std::int32_t year = 0;
+  std::string today;
+  static constexpr auto describe() {
+    return record("Args", field("year", &YearReviewArgs::year), field("today", &YearReviewArgs::today));
+  }
+};
+
 reports::CategoryReport report_expenses_by_category(Ctx& ctx, FilterArgs args) {
   return reports::category_report(ctx.db, args.filter, reports::ReportKind::Expense);
 }
@@ -87,6 +95,10 @@ reports::AnnualStatement annual_statement(Ctx& ctx, AnnualStatementArgs args) {
 
 reports::TaxReport get_tax_report(Ctx& ctx, YearArgs args) { return reports::get_tax_report(ctx.db, args.year); }
 
+reports::YearReview year_review(Ctx& ctx, YearReviewArgs args) {
+  return reports::year_review(ctx.db, args.year, args.today);
+}
+
 constexpr Command kReportCommands[] = {
     command<report_expenses_by_category>("report_expenses_by_category"),
     command<report_income_by_category>("report_income_by_category"),
@@ -96,6 +108,7 @@ constexpr Command kReportCommands[] = {
     command<report_top_expenses>("report_top_expenses"),
     command<annual_statement>("annual_statement"),
     command<get_tax_report>("get_tax_report"),
+    command<year_review>("year_review"),
 };
 
 }  // namespace

@@ -130,5 +130,57 @@ TEST_F(YearReportCommands, TaxReportAnswer) {
             invalid("argumentos inválidos: invalid value: integer `4294967296`, expected i32"));
 }
 
+TEST_F(YearReportCommands, YearReviewAnswer) {
+  const std::string food = category("Mercado");
+  entry({.type = "income", .amount = 10000, .date = "2025-02-05"});
+  entry({.amount = 4000, .date = "2025-02-10", .category = food, .description = "Feira"});
+  entry({.amount = 1000, .date = "2025-07-01", .description = "Padaria"});
+  entry({.type = "income", .amount = 3000, .date = "2024-11-11"});
+  db().exec("INSERT INTO patrimony_snapshots (family_id, month, accounts, investments, assets, liabilities, cards, net) "
+            "VALUES (?1, '2025-06', 9000, 1000, 0, 500, 0, 9500)",
+            family_);
+  db().exec("INSERT INTO goals (id, family_id, name, target_amount, current_amount) VALUES ('g1', ?1, 'Reserva', 100, 100)",
+            family_);
+  const std::string stocks = investment("PETR4", 10000, 12000);
+  dividend(stocks, "dividend", {.amount = 200, .date = "2025-09-01", .status = "pending"});
+
+  const auto r = app_.invoke("year_review", {{"year", 2025}, {"today", "2031-01-01"}});
+  EXPECT_EQ(r["year"], 2025);
+  EXPECT_EQ(r["totals"], (json{{"income", 10000}, {"expense", 5000}, {"net", 5000}, {"savingsRateBp", 5000}}));
+  EXPECT_EQ(r["previous"], (json{{"income", 3000}, {"expense", 0}, {"net", 3000}, {"savingsRateBp", 10000}}));
+  ASSERT_EQ(r["months"].size(), 12u);
+  EXPECT_EQ(r["months"][1], (json{{"year", 2025}, {"month", 2}, {"income", 10000}, {"expense", 4000}, {"net", 6000},
+                                  {"savingsRateBp", 6000}}));
+  EXPECT_EQ(r["bestMonth"], r["months"][1]);
+  EXPECT_EQ(r["worstMonth"], r["months"][6]);
+  ASSERT_EQ(r["topCategories"].size(), 2u);
+  EXPECT_EQ(r["topCategories"][0]["name"], "Mercado");
+  EXPECT_EQ(r["topCategories"][0]["shareBp"], 8000);
+  EXPECT_EQ(r["topCategories"][1]["name"], "Sem categoria");
+  ASSERT_EQ(r["topExpenses"].size(), 2u);
+  EXPECT_EQ(r["topExpenses"][0]["description"], "Feira");
+  EXPECT_EQ(r["topExpenses"][0]["categoryName"], "Mercado");
+  EXPECT_EQ(r["patrimonyStart"], (json{"2025-06", 9500}));
+  EXPECT_EQ(r["patrimonyEnd"], (json{"2025-06", 9500}));
+  EXPECT_EQ(r["dividends"], 200);
+  EXPECT_EQ(r["goalsCompleted"], (json{"Reserva"}));
+  EXPECT_EQ(r["subscriptionsMonthly"], 0);
+  EXPECT_EQ(r["transactionsCount"], 3);
+  EXPECT_EQ(r.size(), 14u);
+
+  const auto empty = app_.invoke("year_review", {{"year", 2000}, {"today", "2031-01-01"}});
+  EXPECT_EQ(empty["previous"], nullptr);
+  EXPECT_EQ(empty["bestMonth"], nullptr);
+  EXPECT_EQ(empty["worstMonth"], nullptr);
+  EXPECT_EQ(empty["patrimonyStart"], nullptr);
+  EXPECT_EQ(empty["topCategories"], json::array());
+  EXPECT_EQ(empty["totals"], (json{{"income", 0}, {"expense", 0}, {"net", 0}, {"savingsRateBp", nullptr}}));
+  EXPECT_EQ(empty["goalsCompleted"], (json{"Reserva"}));
+
+  EXPECT_EQ(app_.invoke_error("year_review", {{"year", 1999}, {"today", "x"}}), invalid("ano inválido"));
+  EXPECT_EQ(app_.invoke_error("year_review", {{"year", 2025}, {"today", "x"}}), invalid("a data de hoje é inválida"));
+  EXPECT_EQ(app_.invoke_error("year_review", {{"year", 2025}}), invalid("argumentos inválidos: missing field `today`"));
+}
+
 }  // namespace
 }  // namespace valmora::commands
