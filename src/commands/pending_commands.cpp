@@ -2,17 +2,8 @@
 
 namespace valmora::commands {
 
-namespace {
-
-// The recognised commands whose handlers are not built yet. Remove a name here when its
-// service's table (tables.h) starts serving it; the registry test fails while a name is both.
-constexpr std::string_view kPending[] = {
-    // Reports and statements (2).
-    "get_tax_report", "year_review",
-};
-
-}  // namespace
-
-std::span<const std::string_view> pending_command_names() { return kPending; }
+// The recognised commands whose handlers are not built yet: none now. A name listed here while
+// its service's table (tables.h) serves it fails the registry test.
+std::span<const std::string_view> pending_command_names() { return {}; }
 
 }  // namespace valmora::commands

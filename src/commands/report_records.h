@@ -9,6 +9,10 @@
 #include "core/src/services/reports/expense_split.h"
 #include "core/src/services/reports/monthly_totals.h"
 #include "core/src/services/reports/period.h"
+#include "core/src/services/reports/tax_report.h"
+#include "core/src/services/reports/year_review.h"
+#include "src/commands/category_records.h"
+#include "src/commands/investment_records.h"
 #include "src/commands/record.h"
 
 namespace valmora::commands {
@@ -148,6 +152,107 @@ struct Describe<services::reports::AnnualStatement> {
                   field("savingsRateBp", &T::savings_rate_bp),
                   field("previousSavingsRateBp", &T::previous_savings_rate_bp),
                   field("monthsCounted", &T::months_counted));
+  }
+};
+
+template <>
+struct Describe<services::reports::TaxAccountLine> {
+  using T = services::reports::TaxAccountLine;
+  static constexpr auto describe() {
+    return record("TaxAccountLine", field("name", &T::name), field("institution", &T::institution),
+                  field("active", &T::active), field("previous", &T::previous), field("current", &T::current));
+  }
+};
+
+template <>
+struct Describe<services::reports::TaxHolding> {
+  using T = services::reports::TaxHolding;
+  static constexpr auto describe() {
+    return record("TaxHolding", field("name", &T::name), field("detail", &T::detail), field("cost", &T::cost),
+                  field("current", &T::current));
+  }
+};
+
+template <>
+struct Describe<services::reports::TaxDebt> {
+  using T = services::reports::TaxDebt;
+  static constexpr auto describe() {
+    return record("TaxDebt", field("name", &T::name), field("balanceAtYearEnd", &T::balance_at_year_end));
+  }
+};
+
+template <>
+struct Describe<services::reports::DeductibleItem> {
+  using T = services::reports::DeductibleItem;
+  static constexpr auto describe() {
+    return record("DeductibleItem", field("date", &T::date), field("description", &T::description),
+                  field("categoryName", &T::category_name), field("responsibleName", &T::responsible_name),
+                  field("amount", &T::amount));
+  }
+};
+
+template <>
+struct Describe<services::reports::DeductibleGroup> {
+  using T = services::reports::DeductibleGroup;
+  static constexpr auto describe() {
+    return record("DeductibleGroup", field("kind", &T::kind), field("total", &T::total), field("items", &T::items));
+  }
+};
+
+template <>
+struct Describe<services::reports::IncomeLine> {
+  using T = services::reports::IncomeLine;
+  static constexpr auto describe() {
+    return record("IncomeLine", field("categoryName", &T::category_name), field("amount", &T::amount));
+  }
+};
+
+template <>
+struct Describe<services::reports::DividendLine> {
+  using T = services::reports::DividendLine;
+  static constexpr auto describe() {
+    return record("DividendLine", field("kind", &T::kind), field("label", &T::label), field("amount", &T::amount));
+  }
+};
+
+template <>
+struct Describe<services::reports::TaxReport> {
+  using T = services::reports::TaxReport;
+  static constexpr auto describe() {
+    return record("TaxReport", field("year", &T::year), field("accounts", &T::accounts),
+                  field("investments", &T::investments), field("assets", &T::assets), field("debts", &T::debts),
+                  field("deductibles", &T::deductibles), field("incomes", &T::incomes),
+                  field("incomeTotal", &T::income_total), field("dividends", &T::dividends));
+  }
+};
+
+template <>
+struct Describe<services::reports::MonthSums> {
+  using T = services::reports::MonthSums;
+  static constexpr auto describe() {
+    return record("YearTotals", field("income", &T::income), field("expense", &T::expense), field("net", &T::net),
+                  field("savingsRateBp", &T::savings_rate_bp));
+  }
+};
+
+// A month's net worth is written as the pair ["YYYY-MM", net].
+template <>
+struct JsonType<services::reports::NetWorthPoint> {
+  static json write(const services::reports::NetWorthPoint& p) { return json::array({p.month, p.net}); }
+};
+
+template <>
+struct Describe<services::reports::YearReview> {
+  using T = services::reports::YearReview;
+  static constexpr auto describe() {
+    return record("YearReview", field("year", &T::year), field("totals", &T::totals), field("previous", &T::previous),
+                  field("months", &T::months), field("bestMonth", &T::best_month),
+                  field("worstMonth", &T::worst_month), field("topCategories", &T::top_categories),
+                  field("topExpenses", &T::top_expenses), field("patrimonyStart", &T::patrimony_start),
+                  field("patrimonyEnd", &T::patrimony_end), field("dividends", &T::dividends),
+                  field("goalsCompleted", &T::goals_completed),
+                  field("subscriptionsMonthly", &T::subscriptions_monthly),
+                  field("transactionsCount", &T::transactions_count));
   }
 };
 

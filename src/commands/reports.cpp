@@ -1,5 +1,5 @@
 // Commands of the period reports: by category, cash flow, balance evolution, expense split, top
-// expenses and the annual statement. They only read.
+// expenses, the annual statement, the yearly tax report and the year review. They only read.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -52,6 +52,19 @@ struct AnnualStatementArgs {
   }
 };
 
+struct YearArgs {
+  std::int32_t year = 0;
+  static constexpr auto describe() { return record("Args", field("year", &YearArgs::year)); }
+};
+
+struct YearReviewArgs {
+  std::int32_t year = 0;
+  std::string today;
+  static constexpr auto describe() {
+    return record("Args", field("year", &YearReviewArgs::year), field("today", &YearReviewArgs::today));
+  }
+};
+
 reports::CategoryReport report_expenses_by_category(Ctx& ctx, FilterArgs args) {
   return reports::category_report(ctx.db, args.filter, reports::ReportKind::Expense);
 }
@@ -80,6 +93,12 @@ reports::AnnualStatement annual_statement(Ctx& ctx, AnnualStatementArgs args) {
   return reports::build_annual_statement(ctx.db, args.year, args.today, args.responsible_user_id);
 }
 
+reports::TaxReport get_tax_report(Ctx& ctx, YearArgs args) { return reports::get_tax_report(ctx.db, args.year); }
+
+reports::YearReview year_review(Ctx& ctx, YearReviewArgs args) {
+  return reports::year_review(ctx.db, args.year, args.today);
+}
+
 constexpr Command kReportCommands[] = {
     command<report_expenses_by_category>("report_expenses_by_category"),
     command<report_income_by_category>("report_income_by_category"),
@@ -88,6 +107,8 @@ constexpr Command kReportCommands[] = {
     command<report_expense_split>("report_expense_split"),
     command<report_top_expenses>("report_top_expenses"),
     command<annual_statement>("annual_statement"),
+    command<get_tax_report>("get_tax_report"),
+    command<year_review>("year_review"),
 };
 
 }  // namespace
