@@ -221,6 +221,29 @@ describe('due-date reminder', () => {
 });
 
 describe('after unlocking', () => {
+  it('lets the reminder wait for the card synchronisation', async () => {
+    const order: string[] = [];
+    let finishCards: (v: unknown) => void = () => {};
+    api.recurringSync.mockResolvedValue(undefined);
+    api.syncCards.mockImplementation(() => new Promise((resolve) => (finishCards = resolve)));
+    api.refreshOnline.mockResolvedValue(undefined);
+    api.spending.mockResolvedValue([]);
+    api.transactions.mockImplementation(async () => {
+      order.push('reminder');
+      return [];
+    });
+    api.cards.mockResolvedValue({ cards: [], outstandingTotal: 0 });
+    api.liabilities.mockResolvedValue({ liabilities: [], activeTotalBalance: 0 });
+    const unlocking = afterUnlock();
+    const reminder = queueReminder(3);
+    await vi.waitFor(() => expect(api.syncCards).toHaveBeenCalled());
+    expect(order).toEqual([]);
+    order.push('cards');
+    finishCards({ autoPaid: [], overdue: [] });
+    await Promise.all([unlocking, reminder]);
+    expect(order).toEqual(['cards', 'reminder']);
+  });
+
   it('goes on after each failure, writing it to the console with its prefix', async () => {
     const order: string[] = [];
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);

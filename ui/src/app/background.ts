@@ -101,14 +101,22 @@ export async function runReminder(reminderDays: number, day: string = today()): 
   if (message === null || (await notify(message.title, message.lines))) writeStored(STORAGE_KEYS.reminderDay, day);
 }
 
+// The card synchronisation of the latest unlocking. The reminder waits for it, so that an invoice
+// paid by automatic debit on opening is not announced as overdue.
+let cardsSynced: Promise<void> = Promise.resolve();
+
 /** What follows each unlocking: the recurring entries, then the cards, then the rest together. */
 export async function afterUnlock(): Promise<void> {
-  await recurring.sync().catch(logFailure('[recorrências] falha ao gerar:'));
+  let synced = () => {};
+  cardsSynced = new Promise((resolve) => (synced = resolve));
   try {
+    await recurring.sync().catch(logFailure('[recorrências] falha ao gerar:'));
     const day = today();
     await notifyCards(await syncCards(), day);
   } catch (err) {
     logFailure('[cartões] falha na sincronização:')(err);
+  } finally {
+    synced();
   }
   await Promise.all([
     refreshOnline(false).catch(logFailure('[online] falha:')),
@@ -116,12 +124,15 @@ export async function afterUnlock(): Promise<void> {
   ]);
 }
 
-// One reminder at a time: an unlocking and a preferences answer close together would otherwise
-// both notify before either stored the day.
+// One reminder at a time, after the cards: an unlocking and a preferences answer close together
+// would otherwise both notify before either stored the day.
 let reminderQueue: Promise<void> = Promise.resolve();
 
 export function queueReminder(reminderDays: number): Promise<void> {
-  reminderQueue = reminderQueue.then(() => runReminder(reminderDays)).catch(logFailure('[lembretes] falha:'));
+  reminderQueue = reminderQueue
+    .then(() => cardsSynced)
+    .then(() => runReminder(reminderDays))
+    .catch(logFailure('[lembretes] falha:'));
   return reminderQueue;
 }
 
