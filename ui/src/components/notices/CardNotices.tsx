@@ -25,7 +25,7 @@ export function CardNotices() {
               {overdue.map((o) => (
                 <li key={o.invoiceId}>
                   {o.cardName} {referenceMonthLabel(o.referenceMonth)}: <Money value={o.total} /> — venceu em{' '}
-                  {formatDate(o.dueDate)}
+                  <span class="vm-nowrap">{formatDate(o.dueDate)}</span>
                 </li>
               ))}
             </ul>
@@ -49,7 +49,7 @@ export function CardNotices() {
                 <li key={`${p.cardId}:${p.referenceMonth}`}>
                   Débito automático: fatura {p.cardName} {referenceMonthLabel(p.referenceMonth)} paga,{' '}
                   <Money value={p.amount} />
-                  {p.accountName ? ` da conta ${p.accountName}` : ''} em {formatDate(p.date)}.
+                  {p.accountName ? ` da conta ${p.accountName}` : ''} em <span class="vm-nowrap">{formatDate(p.date)}.</span>
                 </li>
               ))}
             </ul>
