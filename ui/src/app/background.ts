@@ -3,7 +3,7 @@
 // with their desktop notifications. A failure is only written to the console.
 import { computed, effect } from '@preact/signals';
 import { alertCommands } from '../api/alerts';
-import { type CardList, cardCommands } from '../api/cards';
+import { cardCommands } from '../api/cards';
 import { liabilityCommands } from '../api/liabilities';
 import type { CardSyncAnswer } from '../api/settings';
 import { transactionCommands } from '../api/transactions';
@@ -56,20 +56,13 @@ export async function runSpendingAlerts(day: string = today()): Promise<void> {
   }
 }
 
-/** The card list as the reminder reads it: the invoice that is to be paid next. */
-type CardsDue = CardList & {
-  cards: (CardList['cards'][number] & {
-    invoiceToPay?: { referenceMonth: string; total: number; dueDate: string; status: string } | null;
-  })[];
-};
-
 /** Everything that falls due up to `reminderDays` days from `day`. */
 export async function gatherDue(day: string, reminderDays: number): Promise<DueItem[]> {
   const horizon = addDays(day, reminderDays);
   const from = `${addMonthsToMonth(monthOf(day), -1)}-01`;
   const [entries, cards, liabilities] = await Promise.all([
     transactionCommands.list({ from, to: horizon }),
-    cardCommands.list() as Promise<CardsDue>,
+    cardCommands.list(),
     liabilityCommands.list(),
   ]);
   const items: DueItem[] = [];
