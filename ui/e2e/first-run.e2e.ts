@@ -56,7 +56,9 @@ describe('first start', () => {
     await page.reload();
     await applicationShown(page);
     expect(await page.evaluate(() => new URL(location.href).searchParams.has('token'))).toBe(false);
-    expect(await page.evaluate(() => localStorage.length)).toBe(0);
+    // Nothing of the gates is kept in local storage; the due-date reminder keeps its day there.
+    const kept = await page.evaluate(() => Object.keys(localStorage));
+    expect(kept.filter((key) => key !== 'valmora:lembrete-dia')).toEqual([]);
 
     expect(foreignRequests(requests, valmora.origin)).toEqual([]);
   });

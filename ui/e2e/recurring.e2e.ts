@@ -119,7 +119,8 @@ describe('recurring entries page', () => {
   it('hides what a rule cannot use, checks the form and sends the forced rules', async () => {
     const { page, sent } = await open('#/lancamentos/recorrentes', 'Lançamentos recorrentes');
     await page.getByText('Nenhuma recorrência. Cadastre o salário ou o aluguel.').waitFor();
-    expect(sentOf(sent, 'sync_recurring')).toEqual([{ today: '2025-03-15' }]);
+    // One generation comes from the background work that follows opening, one from the page.
+    expect(sentOf(sent, 'sync_recurring')).toEqual([{ today: '2025-03-15' }, { today: '2025-03-15' }]);
     await expect.poll(() => page.getByRole('link', { name: 'Assinaturas' }).getAttribute('href')).toBe(
       '#/lancamentos/assinaturas',
     );
@@ -248,7 +249,8 @@ describe('recurring entries page', () => {
       .waitFor();
     await waitSent(sent, 'get_forecast', forecasts + 1);
     const syncs = sentOf(sent, 'sync_recurring');
-    expect(syncs.length).toBe(2);
+    // The background work's, the page's and the one after creating.
+    expect(syncs.length).toBe(3);
     // The amount of an expense is negative; the estimated totals follow the list.
     expect(await aluguel.locator('.vm-rec-amount').textContent()).toBe('-R$ 1.500,00');
     // Weekly 99,90 × 52 ÷ 12 + 55,90 + 1.500,00.

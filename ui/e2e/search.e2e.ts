@@ -39,8 +39,10 @@ afterAll(async () => {
 function entrySearches(page: Page): unknown[] {
   const sent: unknown[] = [];
   page.on('request', (request) => {
-    const body = request.postDataJSON?.() as { command?: string; args?: { filter?: unknown } } | null;
-    if (request.url().endsWith('/ipc/api') && body?.command === 'list_transactions') sent.push(body.args);
+    const body = request.postDataJSON?.() as { command?: string; args?: { filter?: { search?: string } } } | null;
+    // The due-date reminder reads the entries too, without a search text.
+    if (request.url().endsWith('/ipc/api') && body?.command === 'list_transactions' && body.args?.filter?.search !== undefined)
+      sent.push(body.args);
   });
   return sent;
 }

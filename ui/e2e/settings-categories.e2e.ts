@@ -150,6 +150,8 @@ describe('categories page', () => {
     await page.getByRole('button', { name: 'Excluir Ração e petiscos' }).click();
     await page.getByRole('group', { name: 'Excluir Ração e petiscos?' }).getByRole('button', { name: 'Excluir' }).click();
     await page.getByRole('button', { name: 'Excluir Pets' }).waitFor();
+    // The list is answered after the deletion; the row goes when it arrives.
+    await page.getByRole('button', { name: 'Editar Ração e petiscos' }).waitFor({ state: 'detached' });
     expect(await page.getByRole('button', { name: 'Editar Ração e petiscos' }).count()).toBe(0);
     await page.context().close();
   });

@@ -1,6 +1,7 @@
 import { render } from 'preact';
 import './styles/index.css';
 import { App } from './app/App';
+import { watchBackground } from './app/background';
 import { watchIdleLock } from './app/idleLock';
 import { AppGate } from './gates/AppGate';
 import { SystemGate } from './gates/SystemGate';
@@ -18,6 +19,7 @@ markRole(null);
 markPrivacy();
 startRouter();
 watchIdleLock();
+watchBackground();
 
 render(
   <SystemGate>

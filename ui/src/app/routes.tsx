@@ -9,6 +9,7 @@ import { AccountsPage } from '../pages/accounts/AccountsPage';
 import { BudgetPage } from '../pages/budget/BudgetPage';
 import { CalendarPage } from '../pages/calendar/CalendarPage';
 import { CardsPage } from '../pages/cards/CardsPage';
+import { DashboardPage } from '../pages/dashboard/DashboardPage';
 import { EntriesPage } from '../pages/entries/EntriesPage';
 import { GoalsPage } from '../pages/goals/GoalsPage';
 import { InvestmentsPage } from '../pages/investments/InvestmentsPage';
@@ -36,7 +37,7 @@ export interface Route {
 }
 
 export const ROUTES: readonly Route[] = [
-  { path: '/', title: 'Dashboard' },
+  { path: '/', title: 'Dashboard', page: DashboardPage },
   { path: '/lancamentos', title: 'Lançamentos', page: EntriesPage },
   { path: '/lancamentos/recorrentes', title: 'Lançamentos recorrentes', page: RecurringPage },
   { path: '/lancamentos/assinaturas', title: 'Assinaturas', page: SubscriptionsPage },

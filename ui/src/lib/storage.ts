@@ -5,7 +5,10 @@ export const STORAGE_KEYS = {
   menuCollapsed: 'valmora:menu-recolhido',
   privacy: 'valmora:privacidade',
   idleMinutes: 'valmora:bloqueio-minutos',
+  reminderDay: 'valmora:lembrete-dia',
+  overdueDay: 'valmora:atraso-dia',
   spendingAlerts: 'valmora:alerta-gastos',
+  spendingNotified: 'valmora:alerta-gastos-avisados',
   settledDebtsOpen: 'valmora:dividas-quitadas-aberto',
 } as const;
 

@@ -8,7 +8,7 @@ import { Button, ButtonLink } from '../../components/Button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../components/Card';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Loader } from '../../components/Loader';
-import { OverdueBanner } from '../../components/OverdueBanner';
+import { OverdueBanner } from '../../components/notices/OverdueBanner';
 import { Page } from '../../components/Page';
 import { StatCard } from '../../components/StatCard';
 import { familyOnly } from '../../components/markers';

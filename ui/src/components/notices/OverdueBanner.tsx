@@ -3,14 +3,14 @@
 // review. `onSettled` lets the host page refresh its own data.
 import { useEffect, useState } from 'preact/hooks';
 import { Clock } from 'lucide-preact';
-import { type TransactionView, transactionCommands } from '../api/transactions';
-import { useAction } from '../lib/action';
-import { formatDate, today } from '../lib/dates';
-import { formatMoney } from '../lib/format';
-import { errorText } from '../lib/text';
-import { Button } from './Button';
-import { ErrorLine } from './ErrorLine';
-import { MONEY } from './markers';
+import { type TransactionView, transactionCommands } from '../../api/transactions';
+import { useAction } from '../../lib/action';
+import { formatDate, today } from '../../lib/dates';
+import { formatMoney } from '../../lib/format';
+import { errorText } from '../../lib/text';
+import { Button } from '../Button';
+import { ErrorLine } from '../ErrorLine';
+import { MONEY } from '../markers';
 import './overdue.css';
 
 function signed(e: TransactionView): string {
