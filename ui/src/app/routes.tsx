@@ -6,6 +6,7 @@ import { Page } from '../components/Page';
 import { normalizePath } from '../lib/router';
 import { LiabilitiesPage } from '../pages/liabilities/LiabilitiesPage';
 import { AccountsPage } from '../pages/accounts/AccountsPage';
+import { DashboardPage } from '../pages/dashboard/DashboardPage';
 import { BudgetPage } from '../pages/budget/BudgetPage';
 import { CalendarPage } from '../pages/calendar/CalendarPage';
 import { CardsPage } from '../pages/cards/CardsPage';

@@ -1,0 +1,149 @@
+// The dashboard's blocks that read on their own: the alerts (notices that load themselves), the
+// subscriptions and the projects (read only while their block is shown) and the balance forecast.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { ArrowRight, Bell, FolderKanban, LineChart, Repeat, TriangleAlert } from 'lucide-preact';
+import type { ProjectSummary } from '../../api/projects';
+import { Money } from '../../components/Money';
+import { OverdueBanner } from '../../components/OverdueBanner';
+import { ProgressRing } from '../../components/charts';
+import { formatDate } from '../../lib/dates';
+import { formatMoney } from '../../lib/format';
+import { href } from '../../lib/router';
+import { BlockCard, Shown, SkeletonLines } from './BlockCard';
+import { type ForecastAnswer, type Read, type SubscriptionsOverview, dashboardCommands, useRead } from './reads';
+
+/**
+ * The notices stacked; `onContent` tells whether any of them shows something, since each decides
+ * on its own after its read.
+ */
+export function AlertsBlock({ onContent, onSettled }: { onContent: (shown: boolean) => void; onSettled: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    const box = ref.current;
+    if (!box) return;
+    const check = () => {
+      const now = box.childElementCount > 0;
+      setShown(now);
+      onContent(now);
+    };
+    check();
+    const observer = new MutationObserver(check);
+    observer.observe(box, { childList: true });
+    return () => observer.disconnect();
+  }, []);
+  return (
+    <BlockCard icon={Bell} title="Alertas">
+      <div ref={ref} class="vm-dash-alerts">
+        <OverdueBanner onSettled={onSettled} />
+      </div>
+      {!shown && <p class="vm-muted vm-dash-empty">Nenhum alerta agora.</p>}
+    </BlockCard>
+  );
+}
+
+const SUBSCRIPTIONS_SHOWN = 5;
+
+export function SubscriptionsBlock({ read }: { read: Read<SubscriptionsOverview> }) {
+  return (
+    <BlockCard icon={Repeat} title="Assinaturas" more="/lancamentos/assinaturas">
+      <Shown read={read} quietError skeleton={<SkeletonLines count={4} />}>
+        {(o) => {
+          const rows = [
+            ...o.known.map((k) => ({ key: `k:${k.recurringId}`, description: k.description, amount: k.monthlyAmount })),
+            ...o.detected.map((d) => ({ key: `d:${d.key}`, description: d.description, amount: d.lastAmount })),
+          ]
+            .sort((a, b) => b.amount - a.amount)
+            .slice(0, SUBSCRIPTIONS_SHOWN);
+          return (
+            <>
+              <p class="vm-dash-total">
+                <Money value={o.monthlyTotal} class="vm-dash-big" />
+                <span class="vm-muted"> por mês</span>
+              </p>
+              <ul class="vm-dash-list vm-dash-plain-rows">
+                {rows.map((r) => (
+                  <li key={r.key}>
+                    <span class="vm-ellipsis">{r.description}</span>
+                    <Money value={r.amount} />
+                  </li>
+                ))}
+              </ul>
+            </>
+          );
+        }}
+      </Shown>
+    </BlockCard>
+  );
+}
+
+const PROJECTS_SHOWN = 4;
+
+export function ProjectsBlock({ read }: { read: Read<ProjectSummary[]> }) {
+  return (
+    <BlockCard icon={FolderKanban} title="Projetos ativos" more="/projetos">
+      <Shown read={read} quietError skeleton={<SkeletonLines count={4} />}>
+        {(all) => {
+          const active = all.filter((p) => p.active);
+          if (active.length === 0) return <p class="vm-muted vm-dash-empty">Nenhum projeto ativo.</p>;
+          return (
+            <ul class="vm-dash-list vm-dash-rings">
+              {active.slice(0, PROJECTS_SHOWN).map((p) => (
+                <li key={p.id}>
+                  <ProgressRing
+                    percent={(p.usedBp ?? 0) / 100}
+                    size={40}
+                    tone={p.remaining !== null && p.remaining < 0 ? 'expense' : 'primary'}
+                  >
+                    {p.usedBp === null ? '—' : `${Math.round(p.usedBp / 100)}%`}
+                  </ProgressRing>
+                  <span class="vm-dash-ring-text">
+                    <span class="vm-ellipsis vm-dash-ring-name">{p.name}</span>
+                    <span class="vm-muted">
+                      <span class="vm-money">{formatMoney(p.spent)}</span>
+                      {p.budget !== null && (
+                        <>
+                          {' '}
+                          de <span class="vm-money">{formatMoney(p.budget)}</span>
+                        </>
+                      )}
+                    </span>
+                  </span>
+                </li>
+              ))}
+            </ul>
+          );
+        }}
+      </Shown>
+    </BlockCard>
+  );
+}
+
+/** The next three months' lowest balance, until the forecast card of the recurring page is here. */
+export function ForecastBlock({ version }: { version: number }) {
+  const read = useRead<ForecastAnswer>(() => dashboardCommands.forecast(3), version);
+  return (
+    <BlockCard icon={LineChart} title="Previsão de saldo">
+      <Shown read={read} skeleton={<SkeletonLines count={2} />}>
+        {(f) =>
+          f.goesNegative ? (
+            <p class="vm-dash-forecast vm-dash-forecast-negative" role="alert">
+              <TriangleAlert size={16} class="vm-expense" aria-hidden="true" />
+              <span>
+                O saldo fica negativo: <Money value={f.lowest.balance} /> em {formatDate(f.lowest.date)}.
+              </span>
+            </p>
+          ) : (
+            <p class="vm-dash-forecast">
+              Menor saldo previsto: <Money value={f.lowest.balance} /> em {formatDate(f.lowest.date)}.
+            </p>
+          )
+        }
+      </Shown>
+      <a class="vm-dash-more vm-dash-forecast-link" href={href('/lancamentos/recorrentes')}>
+        Gerenciar recorrências
+        <ArrowRight size={14} aria-hidden="true" />
+      </a>
+    </BlockCard>
+  );
+}

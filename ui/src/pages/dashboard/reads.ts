@@ -1,0 +1,71 @@
+// What the dashboard reads that no other page module describes yet, and the state of one read:
+// loading, its value, or its error text.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { errorText } from '../../lib/text';
+import { call } from '../../lib/transport';
+
+/** The fields of a `list_cards` card that the upcoming items use. */
+export interface DashboardCard {
+  id: string;
+  name: string;
+  autoDebit: boolean;
+  invoiceToPay: { dueDate: string; total: number; status: string } | null;
+}
+
+export interface SubscriptionsOverview {
+  known: { recurringId: string; description: string; monthlyAmount: number }[];
+  detected: { key: string; description: string; lastAmount: number }[];
+  monthlyTotal: number;
+}
+
+export interface ForecastLowest {
+  date: string;
+  balance: number;
+}
+
+export interface ForecastAnswer {
+  opening: number;
+  closing: number;
+  goesNegative: boolean;
+  lowest: ForecastLowest;
+}
+
+export const dashboardCommands = {
+  layout: () => call<unknown>('get_dashboard_layout'),
+  saveLayout: (blocks: string[] | null) => call<unknown>('set_dashboard_layout', { blocks }),
+  cards: () => call<{ cards: DashboardCard[] }>('list_cards'),
+  subscriptions: (today: string) => call<SubscriptionsOverview>('subscriptions_overview', { today }),
+  forecast: (months: number) => call<ForecastAnswer>('get_forecast', { months }),
+};
+
+export type Read<T> = { state: 'loading' } | { state: 'value'; value: T } | { state: 'error'; error: string };
+
+const LOADING = { state: 'loading' } as const;
+
+/**
+ * Runs `run` when `enabled` first becomes true and again whenever `version` changes; an answer to
+ * an older run is dropped.
+ */
+export function useRead<T>(run: () => Promise<T>, version: number, enabled = true): Read<T> {
+  const [read, setRead] = useState<Read<T>>(LOADING);
+  const asked = useRef(0);
+  const ran = useRef<number | null>(null);
+  useEffect(() => {
+    if (!enabled || ran.current === version) return;
+    ran.current = version;
+    const mine = ++asked.current;
+    run().then(
+      (value) => {
+        if (mine === asked.current) setRead({ state: 'value', value });
+      },
+      (err) => {
+        if (mine === asked.current) setRead({ state: 'error', error: errorText(err) });
+      },
+    );
+  }, [version, enabled]);
+  return read;
+}
+
+export function valueOf<T>(read: Read<T>): T | undefined {
+  return read.state === 'value' ? read.value : undefined;
+}
