@@ -109,13 +109,18 @@ export function DashboardPage() {
   const pickedFrom = useRef<LayoutItem[] | null>(null);
   const handles = useRef(new Map<BlockId, HTMLButtonElement>());
 
+  // Moving a block moves its element: the handle used from the keyboard keeps the focus.
+  const keyed = useRef<BlockId | null>(null);
   useEffect(() => {
-    if (picked) handles.current.get(picked)?.focus();
+    const handle = keyed.current && handles.current.get(keyed.current);
+    keyed.current = null;
+    if (handle && document.activeElement !== handle) handle.focus();
   }, [draft, picked]);
 
   const startEditing = () => setDraft([...layout]);
   const stopEditing = () => {
     setDraft(null);
+    keyed.current = null;
     setPicked(null);
     setDragging(null);
     setOver(null);
@@ -148,10 +153,12 @@ export function DashboardPage() {
     const step = e.key === 'ArrowLeft' || e.key === 'ArrowUp' ? -1 : e.key === 'ArrowRight' || e.key === 'ArrowDown' ? 1 : 0;
     if (step !== 0) {
       e.preventDefault();
+      keyed.current = block;
       const at = indexOf(draft, block);
       setDraft(moveBlock(draft, at, at + step));
     } else if (e.key === 'Escape') {
       e.preventDefault();
+      keyed.current = block;
       if (pickedFrom.current) setDraft(pickedFrom.current);
       pickedFrom.current = null;
       setPicked(null);
