@@ -155,7 +155,7 @@ export function BudgetBlock({ monthName, budget }: { monthName: string; budget: 
               )}
               {view.lines.length === 0 ? (
                 <p class="vm-muted vm-dash-empty">
-                  Nenhum orçamento neste mês. <a href={href('/orcamento')}>Definir orçamento</a>
+                  Nenhum orçamento neste mês. <a class="vm-dash-link" href={href('/orcamento')}>Definir orçamento</a>
                 </p>
               ) : (
                 <ul class="vm-dash-list vm-dash-budget">
@@ -263,7 +263,7 @@ export function GoalsBlock({ goals }: { goals: Read<GoalList> }) {
           if (active.length === 0) {
             return (
               <p class="vm-muted vm-dash-empty">
-                Nenhuma meta ativa. <a href={href('/metas')}>Criar meta</a>
+                Nenhuma meta ativa. <a class="vm-dash-link" href={href('/metas')}>Criar meta</a>
               </p>
             );
           }

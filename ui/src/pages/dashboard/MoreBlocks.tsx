@@ -135,7 +135,9 @@ export function ForecastBlock({ version }: { version: number }) {
             </p>
           ) : (
             <p class="vm-dash-forecast">
-              Menor saldo previsto: <Money value={f.lowest.balance} /> em {formatDate(f.lowest.date)}.
+              <span>
+                Menor saldo previsto: <Money value={f.lowest.balance} /> em {formatDate(f.lowest.date)}.
+              </span>
             </p>
           )
         }
