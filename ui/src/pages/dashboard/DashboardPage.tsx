@@ -7,6 +7,7 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { SlidersHorizontal } from 'lucide-preact';
 import { accountCommands } from '../../api/accounts';
 import { budgetCommands } from '../../api/budgets';
+import { cardCommands } from '../../api/cards';
 import { goalCommands } from '../../api/goals';
 import { patrimonyCommands } from '../../api/patrimony';
 import { projectCommands } from '../../api/projects';
@@ -64,7 +65,7 @@ export function DashboardPage() {
   }, version);
   const upcoming = useRead(async () => {
     const range = upcomingRange(day);
-    const [entries, cards] = await Promise.all([transactionCommands.list(range), dashboardCommands.cards()]);
+    const [entries, cards] = await Promise.all([transactionCommands.list(range), cardCommands.list()]);
     return upcomingItems(entries, cards.cards, day);
   }, version);
   const budget = useRead(() => budgetCommands.month(year, month), version);

@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BudgetLine } from '../../api/budgets';
 import type { TransactionView } from '../../api/transactions';
-import { budgetTop, dateLine, greeting, greetingLine, resultHint, upcomingItems, upcomingRange } from './dashboardText';
-import type { DashboardCard } from './reads';
+import { type UpcomingCard, budgetTop, dateLine, greeting, greetingLine, resultHint, upcomingItems, upcomingRange } from './dashboardText';
 
 describe('greeting', () => {
   it.each([
@@ -61,12 +60,12 @@ function entry(over: Partial<TransactionView>): TransactionView {
   } as TransactionView;
 }
 
-function card(over: Partial<DashboardCard>, invoice: Partial<NonNullable<DashboardCard['invoiceToPay']>> | null): DashboardCard {
+function card(over: Partial<UpcomingCard>, invoice: Partial<NonNullable<UpcomingCard['invoiceToPay']>> | null): UpcomingCard {
   return {
     id: 'c',
     name: 'Nubank',
     autoDebit: false,
-    invoiceToPay: invoice && { dueDate: '2025-12-15', total: 5000, status: 'closed', ...invoice },
+    invoiceToPay: invoice && { dueDate: '2025-12-15', total: 5000, status: 'closed', referenceMonth: '2025-11', ...invoice },
     ...over,
   };
 }

@@ -1,10 +1,10 @@
 // The dashboard's sentences and lists worked out from the answers: the greeting, the date line,
 // the result hint, the upcoming items and the budget lines shown. Nothing here calls a command.
 import type { BudgetLine } from '../../api/budgets';
+import type { CardSummary } from '../../api/cards';
 import type { TransactionView } from '../../api/transactions';
 import { addDays, addMonthsToMonth, monthOf } from '../../lib/dates';
 import { formatPercentBp } from '../../lib/format';
-import type { DashboardCard } from './reads';
 
 const WEEKDAYS = ['domingo', 'segunda-feira', 'terça-feira', 'quarta-feira', 'quinta-feira', 'sexta-feira', 'sábado'];
 const MONTHS = [
@@ -44,6 +44,9 @@ export function resultHint(income: number, net: number): string | null {
   return `Gastou ${formatPercentBp(Math.round((-net / income) * 10000))} além do que entrou`;
 }
 
+/** What the upcoming items read of a card. */
+export type UpcomingCard = Pick<CardSummary, 'id' | 'name' | 'autoDebit' | 'invoiceToPay'>;
+
 export const UPCOMING_DAYS = 15;
 export const UPCOMING_SHOWN = 8;
 
@@ -66,7 +69,7 @@ export function upcomingRange(today: string): { from: string; to: string } {
 const collator = new Intl.Collator('pt-BR');
 
 /** Pending incomes and expenses and invoices to pay up to the horizon, by date then label. */
-export function upcomingItems(entries: readonly TransactionView[], cards: readonly DashboardCard[], today: string): UpcomingItem[] {
+export function upcomingItems(entries: readonly TransactionView[], cards: readonly UpcomingCard[], today: string): UpcomingItem[] {
   const horizon = addDays(today, UPCOMING_DAYS);
   const items: UpcomingItem[] = [];
   for (const e of entries) {

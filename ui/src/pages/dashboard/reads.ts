@@ -4,14 +4,6 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from '../../lib/text';
 import { call } from '../../lib/transport';
 
-/** The fields of a `list_cards` card that the upcoming items use. */
-export interface DashboardCard {
-  id: string;
-  name: string;
-  autoDebit: boolean;
-  invoiceToPay: { dueDate: string; total: number; status: string } | null;
-}
-
 export interface SubscriptionsOverview {
   known: { recurringId: string; description: string; monthlyAmount: number }[];
   detected: { key: string; description: string; lastAmount: number }[];
@@ -33,7 +25,6 @@ export interface ForecastAnswer {
 export const dashboardCommands = {
   layout: () => call<unknown>('get_dashboard_layout'),
   saveLayout: (blocks: string[] | null) => call<unknown>('set_dashboard_layout', { blocks }),
-  cards: () => call<{ cards: DashboardCard[] }>('list_cards'),
   subscriptions: (today: string) => call<SubscriptionsOverview>('subscriptions_overview', { today }),
   forecast: (months: number) => call<ForecastAnswer>('get_forecast', { months }),
 };
