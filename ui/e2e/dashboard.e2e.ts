@@ -163,7 +163,7 @@ describe('a family with a month of entries', () => {
   });
 
   it('shows the month, the overdue invoice and no first steps', async () => {
-    const { page } = await openDashboard(valmora);
+    const { page, sent } = await openDashboard(valmora);
     const result = block(page, 'resumo').locator('.vm-stat').filter({ hasText: 'Resultado do mês' });
     await result.getByText('Gastou 25,00% além do que entrou', { exact: true }).waitFor();
     await result.getByText('-R$ 250,00').waitFor();
@@ -182,6 +182,23 @@ describe('a family with a month of entries', () => {
     );
     expect(await invoice.getAttribute('href')).toBe('#/cartoes');
     expect(await page.locator('.vm-dash-start').count()).toBe(0);
+    // Each read once; the subscriptions and the projects only when their block is shown.
+    await block(page, 'patrimonio').locator('.vm-dash-big').waitFor();
+    const reads = [
+      'transaction_summary',
+      'get_budget_month',
+      'report_expenses_by_category',
+      'get_patrimony',
+      'report_cash_flow',
+      'report_balance_evolution',
+      'get_dashboard_layout',
+      'subscriptions_overview',
+      'list_projects',
+    ];
+    const count = (command: string) => sent.filter((s) => s.command === command).length;
+    expect(reads.map(count)).toEqual([1, 1, 1, 1, 1, 1, 1, 0, 0]);
+    const upcoming = sent.filter((s) => s.command === 'list_transactions').map((s) => s.args.filter);
+    expect(upcoming).toContainEqual({ from: '2025-11-01', to: '2025-12-28' });
     await page.context().close();
   });
 
@@ -231,6 +248,7 @@ describe('a family with a month of entries', () => {
     expect(await sizes.getByRole('button', { name: 'M' }).getAttribute('aria-pressed')).toBe('true');
     await panel.getByRole('button', { name: 'Projetos ativos' }).click();
     await panel.getByRole('button', { name: 'Salvar' }).click();
+    expect(sent.filter((s) => s.command === 'list_projects')).toHaveLength(1);
     await block(page, 'projetos').getByText('Nenhum projeto ativo.').waitFor();
     expect(await block(page, 'metas').count()).toBe(0);
     const saved = [
