@@ -23,18 +23,18 @@ export function AlertsBlock({ onContent, onSettled }: { onContent: (shown: boole
     const box = ref.current;
     if (!box) return;
     const check = () => {
-      const now = box.childElementCount > 0;
+      const now = (box.textContent ?? '').trim() !== '';
       setShown(now);
       onContent(now);
     };
     check();
     const observer = new MutationObserver(check);
-    observer.observe(box, { childList: true });
+    observer.observe(box, { childList: true, subtree: true, characterData: true });
     return () => observer.disconnect();
   }, []);
   return (
     <BlockCard icon={Bell} title="Alertas">
-      <div ref={ref} class="vm-dash-alerts">
+      <div ref={ref} class={shown ? 'vm-dash-alerts' : 'vm-dash-alerts vm-dash-alerts-empty'}>
         <OverdueBanner onSettled={onSettled} />
       </div>
       {!shown && <p class="vm-muted vm-dash-empty">Nenhum alerta agora.</p>}
