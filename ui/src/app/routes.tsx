@@ -10,7 +10,6 @@ import { DashboardPage } from '../pages/dashboard/DashboardPage';
 import { BudgetPage } from '../pages/budget/BudgetPage';
 import { CalendarPage } from '../pages/calendar/CalendarPage';
 import { CardsPage } from '../pages/cards/CardsPage';
-import { DashboardPage } from '../pages/dashboard/DashboardPage';
 import { EntriesPage } from '../pages/entries/EntriesPage';
 import { GoalsPage } from '../pages/goals/GoalsPage';
 import { InvestmentsPage } from '../pages/investments/InvestmentsPage';

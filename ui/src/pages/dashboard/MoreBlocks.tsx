@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { ArrowRight, Bell, FolderKanban, LineChart, Repeat, TriangleAlert } from 'lucide-preact';
 import type { ProjectSummary } from '../../api/projects';
 import { Money } from '../../components/Money';
-import { OverdueBanner } from '../../components/OverdueBanner';
+import { Notices } from '../../components/notices/Notices';
 import { ProgressRing } from '../../components/charts';
 import { formatDate } from '../../lib/dates';
 import { formatMoney } from '../../lib/format';
@@ -35,7 +35,7 @@ export function AlertsBlock({ onContent, onSettled }: { onContent: (shown: boole
   return (
     <BlockCard icon={Bell} title="Alertas">
       <div ref={ref} class={shown ? 'vm-dash-alerts' : 'vm-dash-alerts vm-dash-alerts-empty'}>
-        <OverdueBanner onSettled={onSettled} />
+        <Notices onSettled={onSettled} />
       </div>
       {!shown && <p class="vm-muted vm-dash-empty">Nenhum alerta agora.</p>}
     </BlockCard>
