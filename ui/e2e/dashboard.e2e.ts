@@ -223,7 +223,7 @@ describe('a family with a month of entries', () => {
     await page.goBack();
     await rows.getByTitle('Ver Sem categoria em Relatórios').click();
     await expect.poll(() => page.evaluate(() => window.location.hash)).toBe('#/relatorios?categoria=__sem-categoria__');
-    await page.unrouteAll({ behavior: 'wait' });
+    await page.unrouteAll({ behavior: 'ignoreErrors' });
     await page.context().close();
   });
 
@@ -345,7 +345,7 @@ describe('a family with a month of entries', () => {
     await block(page, 'categorias').getByTitle('Ver Feira em Relatórios').waitFor();
     await block(page, 'patrimonio').locator('.vm-dash-big').waitFor();
     expect(await page.locator('[data-block]:not([data-block="previsao"]) .vm-dash-error').count()).toBe(1);
-    await page.unrouteAll({ behavior: 'wait' });
+    await page.unrouteAll({ behavior: 'ignoreErrors' });
     await page.context().close();
   });
 });

@@ -9,6 +9,7 @@ import { accountCommands } from '../../api/accounts';
 import { budgetCommands } from '../../api/budgets';
 import { cardCommands } from '../../api/cards';
 import { goalCommands } from '../../api/goals';
+import { planningCommands } from '../../api/planning';
 import { patrimonyCommands } from '../../api/patrimony';
 import { projectCommands } from '../../api/projects';
 import { reportCommands } from '../../api/reports';
@@ -97,7 +98,7 @@ export function DashboardPage() {
   const editing = draft !== null;
   const shownLayout = draft ?? layout;
   const showing = (block: BlockId) => shownLayout.some((i) => i.block === block);
-  const subscriptions = useRead(() => dashboardCommands.subscriptions(day), version, showing('assinaturas'));
+  const subscriptions = useRead(() => planningCommands.subscriptions(day), version, showing('assinaturas'));
   const projects = useRead(() => projectCommands.list(), version, showing('projetos'));
 
   const [alertsShown, setAlertsShown] = useState(false);

@@ -1,16 +1,16 @@
 // The dashboard's blocks that read on their own: the alerts (notices that load themselves), the
 // subscriptions and the projects (read only while their block is shown) and the balance forecast.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { ArrowRight, Bell, FolderKanban, LineChart, Repeat, TriangleAlert } from 'lucide-preact';
+import { Bell, FolderKanban, Repeat } from 'lucide-preact';
+import type { SubscriptionsOverview } from '../../api/planning';
 import type { ProjectSummary } from '../../api/projects';
+import { ForecastCard } from '../../components/forecast/ForecastCard';
 import { Money } from '../../components/Money';
 import { Notices } from '../../components/notices/Notices';
 import { ProgressRing } from '../../components/charts';
-import { formatDate } from '../../lib/dates';
 import { formatMoney } from '../../lib/format';
-import { href } from '../../lib/router';
 import { BlockCard, Shown, SkeletonLines } from './BlockCard';
-import { type ForecastAnswer, type Read, type SubscriptionsOverview, dashboardCommands, useRead } from './reads';
+import type { Read } from './reads';
 
 /**
  * The notices stacked; `onContent` tells whether any of them shows something, since each decides
@@ -119,33 +119,7 @@ export function ProjectsBlock({ read }: { read: Read<ProjectSummary[]> }) {
   );
 }
 
-/** The next three months' lowest balance, until the forecast card of the recurring page is here. */
+/** The balance forecast card, with its link to the recurring page. */
 export function ForecastBlock({ version }: { version: number }) {
-  const read = useRead<ForecastAnswer>(() => dashboardCommands.forecast(3), version);
-  return (
-    <BlockCard icon={LineChart} title="Previsão de saldo">
-      <Shown read={read} skeleton={<SkeletonLines count={2} />}>
-        {(f) =>
-          f.goesNegative ? (
-            <p class="vm-dash-forecast vm-dash-forecast-negative" role="alert">
-              <TriangleAlert size={16} class="vm-expense" aria-hidden="true" />
-              <span>
-                O saldo fica negativo: <Money value={f.lowest.balance} /> em {formatDate(f.lowest.date)}.
-              </span>
-            </p>
-          ) : (
-            <p class="vm-dash-forecast">
-              <span>
-                Menor saldo previsto: <Money value={f.lowest.balance} /> em {formatDate(f.lowest.date)}.
-              </span>
-            </p>
-          )
-        }
-      </Shown>
-      <a class="vm-dash-more vm-dash-forecast-link" href={href('/lancamentos/recorrentes')}>
-        Gerenciar recorrências
-        <ArrowRight size={14} aria-hidden="true" />
-      </a>
-    </BlockCard>
-  );
+  return <ForecastCard version={version} showLink />;
 }

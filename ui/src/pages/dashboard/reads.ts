@@ -1,32 +1,12 @@
-// What the dashboard reads that no other page module describes yet, and the state of one read:
-// loading, its value, or its error text.
+// The stored arrangement's commands, and the state of one of the dashboard's reads: loading,
+// its value, or its error text.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from '../../lib/text';
 import { call } from '../../lib/transport';
 
-export interface SubscriptionsOverview {
-  known: { recurringId: string; description: string; monthlyAmount: number }[];
-  detected: { key: string; description: string; lastAmount: number }[];
-  monthlyTotal: number;
-}
-
-export interface ForecastLowest {
-  date: string;
-  balance: number;
-}
-
-export interface ForecastAnswer {
-  opening: number;
-  closing: number;
-  goesNegative: boolean;
-  lowest: ForecastLowest;
-}
-
 export const dashboardCommands = {
   layout: () => call<unknown>('get_dashboard_layout'),
   saveLayout: (blocks: string[] | null) => call<unknown>('set_dashboard_layout', { blocks }),
-  subscriptions: (today: string) => call<SubscriptionsOverview>('subscriptions_overview', { today }),
-  forecast: (months: number) => call<ForecastAnswer>('get_forecast', { months }),
 };
 
 export type Read<T> = { state: 'loading' } | { state: 'value'; value: T } | { state: 'error'; error: string };
