@@ -56,7 +56,7 @@ export function DashboardPage() {
   const day = localToday(now);
   const year = now.getFullYear();
   const month = now.getMonth() + 1;
-  const month_ = monthName(month);
+  const monthText = monthName(month);
   const [version, setVersion] = useState(0);
 
   const accounts = useRead(() => accountCommands.list(), version);
@@ -216,11 +216,11 @@ export function DashboardPage() {
       case 'alertas':
         return <AlertsBlock onContent={setAlertsShown} onSettled={refresh} />;
       case 'resumo':
-        return <SummaryBlock monthName={month_} accounts={accounts} summary={summary} cashFlow={cashFlow} balance={balance} />;
+        return <SummaryBlock monthName={monthText} accounts={accounts} summary={summary} cashFlow={cashFlow} balance={balance} />;
       case 'vencimentos':
         return <UpcomingBlock items={upcoming} />;
       case 'orcamento':
-        return <BudgetBlock monthName={month_} budget={budget} />;
+        return <BudgetBlock monthName={monthText} budget={budget} />;
       case 'categorias':
         return <CategoriesBlock report={categories} />;
       case 'metas':
