@@ -5,7 +5,7 @@
 // spending above its usual and the bills that fall due, with their notices on "/".
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pageTitle } from './frame';
+import { dashboardShown } from './frame';
 import { applicationShown } from './gates';
 import { Valmora, launchBrowser, openPage } from './harness';
 
@@ -183,7 +183,7 @@ async function open(
   );
   await page.goto(valmora.url);
   await applicationShown(page);
-  await pageTitle(page, 'Dashboard');
+  await dashboardShown(page);
   return { page, sent, answered };
 }
 

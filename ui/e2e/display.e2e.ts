@@ -1,7 +1,7 @@
 // Privacy mode, printing and the colour theme.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { mainMenu, openApp, pageTitle } from './frame';
+import { dashboardShown, mainMenu, openApp, pageTitle } from './frame';
 import { Valmora, launchBrowser } from './harness';
 
 let valmora: Valmora;
@@ -62,7 +62,7 @@ describe('privacy mode', () => {
       }).observe(document, { subtree: true, childList: true, attributes: true });
     });
     await page.reload();
-    await pageTitle(page, 'Dashboard');
+    await dashboardShown(page);
     expect(await page.getByRole('button', { name: 'Mostrar os valores' }).getAttribute('aria-pressed')).toBe('true');
     expect(await moneyFilter(page)).toBe('blur(7px)');
     expect(await page.evaluate(() => (window as unknown as { unblurred?: boolean }).unblurred ?? false)).toBe(false);
@@ -106,7 +106,7 @@ describe('theme', () => {
 
     await valmora.api('set_theme', { theme: 'light' });
     await page.reload();
-    await pageTitle(page, 'Dashboard');
+    await dashboardShown(page);
     await page.emulateMedia({ colorScheme: 'dark' });
     await page.waitForFunction(() => !document.documentElement.classList.contains('dark'));
     expect(await bodyBackground(page)).toBe('oklch(0.982 0.004 168)');

@@ -2,7 +2,7 @@
 // and the pages loaded from files of their own.
 import type { Browser } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { fragment, mainMenu, openApp, pageTitle } from './frame';
+import { dashboardShown, fragment, mainMenu, openApp, pageTitle } from './frame';
 import { Valmora, foreignRequests, launchBrowser } from './harness';
 
 let valmora: Valmora;
@@ -37,7 +37,7 @@ describe('menu', () => {
     expect(await current()).toEqual(['Lançamentos']);
 
     await menu.getByRole('link', { name: 'Dashboard' }).click();
-    await pageTitle(page, 'Dashboard');
+    await dashboardShown(page);
     expect(await fragment(page)).toBe('#/');
     expect(await current()).toEqual(['Dashboard']);
     expect(foreignRequests(requests, valmora.origin)).toEqual([]);
@@ -109,7 +109,7 @@ describe('routes', () => {
 
     await page.goto(`${valmora.origin}/#/lancamentos/nada`);
     await page.getByRole('link', { name: 'Voltar ao Dashboard' }).click();
-    await pageTitle(page, 'Dashboard');
+    await dashboardShown(page);
   });
 
   it('loads the reports and the tools from their own files on the first visit', async () => {

@@ -27,3 +27,11 @@ export async function pageTitle(page: Page, name: string): Promise<void> {
 export function fragment(page: Page): Promise<string> {
   return page.evaluate(() => window.location.hash);
 }
+
+/** The dashboard, whose heading is the greeting of the hour. */
+export async function dashboardShown(page: Page): Promise<void> {
+  await page
+    .getByRole('main')
+    .getByRole('heading', { level: 1, name: /^(Bom dia|Boa tarde|Boa noite)(, |$)/ })
+    .waitFor();
+}

@@ -1,0 +1,127 @@
+import { describe, expect, it } from 'vitest';
+import type { BudgetLine } from '../../api/budgets';
+import type { TransactionView } from '../../api/transactions';
+import { type UpcomingCard, budgetTop, dateLine, greeting, greetingLine, resultHint, upcomingItems, upcomingRange } from './dashboardText';
+
+describe('greeting', () => {
+  it.each([
+    [4, 'Boa noite'],
+    [5, 'Bom dia'],
+    [11, 'Bom dia'],
+    [12, 'Boa tarde'],
+    [17, 'Boa tarde'],
+    [18, 'Boa noite'],
+    [0, 'Boa noite'],
+  ])('%i h → %s', (hour, text) => {
+    expect(greeting(hour)).toBe(text);
+  });
+
+  it('adds the name only when there is one', () => {
+    expect(greetingLine(9, 'Família Lima')).toBe('Bom dia, Família Lima');
+    expect(greetingLine(9, '  ')).toBe('Bom dia');
+    expect(greetingLine(9, null)).toBe('Bom dia');
+  });
+});
+
+describe('dateLine', () => {
+  it.each([
+    ['2025-12-13', 'sábado, 13 de dezembro · resumo de dezembro e o que vem pela frente.'],
+    ['2025-03-02', 'domingo, 2 de março · resumo de março e o que vem pela frente.'],
+    ['2024-02-29', 'quinta-feira, 29 de fevereiro · resumo de fevereiro e o que vem pela frente.'],
+  ])('%s', (date, text) => {
+    expect(dateLine(date)).toBe(text);
+  });
+});
+
+describe('resultHint', () => {
+  it.each([
+    [100000, -25000, 'Gastou 25,00% além do que entrou'],
+    [100000, 25000, 'Guardou 25,00% do que entrou'],
+    [100000, 0, 'Guardou 0,00% do que entrou'],
+    [300000, 100000, 'Guardou 33,33% do que entrou'],
+    [0, -5000, null],
+  ])('income %i, net %i → %s', (income, net, text) => {
+    expect(resultHint(income, net)).toBe(text);
+  });
+});
+
+function entry(over: Partial<TransactionView>): TransactionView {
+  return {
+    id: 'x',
+    type: 'expense',
+    description: 'Luz',
+    amount: 1000,
+    date: '2025-12-20',
+    status: 'pending',
+    accountName: 'Conta',
+    categoryName: 'Casa',
+    splits: [],
+    ...over,
+  } as TransactionView;
+}
+
+function card(over: Partial<UpcomingCard>, invoice: Partial<NonNullable<UpcomingCard['invoiceToPay']>> | null): UpcomingCard {
+  return {
+    id: 'c',
+    name: 'Nubank',
+    autoDebit: false,
+    invoiceToPay: invoice && { dueDate: '2025-12-15', total: 5000, status: 'closed', referenceMonth: '2025-11', ...invoice },
+    ...over,
+  };
+}
+
+describe('upcomingItems', () => {
+  const today = '2025-12-13';
+
+  it('reads from the first day of the previous month to 15 days ahead', () => {
+    expect(upcomingRange(today)).toEqual({ from: '2025-11-01', to: '2025-12-28' });
+  });
+
+  it('keeps pending incomes and expenses up to the horizon and invoices due, by date then label', () => {
+    const items = upcomingItems(
+      [
+        entry({ id: '1', description: 'Água', date: '2025-12-20' }),
+        entry({ id: '2', description: 'Salário', type: 'income', amount: 500000, date: '2025-12-20', categoryName: null }),
+        entry({ id: '3', description: 'Tarde', date: '2025-12-29' }),
+        entry({ id: '4', description: 'Feita', status: 'confirmed' }),
+        entry({ id: '5', description: 'Transferência', type: 'transfer' }),
+        entry({
+          id: '6',
+          description: 'Mercado',
+          date: '2025-12-01',
+          splits: [
+            { categoryId: 'a', categoryName: 'Alimentação', amount: 600 },
+            { categoryId: 'b', categoryName: 'Limpeza', amount: 400 },
+          ],
+        }),
+        entry({ id: '7', description: 'ábaco', date: '2025-12-20', accountName: null }),
+      ],
+      [
+        card({ id: 'a', name: 'Visa', autoDebit: true }, { status: 'overdue', dueDate: '2025-12-10' }),
+        card({ id: 'b', name: 'Elo', autoDebit: true }, { status: 'closed' }),
+        card({ id: 'c', name: 'Zero' }, { total: 0 }),
+        card({ id: 'd', name: 'Longe' }, { dueDate: '2026-01-10' }),
+        card({ id: 'e', name: 'Sem fatura' }, null),
+        card({ id: 'f', name: 'Master' }, { dueDate: '2025-12-28' }),
+      ],
+      today,
+    );
+    expect(items.map((i) => [i.date, i.label, i.detail, i.amount, i.overdue, i.to])).toEqual([
+      ['2025-12-01', 'Mercado', 'Alimentação + Limpeza · Conta', -1000, true, '/lancamentos'],
+      ['2025-12-10', 'Fatura Visa', 'Atrasada', -5000, true, '/cartoes'],
+      ['2025-12-15', 'Fatura Elo', 'Débito automático', -5000, false, '/cartoes'],
+      ['2025-12-20', 'ábaco', 'Casa', -1000, false, '/lancamentos'],
+      ['2025-12-20', 'Água', 'Casa · Conta', -1000, false, '/lancamentos'],
+      ['2025-12-20', 'Salário', 'Conta', 500000, false, '/lancamentos'],
+      ['2025-12-28', 'Fatura Master', 'Fechada', -5000, false, '/cartoes'],
+    ]);
+  });
+});
+
+describe('budgetTop', () => {
+  it('puts the lines without a percentage first, then the most used, five of them', () => {
+    const line = (categoryName: string, usedPercent: number | null) => ({ categoryName, usedPercent }) as BudgetLine;
+    const top = budgetTop([line('a', 10), line('b', 120), line('c', null), line('d', 80), line('e', 50), line('f', 5)]);
+    expect(top.map((l) => l.categoryName)).toEqual(['c', 'b', 'd', 'e', 'a']);
+  });
+});

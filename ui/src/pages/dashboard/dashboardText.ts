@@ -1,0 +1,111 @@
+// The dashboard's sentences and lists worked out from the answers: the greeting, the date line,
+// the result hint, the upcoming items and the budget lines shown. Nothing here calls a command.
+import type { BudgetLine } from '../../api/budgets';
+import type { CardSummary } from '../../api/cards';
+import type { TransactionView } from '../../api/transactions';
+import { addDays, addMonthsToMonth, monthOf } from '../../lib/dates';
+import { formatPercentBp } from '../../lib/format';
+
+const WEEKDAYS = ['domingo', 'segunda-feira', 'terça-feira', 'quarta-feira', 'quinta-feira', 'sexta-feira', 'sábado'];
+const MONTHS = [
+  'janeiro', 'fevereiro', 'março', 'abril', 'maio', 'junho',
+  'julho', 'agosto', 'setembro', 'outubro', 'novembro', 'dezembro',
+];
+
+/** "Bom dia" from 5 to 11 o'clock, "Boa tarde" from 12 to 17, "Boa noite" otherwise. */
+export function greeting(hour: number): string {
+  if (hour >= 5 && hour <= 11) return 'Bom dia';
+  if (hour >= 12 && hour <= 17) return 'Boa tarde';
+  return 'Boa noite';
+}
+
+/** The greeting followed by the name, when there is one. */
+export function greetingLine(hour: number, name: string | null | undefined): string {
+  const trimmed = name?.trim();
+  return trimmed ? `${greeting(hour)}, ${trimmed}` : greeting(hour);
+}
+
+/** The month's name in lower case, 1..12. */
+export function monthName(month: number): string {
+  return MONTHS[month - 1] ?? '';
+}
+
+/** "2025-12-13" → "sábado, 13 de dezembro · resumo de dezembro e o que vem pela frente.". */
+export function dateLine(date: string): string {
+  const [y, m, d] = date.split('-').map(Number);
+  const weekday = WEEKDAYS[new Date(Date.UTC(y, m - 1, d, 12)).getUTCDay()];
+  return `${weekday}, ${d} de ${monthName(m)} · resumo de ${monthName(m)} e o que vem pela frente.`;
+}
+
+/** How much of the income was kept or spent beyond it; nothing without income. */
+export function resultHint(income: number, net: number): string | null {
+  if (income <= 0) return null;
+  if (net >= 0) return `Guardou ${formatPercentBp(Math.round((net / income) * 10000))} do que entrou`;
+  return `Gastou ${formatPercentBp(Math.round((-net / income) * 10000))} além do que entrou`;
+}
+
+/** What the upcoming items read of a card. */
+export type UpcomingCard = Pick<CardSummary, 'id' | 'name' | 'autoDebit' | 'invoiceToPay'>;
+
+export const UPCOMING_DAYS = 15;
+export const UPCOMING_SHOWN = 8;
+
+export interface UpcomingItem {
+  key: string;
+  date: string;
+  label: string;
+  detail: string;
+  /** Positive for an income, negative for an expense or an invoice. */
+  amount: number;
+  overdue: boolean;
+  to: string;
+}
+
+/** The entries read for the upcoming items: from the first day of the previous month to the horizon. */
+export function upcomingRange(today: string): { from: string; to: string } {
+  return { from: `${addMonthsToMonth(monthOf(today), -1)}-01`, to: addDays(today, UPCOMING_DAYS) };
+}
+
+const collator = new Intl.Collator('pt-BR');
+
+/** Pending incomes and expenses and invoices to pay up to the horizon, by date then label. */
+export function upcomingItems(entries: readonly TransactionView[], cards: readonly UpcomingCard[], today: string): UpcomingItem[] {
+  const horizon = addDays(today, UPCOMING_DAYS);
+  const items: UpcomingItem[] = [];
+  for (const e of entries) {
+    if (e.status !== 'pending' || (e.type !== 'income' && e.type !== 'expense') || e.date > horizon) continue;
+    const categories = e.splits.length > 0 ? e.splits.map((s) => s.categoryName).join(' + ') : e.categoryName;
+    items.push({
+      key: `t:${e.id}`,
+      date: e.date,
+      label: e.description,
+      detail: [categories, e.accountName].filter(Boolean).join(' · '),
+      amount: e.type === 'income' ? e.amount : -e.amount,
+      overdue: e.date < today,
+      to: '/lancamentos',
+    });
+  }
+  for (const card of cards) {
+    const invoice = card.invoiceToPay;
+    if (!invoice || invoice.total <= 0 || invoice.dueDate > horizon) continue;
+    const overdue = invoice.status === 'overdue';
+    items.push({
+      key: `c:${card.id}`,
+      date: invoice.dueDate,
+      label: `Fatura ${card.name}`,
+      detail: overdue ? 'Atrasada' : card.autoDebit ? 'Débito automático' : 'Fechada',
+      amount: -invoice.total,
+      overdue,
+      to: '/cartoes',
+    });
+  }
+  return items.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : collator.compare(a.label, b.label)));
+}
+
+export const BUDGET_SHOWN = 5;
+
+/** The lines with the highest use first; a line without a percentage counts as 999. */
+export function budgetTop(lines: readonly BudgetLine[]): BudgetLine[] {
+  const used = (l: BudgetLine) => l.usedPercent ?? 999;
+  return [...lines].sort((a, b) => used(b) - used(a)).slice(0, BUDGET_SHOWN);
+}
