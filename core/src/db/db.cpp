@@ -2,9 +2,69 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace valmora::db {
+
+// Prepared statements of one connection kept between uses, by SQL text. Preparing costs far
+// more than running for the short statements the services issue one row at a time (an insert
+// into the entries compiles its triggers each time), so each text is prepared once and its
+// statement reused; a text in use twice at once gets a second statement. Only idle statements
+// are held: reset, with no bindings, so they keep no lock nor any value.
+class StatementCache {
+ public:
+  static constexpr std::size_t kMaxTexts = 1024;  // texts built at run time stop being kept past it
+  static constexpr std::size_t kMaxIdlePerText = 4;
+
+  ~StatementCache() { clear(); }
+
+  // An idle statement of `sql` (removed from the cache) or null, and the key to return it under
+  // (null when the cache is full of other texts).
+  std::pair<sqlite3_stmt*, const std::string*> take(std::string_view sql) {
+    auto it = idle_.find(sql);
+    if (it == idle_.end()) {
+      if (idle_.size() >= kMaxTexts) return {nullptr, nullptr};
+      it = idle_.emplace(std::string(sql), std::vector<sqlite3_stmt*>{}).first;
+    }
+    if (it->second.empty()) return {nullptr, &it->first};
+    sqlite3_stmt* stmt = it->second.back();
+    it->second.pop_back();
+    --count_;
+    return {stmt, &it->first};
+  }
+
+  // Keeps `stmt` (already reset and unbound) for the next use of `key`, or finalizes it.
+  void give_back(const std::string& key, sqlite3_stmt* stmt) noexcept {
+    const auto it = idle_.find(key);
+    if (it == idle_.end() || it->second.size() >= kMaxIdlePerText) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    try {
+      it->second.push_back(stmt);
+      ++count_;
+    } catch (...) {
+      sqlite3_finalize(stmt);
+    }
+  }
+
+  void clear() noexcept {
+    for (auto& [key, stmts] : idle_) {
+      for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
+      stmts.clear();
+    }
+    idle_.clear();
+    count_ = 0;
+  }
+
+  std::size_t size() const { return count_; }
+
+ private:
+  std::map<std::string, std::vector<sqlite3_stmt*>, std::less<>> idle_;
+  std::size_t count_ = 0;
+};
 
 namespace {
 
@@ -75,6 +135,14 @@ int Row::column_count() const { return sqlite3_column_count(stmt_); }
 // ---- Stmt ----
 
 Stmt::Stmt(Db& db, std::string_view sql) : db_(&db), stmt_(nullptr) {
+  if (db.cache_ != nullptr) {
+    const auto [idle, key] = db.cache_->take(sql);
+    key_ = key;
+    if (idle != nullptr) {
+      stmt_ = idle;
+      return;
+    }
+  }
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
   if (rc != SQLITE_OK) {
@@ -94,10 +162,17 @@ Stmt::Stmt(Db& db, std::string_view sql) : db_(&db), stmt_(nullptr) {
 }
 
 Stmt::~Stmt() {
-  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+  if (stmt_ == nullptr) return;
+  if (key_ != nullptr && db_->cache_ != nullptr) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    db_->cache_->give_back(*key_, stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
 }
 
-Stmt::Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+Stmt::Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_), key_(other.key_) { other.stmt_ = nullptr; }
 
 void Stmt::bind(int index, std::int64_t value) {
   if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) db_->fail();
@@ -165,21 +240,34 @@ Db Db::open(const std::filesystem::path& path) {
   return db;
 }
 
-Db::~Db() {
+Db::Db(sqlite3* db, std::filesystem::path path)
+    : db_(db), path_(std::move(path)), cache_(std::make_unique<StatementCache>()) {}
+
+Db::~Db() { close(); }
+
+void Db::close() noexcept {
+  // Statements first: a connection closed with statements left open would linger as a zombie.
+  if (cache_ != nullptr) cache_->clear();
   if (db_ != nullptr) sqlite3_close_v2(db_);
+  db_ = nullptr;
 }
 
-Db::Db(Db&& other) noexcept : db_(other.db_), path_(std::move(other.path_)) { other.db_ = nullptr; }
+Db::Db(Db&& other) noexcept : db_(other.db_), path_(std::move(other.path_)), cache_(std::move(other.cache_)) {
+  other.db_ = nullptr;
+}
 
 Db& Db::operator=(Db&& other) noexcept {
   if (this != &other) {
-    if (db_ != nullptr) sqlite3_close_v2(db_);
+    close();
     db_ = other.db_;
     path_ = std::move(other.path_);
+    cache_ = std::move(other.cache_);
     other.db_ = nullptr;
   }
   return *this;
 }
+
+std::size_t Db::cached_statements() const { return cache_ != nullptr ? cache_->size() : 0; }
 
 void Db::exec_script(std::string_view sql) {
   const std::string text(sql);
@@ -223,9 +311,8 @@ void Transaction::commit() {
 
 // ---- Savepoint ----
 
-Savepoint::Savepoint(Db& db, std::string_view name) : db_(db), name_(name) {
-  db_.exec_script("SAVEPOINT " + name_);
-}
+// The savepoint's statements go through Stmt, so that one taken per row of a batch is prepared once.
+Savepoint::Savepoint(Db& db, std::string_view name) : db_(db), name_(name) { db_.exec("SAVEPOINT " + name_); }
 
 Savepoint::~Savepoint() {
   if (!open_) return;
@@ -236,13 +323,14 @@ Savepoint::~Savepoint() {
 void Savepoint::release() {
   if (!open_) return;
   open_ = false;
-  db_.exec_script("RELEASE " + name_);
+  db_.exec("RELEASE " + name_);
 }
 
 void Savepoint::rollback() {
   if (!open_) return;
   open_ = false;
-  db_.exec_script("ROLLBACK TO " + name_ + "; RELEASE " + name_);
+  db_.exec("ROLLBACK TO " + name_);
+  db_.exec("RELEASE " + name_);
 }
 
 }  // namespace valmora::db

@@ -4,6 +4,7 @@
 // Failures of the library throw AppError(DbError) with SQLite's own message and its extended code.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,8 +42,11 @@ class Row {
 };
 
 class Db;
+class StatementCache;
 
-// A prepared statement (RAII). Bind with 1-based indexes or all at once.
+// A prepared statement (RAII). Bind with 1-based indexes or all at once. A statement whose text
+// was prepared before on the same connection and is idle comes from the connection's cache, and
+// goes back there, reset and unbound, when it ends.
 class Stmt {
  public:
   Stmt(Db& db, std::string_view sql);
@@ -81,6 +85,7 @@ class Stmt {
  private:
   Db* db_;
   sqlite3_stmt* stmt_;
+  const std::string* key_ = nullptr;  // its text in the connection's cache; none: finalized at the end
 };
 
 class Db {
@@ -139,10 +144,16 @@ class Db {
   // Throws the AppError(DbError) for the connection's last failure.
   [[noreturn]] void fail() const;
 
+  // Idle prepared statements kept for reuse (for tests and measurements).
+  std::size_t cached_statements() const;
+
  private:
-  Db(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+  friend class Stmt;
+  Db(sqlite3* db, std::filesystem::path path);
+  void close() noexcept;
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;
+  std::unique_ptr<StatementCache> cache_;
 };
 
 // "BEGIN DEFERRED" on construction. commit() runs "COMMIT"; when COMMIT fails, "ROLLBACK" runs and the

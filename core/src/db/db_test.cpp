@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/src/db/test_support.h"
 
@@ -219,6 +220,66 @@ TEST(DbConnection, MoveKeepsTheConnection) {
   Db c = Db::open(dir.file("c.db"));
   c = std::move(b);
   EXPECT_EQ(c.query_int("SELECT v FROM t"), 7);
+}
+
+TEST(DbStatementCache, ReusesIdleStatementsWithoutTheirValuesOrLocks) {
+  TempDir dir;
+  const auto path = dir.file("cache.db");
+  Db db = Db::open(path);
+  db.exec_script("CREATE TABLE t (k INTEGER, v TEXT); INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c');");
+  const std::size_t before = db.cached_statements();
+  constexpr auto kSelect = "SELECT v FROM t WHERE k >= ?1 ORDER BY k";
+  const auto first_at = [&](std::int64_t k) {
+    return db.query_one(kSelect, [](const Row& r) { return r.text(0); }, k).value_or("-");
+  };
+  // Used once, the statement is kept; used again, the kept one is taken and given back.
+  EXPECT_EQ(first_at(2), "b");
+  EXPECT_EQ(db.cached_statements(), before + 1);
+  EXPECT_EQ(first_at(3), "c");
+  EXPECT_EQ(db.cached_statements(), before + 1);
+
+  // A text in use gets a second statement while the first one is still stepping.
+  std::vector<std::string> pairs;
+  db.query(kSelect, [&](const Row& outer) { pairs.push_back(outer.text(0) + first_at(3)); }, std::int64_t{1});
+  EXPECT_EQ(pairs, (std::vector<std::string>{"ac", "bc", "cc"}));
+
+  // A kept statement comes back without the previous values: an unbound placeholder is NULL.
+  {
+    Stmt unbound(db, kSelect);
+    EXPECT_FALSE(unbound.step());  // k >= NULL matches nothing
+  }
+
+  // The statements kept after a query stopped at its first row hold no read: another connection
+  // writes and checkpoints the whole log, which an open read would prevent.
+  Db other = Db::open(path);
+  other.exec("INSERT INTO t VALUES (4, 'd')");
+  const int rc = sqlite3_wal_checkpoint_v2(other.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  EXPECT_EQ(rc, SQLITE_OK);
+  EXPECT_EQ(first_at(4), "d");
+}
+
+TEST(DbStatementCache, FailedStatementsAndSchemaChangesLeaveTheCacheUsable) {
+  TempDir dir;
+  Db db = Db::open(dir.file("cache.db"));
+  db.exec_script("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT NOT NULL);");
+  constexpr auto kInsert = "INSERT INTO t (k, v) VALUES (?1, ?2)";
+  db.exec(kInsert, std::int64_t{1}, "a");
+  EXPECT_THROW(db.exec(kInsert, std::int64_t{1}, "again"), AppError);  // the key is taken
+  db.exec(kInsert, std::int64_t{2}, "b");                              // the kept statement still runs
+  // A column added after the statements were kept: they are prepared again on their own.
+  db.exec_script("ALTER TABLE t ADD COLUMN w TEXT DEFAULT 'x';");
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM t WHERE w = 'x'"), 2);
+  db.exec(kInsert, std::int64_t{3}, "c");
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM t"), 3);
+  // Savepoints taken row after row reuse their statements too.
+  Transaction tx(db);
+  for (std::int64_t k = 10; k < 13; ++k) {
+    Savepoint row(db, "row");
+    db.exec(kInsert, k, "s");
+    if (k == 11) row.rollback(); else row.release();
+  }
+  tx.commit();
+  EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM t WHERE v = 's'"), 2);
 }
 
 TEST(TestSupport, TempDirIsRemovedWithItsFiles) {
