@@ -2,7 +2,7 @@
 // with totals, averages, the year before and the change, the result and the savings rate; saved as
 // a workbook. Loaded on its first visit.
 import { useState } from 'preact/hooks';
-import { ArrowLeft, ChevronDown, ChevronLeft, ChevronRight, FileDown, Sheet } from 'lucide-preact';
+import { ArrowLeft, ChevronDown, ChevronRight, FileDown, Sheet } from 'lucide-preact';
 import {
   type AnnualStatement,
   type AnnualStatementRow,
@@ -22,6 +22,7 @@ import { monthHeading } from '../../lib/periods';
 import { href } from '../../lib/router';
 import { errorText } from '../../lib/text';
 import { family } from '../../stores/family';
+import { YearButtons } from './YearButtons';
 import { useLatest } from './useLatest';
 import {
   PRINT_HINT,
@@ -148,19 +149,6 @@ export function AnnualStatementPage() {
         </>
       )}
     </section>
-  );
-}
-
-export function YearButtons({ onMove }: { onMove: (by: number) => void }) {
-  return (
-    <div class="vm-year-buttons" {...noPrint}>
-      <Button variant="outline" size="icon" aria-label="Ano anterior" title="Ano anterior" onClick={() => onMove(-1)}>
-        <ChevronLeft size={18} aria-hidden="true" />
-      </Button>
-      <Button variant="outline" size="icon" aria-label="Próximo ano" title="Próximo ano" onClick={() => onMove(1)}>
-        <ChevronRight size={18} aria-hidden="true" />
-      </Button>
-    </div>
   );
 }
 
