@@ -40,7 +40,8 @@ beforeAll(async () => {
   const salary = await category('Salário', 'income');
   const food = await category('Mercado', 'expense');
   const fun = await category('Lazer', 'expense');
-  const entry = (type: string, description: string, amount: number, date: string, categoryId: string | null) =>
+  const gifts = await category('Presentes', 'expense');
+  const entry = (type: string, description: string, amount: number, date: string, categoryId: string) =>
     valmora.api('create_transaction', {
       input: { type, description, amount, date, accountId, categoryId, status: 'confirmed' },
     });
@@ -53,7 +54,7 @@ beforeAll(async () => {
   await entry('income', 'Salário', 112500, '2024-03-05', salary);
   await entry('expense', 'Feira grande', 30000, '2024-03-06', food);
   await entry('expense', 'Cinema', 2500, '2024-03-07', fun);
-  await entry('expense', 'Presente', 1000, '2024-03-08', null);
+  await entry('expense', 'Presente', 1000, '2024-03-08', gifts);
   browser = await launchBrowser();
 });
 
@@ -105,7 +106,7 @@ describe('year review', () => {
     expect(await card(page, 'Mês a mês').locator('.vm-chart').evaluate((el) => el.getBoundingClientRect().height)).toBe(256);
 
     const where = card(page, 'Para onde foi o dinheiro');
-    expect(await where.locator('li').allTextContents()).toEqual(['Mercado89,55%R$ 300,00', 'Lazer7,46%R$ 25,00', 'Sem categoria2,99%R$ 10,00']);
+    expect(await where.locator('li').allTextContents()).toEqual(['Mercado89,55%R$ 300,00', 'Lazer7,46%R$ 25,00', 'Presentes2,99%R$ 10,00']);
     await where.getByText('Top 5').waitFor();
     await where.getByText('R$ 335,00', { exact: true }).waitFor();
 
@@ -113,7 +114,7 @@ describe('year review', () => {
     expect(await largest.locator('ol > li').allTextContents()).toEqual([
       '1Feira grande06/03/2024 · MercadoR$ 300,00',
       '2Cinema07/03/2024 · LazerR$ 25,00',
-      '3Presente08/03/2024 · Sem categoriaR$ 10,00',
+      '3Presente08/03/2024 · PresentesR$ 10,00',
     ]);
 
     expect(await statText(page, 'Proventos recebidos')).toEqual(['R$ 0,00', null]);

@@ -102,8 +102,8 @@ function Empty({ text }: { text: string }) {
   return <p class="vm-muted">{text}</p>;
 }
 
-function Amount({ value }: { value: number | null }) {
-  return <td class="vm-num">{value === null ? '—' : <Money value={value} />}</td>;
+function Amount({ value, class: extra }: { value: number | null; class?: string }) {
+  return <td class={extra ? `vm-num ${extra}` : 'vm-num'}>{value === null ? '—' : <Money value={value} />}</td>;
 }
 
 function TaxCards({ report }: { report: TaxReport }) {
@@ -119,7 +119,7 @@ function TaxCards({ report }: { report: TaxReport }) {
           <Empty text="Nenhuma conta existia no período." />
         ) : (
           <div class="vm-table-scroll">
-            <table class="vm-table">
+            <table class="vm-table vm-tax-table">
               <thead>
                 <tr>
                   <th scope="col">Conta</th>
@@ -153,7 +153,7 @@ function TaxCards({ report }: { report: TaxReport }) {
           <Empty text="Nenhum investimento ou bem ativo." />
         ) : (
           <div class="vm-table-scroll">
-            <table class="vm-table">
+            <table class="vm-table vm-tax-table">
               <thead>
                 <tr>
                   <th scope="col">Item</th>
@@ -200,13 +200,13 @@ function TaxCards({ report }: { report: TaxReport }) {
                   <Money value={group.total} />
                 </h4>
                 <div class="vm-table-scroll">
-                  <table class="vm-table">
+                  <table class="vm-table vm-tax-table">
                     <tbody>
                       {group.items.map((item, i) => (
                         <tr key={i}>
-                          <td class="vm-nowrap">{formatDate(item.date)}</td>
+                          <td class="vm-tax-date">{formatDate(item.date)}</td>
                           <td>{deductibleItemText(item)}</td>
-                          <Amount value={item.amount} />
+                          <Amount value={item.amount} class="vm-tax-amount" />
                         </tr>
                       ))}
                     </tbody>
@@ -243,7 +243,7 @@ function TaxCards({ report }: { report: TaxReport }) {
 /** A name and an amount per line, with an optional "Total" line. */
 function Lines({ lines, total }: { lines: { label: string; amount: number }[]; total?: number }) {
   return (
-    <table class="vm-table">
+    <table class="vm-table vm-tax-table">
       <tbody>
         {lines.map((l, i) => (
           <tr key={i}>
