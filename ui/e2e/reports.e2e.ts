@@ -332,9 +332,9 @@ describe('reports page', () => {
     expect(await page.evaluate(() => (window as unknown as { printed: number }).printed)).toBe(1);
 
     const links: [string, string, string][] = [
-      ['Imposto de Renda', '#/relatorios/imposto-de-renda', 'Imposto de Renda'],
-      ['Ano em tabela', '#/relatorios/ano-em-tabela', 'Ano em tabela'],
-      ['Retrospectiva do ano', '#/relatorios/retrospectiva', 'Retrospectiva'],
+      ['Imposto de Renda', '#/relatorios/imposto-de-renda', 'Imposto de Renda 2024'],
+      ['Ano em tabela', '#/relatorios/ano-em-tabela', 'Ano em tabela 2025'],
+      ['Retrospectiva do ano', '#/relatorios/retrospectiva', 'Retrospectiva 2025'],
     ];
     for (const [name, target, title] of links) {
       await page.getByRole('link', { name, exact: true }).click();
