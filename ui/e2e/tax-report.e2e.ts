@@ -188,6 +188,10 @@ describe('income-tax page', () => {
   });
 
   it('keeps an error until a later load succeeds', async () => {
+    let release: () => void = () => {};
+    const held = new Promise<void>((resolve) => {
+      release = resolve;
+    });
     const page = await openTax(async (p) => {
       await p.route('**/ipc/api', async (route: Route) => {
         const body = JSON.parse(route.request().postData() ?? '{}');
@@ -195,15 +199,23 @@ describe('income-tax page', () => {
           await route.fulfill({ status: 400, contentType: 'application/json', body: JSON.stringify({ code: 'DB_ERROR', message: 'banco de dados indisponível' }) });
           return;
         }
+        if (body.command === 'get_tax_report' && body.args.year === 2020) await held;
         await route.continue();
       });
     });
     await card(page, 'Bens e direitos: contas').locator('table').waitFor();
     await page.getByLabel('Ano').selectOption('2021');
     const alert = page.getByRole('alert');
-    await alert.waitFor();
+    await alert.getByText('Banco de dados indisponível', { exact: true }).waitFor();
     expect(await page.locator('.vm-card').count()).toBe(0);
+    // While the next year loads, the error stays instead of the loader.
+    const asked = page.waitForRequest((r) => (r.postData() ?? '').includes('"year":2020'));
     await page.getByLabel('Ano').selectOption('2020');
+    await asked;
+    await pageTitle(page, 'Imposto de Renda 2020');
+    expect(await alert.count()).toBe(1);
+    expect(await page.getByRole('main').getByRole('status').count()).toBe(0);
+    release();
     await card(page, 'Bens e direitos: contas').locator('table').waitFor();
     expect(await alert.count()).toBe(0);
   });
