@@ -56,7 +56,8 @@ export function AnnualStatementPage() {
   }, [year, responsible]);
 
   const members = family.value?.members ?? [];
-  const shown = statement.state === 'done' ? statement.value : null;
+  // Until the effect of a new year has run, the answer in hand is the previous year's: not shown.
+  const shown = statement.state === 'done' && statement.value.year === year ? statement.value : null;
 
   const save = async () => {
     setSaved(null);
@@ -131,7 +132,7 @@ export function AnnualStatementPage() {
       {statement.state === 'failed' && <ErrorLine text={statement.error} />}
       <ErrorLine text={exportError} />
 
-      {statement.state === 'loading' && (
+      {!shown && statement.state !== 'failed' && (
         <Card class="vm-year-skeleton" aria-busy="true">
           <Skeleton height="18rem" width="100%" />
         </Card>

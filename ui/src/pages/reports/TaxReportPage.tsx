@@ -32,18 +32,20 @@ const NOTE =
 export function TaxReportPage() {
   const years = taxYears(today());
   const [year, setYear] = useState(years[1]);
-  const [report, setReport] = useState<TaxReport | null>(null);
+  // The figures with the year they answer: those of another year are never shown.
+  const [loaded, setLoaded] = useState<TaxReport | null>(null);
+  const report = loaded && loaded.year === year ? loaded : null;
   const [error, setError] = useState<string | null>(null);
   const ticket = useRef(0);
 
   // A new year clears the figures; an error stays until a later load succeeds.
   useEffect(() => {
     const mine = ++ticket.current;
-    setReport(null);
+    setLoaded(null);
     yearReportCommands.taxReport(year).then(
       (answer) => {
         if (mine !== ticket.current) return;
-        setReport(answer);
+        setLoaded({ ...answer, year });
         setError(null);
       },
       (err) => {

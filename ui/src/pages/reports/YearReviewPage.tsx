@@ -25,6 +25,8 @@ import './reports.css';
 export function YearReviewPage() {
   const [year, setYear] = useState(() => yearOf(today()));
   const review = useLatest(() => yearReportCommands.yearReview(year, today()), [year]);
+  // Until the effect of a new year has run, the answer in hand is the previous year's: not shown.
+  const shown = review.state === 'done' && review.value.year === year ? review.value : null;
 
   return (
     <section class="vm-page vm-year-page">
@@ -44,12 +46,12 @@ export function YearReviewPage() {
       </header>
 
       {review.state === 'failed' && <ErrorLine text={review.error} />}
-      {review.state === 'loading' && (
+      {!shown && review.state !== 'failed' && (
         <Card class="vm-year-skeleton" aria-busy="true">
           <Skeleton height="16rem" width="100%" />
         </Card>
       )}
-      {review.state === 'done' && <ReviewCards review={review.value} />}
+      {shown && <ReviewCards review={shown} />}
     </section>
   );
 }
