@@ -23,7 +23,8 @@ import {
   holdingLabel,
   taxYears,
 } from './yearFigures';
-import './reports.css';
+import '../../components/table.css';
+import './tax.css';
 
 const NOTE =
   'Um apoio para a declaração, não a declaração. Confira com os informes do banco e da corretora. As despesas dedutíveis ' +
@@ -55,7 +56,7 @@ export function TaxReportPage() {
   }, [year]);
 
   return (
-    <section class="vm-page vm-year-page">
+    <section class="vm-page vm-tax-page">
       <a class="vm-back-link" href={href('/relatorios')} {...noPrint}>
         <ArrowLeft size={15} aria-hidden="true" /> Relatórios
       </a>
@@ -64,7 +65,7 @@ export function TaxReportPage() {
           <h1 class="vm-page-title">Imposto de Renda {year}</h1>
         </div>
         <div class="vm-page-actions" {...noPrint}>
-          <div class="vm-field vm-year-year">
+          <div class="vm-field vm-tax-year">
             <Label for="ir-ano">Ano</Label>
             <Select id="ir-ano" value={String(year)} onChange={(e) => setYear(Number((e.currentTarget as HTMLSelectElement).value))}>
               {years.map((y) => (
@@ -80,7 +81,7 @@ export function TaxReportPage() {
         </div>
       </header>
 
-      <p class="vm-year-note">{NOTE}</p>
+      <p class="vm-tax-note">{NOTE}</p>
 
       {error ? <ErrorLine text={error} /> : !report && <Loader />}
       {report && <TaxCards report={report} />}
@@ -95,7 +96,7 @@ function TaxCard({ title, description, children }: { title: string; description:
         <CardTitle>{title}</CardTitle>
         <CardDescription>{description}</CardDescription>
       </CardHeader>
-      <CardContent class="vm-report-stack">{children}</CardContent>
+      <CardContent class="vm-tax-stack">{children}</CardContent>
     </Card>
   );
 }
