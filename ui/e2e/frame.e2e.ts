@@ -121,7 +121,8 @@ describe('routes', () => {
     expect(chunk('ReportsPage')).toHaveLength(1);
     expect(chunk('ToolsPage')).toEqual([]);
     await page.goto(`${valmora.origin}/#/relatorios/retrospectiva`);
-    await pageTitle(page, 'Retrospectiva');
+    // The year review is titled with the year it shows.
+    await page.getByRole('main').getByRole('heading', { level: 1, name: /^Retrospectiva \d{4}$/ }).waitFor();
     expect(chunk('YearReviewPage')).toHaveLength(1);
   });
 

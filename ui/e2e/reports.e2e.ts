@@ -238,7 +238,10 @@ describe('reports page', () => {
       ['Total', 'R$ 5.000,00', 'R$ 1.250,30', '+R$ 3.749,70', '74,99%'],
     ]);
 
-    // The tooltip of the last month: its long label, the two bars and what was left.
+    // The tooltip of the last month: its long label, the two bars and what was left. The cards
+    // above load on their own; once they are in, the chart stays where it is measured.
+    await card(page, 'Comparado com o período anterior').waitFor();
+    await card(page, 'Por tag').waitFor();
     const box = (await flow.locator('.vm-chart svg').boundingBox())!;
     await page.mouse.move(box.x + box.width - 40, box.y + box.height / 2);
     const tooltip = flow.locator('.vm-chart-tooltip');
@@ -332,9 +335,9 @@ describe('reports page', () => {
     expect(await page.evaluate(() => (window as unknown as { printed: number }).printed)).toBe(1);
 
     const links: [string, string, string][] = [
-      ['Imposto de Renda', '#/relatorios/imposto-de-renda', 'Imposto de Renda'],
-      ['Ano em tabela', '#/relatorios/ano-em-tabela', 'Ano em tabela'],
-      ['Retrospectiva do ano', '#/relatorios/retrospectiva', 'Retrospectiva'],
+      ['Imposto de Renda', '#/relatorios/imposto-de-renda', 'Imposto de Renda 2024'],
+      ['Ano em tabela', '#/relatorios/ano-em-tabela', 'Ano em tabela 2025'],
+      ['Retrospectiva do ano', '#/relatorios/retrospectiva', 'Retrospectiva 2025'],
     ];
     for (const [name, target, title] of links) {
       await page.getByRole('link', { name, exact: true }).click();

@@ -17,6 +17,7 @@ import { NetWorthPage } from '../pages/networth/NetWorthPage';
 import { ProjectsPage } from '../pages/projects/ProjectsPage';
 import { RecurringPage } from '../pages/recurring/RecurringPage';
 import { SubscriptionsPage } from '../pages/recurring/SubscriptionsPage';
+import { TaxReportPage } from '../pages/reports/TaxReportPage';
 import { BackupPage } from '../pages/settings/BackupPage';
 import { CategoriesPage } from '../pages/settings/CategoriesPage';
 import { DataPage } from '../pages/settings/DataPage';
@@ -56,7 +57,7 @@ export const ROUTES: readonly Route[] = [
     title: 'Relatórios',
     load: () => import('../pages/reports/ReportsPage').then((m) => m.ReportsPage),
   },
-  { path: '/relatorios/imposto-de-renda', title: 'Imposto de Renda' },
+  { path: '/relatorios/imposto-de-renda', title: 'Imposto de Renda', page: TaxReportPage },
   {
     path: '/relatorios/ano-em-tabela',
     title: 'Ano em tabela',
