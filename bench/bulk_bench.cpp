@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/scratch_copy.h"
 #include "core/src/db/db.h"
 #include "core/src/db/migrations.h"
 #include "core/src/db/speed_script.h"
@@ -74,27 +75,13 @@ int main(int argc, char** argv) {
     valmora::bench::ensure_bench_database(*options);
 
     {
-      // Whatever the last writer left in the write-ahead log goes into the file that is copied.
-      valmora::db::Db base = valmora::db::Db::open(path);
       // As the program opens it: the speed structures, made once, are part of what is measured.
+      valmora::db::Db base = valmora::db::Db::open(path);
       valmora::db::run_migrations(base);
       valmora::db::apply_speed_script(base);
-      base.exec_script("PRAGMA wal_checkpoint(TRUNCATE)");
     }
-    fs::path scratch = path;
-    scratch.replace_extension(".execucao.db");
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(scratch.string() + suffix);
-    fs::copy_file(path, scratch);
-    struct RemoveScratch {
-      fs::path file;
-      ~RemoveScratch() {
-        std::error_code ignored;
-        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ignored);
-      }
-    } remove_scratch{scratch};
-
-    valmora::db::Db db = valmora::db::Db::open(scratch);
-    valmora::db::apply_speed_script(db);  // as at every open: nothing to create, the page cache is set
+    const valmora::bench::ScratchCopy scratch(path);
+    valmora::db::Db db = scratch.open();  // nothing left to create: the page cache is set
     const std::string family = *db.query_one("SELECT id FROM families ORDER BY created_at LIMIT 1",
                                              [](const valmora::db::Row& r) { return r.text(0); });
     json ids = json::array();

@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/scratch_copy.h"
 #include "bench/timing.h"
 #include "core/src/dates/dates.h"
 #include "core/src/db/db.h"
@@ -156,16 +157,13 @@ void add_cards(valmora::db::Db& db, const std::string& family) {
 
 int main(int argc, char** argv) {
   valmora::app::tune_allocator();
-  namespace fs = std::filesystem;
   const auto options = valmora::bench::read_bench_options(argc, argv, "cards_bench", {"cards_bench.db", false, 21});
   if (!options) return 2;
-  fs::path scratch = options->db;
-  scratch.replace_extension(".execucao.db");
   try {
     valmora::bench::ensure_bench_database(*options);
-    fs::copy_file(options->db, scratch, fs::copy_options::overwrite_existing);
+    const valmora::bench::ScratchCopy scratch(options->db);
     {
-      valmora::db::Db db = valmora::db::Db::open(scratch);
+      valmora::db::Db db = valmora::db::Db::open(scratch.path());
       const std::string family = *db.query_one("SELECT id FROM families ORDER BY created_at LIMIT 1",
                                                [](const valmora::db::Row& r) { return r.text(0); });
       const auto setup = Clock::now();
@@ -201,9 +199,6 @@ int main(int argc, char** argv) {
                                *std::max_element(command_ms.begin(), command_ms.end()), kBudgetMs,
                                cm <= kBudgetMs ? "dentro" : "ESTOUROU");
     }
-    fs::remove(scratch);
-    fs::remove(fs::path(scratch.string() + "-wal"));
-    fs::remove(fs::path(scratch.string() + "-shm"));
   } catch (const std::exception& e) {
     std::cerr << "falhou: " << e.what() << "\n";
     return 1;

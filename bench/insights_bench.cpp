@@ -21,10 +21,10 @@
 
 #include "bench/ledger_generator.h"
 #include "bench/recurring_rules.h"
+#include "bench/scratch_copy.h"
 #include "bench/timing.h"
 #include "core/src/dates/dates.h"
 #include "core/src/db/db.h"
-#include "core/src/db/speed_script.h"
 #include "src/app/startup.h"
 #include "src/commands/command.h"
 #include "src/commands/owner_check.h"
@@ -118,25 +118,8 @@ int main(int argc, char** argv) {
 
   try {
     valmora::bench::ensure_bench_database(*options);
-    fs::path scratch = path;
-    scratch.replace_extension(".execucao.db");
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(scratch.string() + suffix);
-    {
-      // Whatever the last writer left in the write-ahead log goes into the copy.
-      valmora::db::Db base = valmora::db::Db::open(path);
-      base.exec_script("PRAGMA wal_checkpoint(TRUNCATE)");
-    }
-    fs::copy_file(path, scratch);
-    struct RemoveScratch {
-      fs::path file;
-      ~RemoveScratch() {
-        std::error_code ignored;
-        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ignored);
-      }
-    } remove_scratch{scratch};
-
-    valmora::db::Db db = valmora::db::Db::open(scratch);
-    valmora::db::apply_speed_script(db);  // as start-up does
+    const valmora::bench::ScratchCopy scratch(path);
+    valmora::db::Db db = scratch.open();
     const std::string family = *db.query_one(kFamily, [](const valmora::db::Row& r) { return r.text(0); });
     valmora::bench::add_recurring_bench_rules(db, family);
     auto start = Clock::now();

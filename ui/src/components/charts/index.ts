@@ -7,6 +7,8 @@
 // - BarCursor, LineCursor, AreaGradient, XTicks, YTicks: the pieces of the axes and of hovering.
 // - Legend + useHiddenSeries: chips that hide and show series ("Esconder …" / "Mostrar …").
 // - Donut, Sparkline, ProgressRing, ShareBar, AreaChart.
+// - pointXs, pointTicks, useHoveredPoint, AreaSeries: the pieces of a series over a row of points,
+//   for a chart AreaChart does not fit (the forecast's).
 // IncomeExpenseChart is imported from its own module, so that it loads with the pages using it.
 export { AXIS_TEXT_STYLE, CHART_ANIMATION_MS, CHART_COLORS, type ChartColorRole } from './colors';
 export { ChartTooltip, type TooltipFooter, type TooltipLine } from './ChartTooltip';
@@ -17,4 +19,5 @@ export { Sparkline } from './Sparkline';
 export { ProgressRing, type RingTone } from './ProgressRing';
 export { ShareBar } from './ShareBar';
 export { AreaChart, type AreaPoint, type DashedSeries } from './AreaChart';
+export { AreaSeries, pointTicks, pointXs, useHoveredPoint } from './series';
 export { useWidth } from './useWidth';

@@ -15,6 +15,7 @@ import { categories } from '../../stores/categories';
 import { type SplitDraft, checkSplits } from '../entries/entryDraft';
 import { CategoryChoice } from './CategoryChoice';
 import { anticipationChoices, checkAnticipation, checkRefund, expenseOptions } from './cardText';
+import { FormFooter, sendChecked, useDraft } from './formParts';
 
 type Mode = 'view' | 'edit' | 'cancel' | 'refund' | 'anticipate';
 
@@ -165,33 +166,19 @@ function PurchaseEdit({ installment: p, onClose }: { installment: InstallmentVie
         />
       </div>
       <p class="vm-hint">Valor, data e parcelas não mudam. Para corrigi-los, cancele a compra e lance de novo.</p>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          Salvar
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label="Salvar" onClose={onClose} />
     </form>
   );
 }
 
 function RefundForm({ installment: p, onClose }: { installment: InstallmentView; onClose: () => void }) {
-  const [draft, setDraft] = useState(() => ({ amount: formatMoney(p.purchaseAmount, { symbol: false }), date: today(), description: '' }));
+  const [draft, set] = useDraft(() => ({ amount: formatMoney(p.purchaseAmount, { symbol: false }), date: today(), description: '' }));
   const action = useAction();
   const id = (name: string) => `estorno-${p.id}-${name}`;
-  const set = (patch: Partial<typeof draft>) => setDraft((d) => ({ ...d, ...patch }));
 
   async function submit(e: Event) {
     e.preventDefault();
-    const checked = checkRefund(draft);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => cards.refund(p.transactionId, checked.input))) onClose();
+    await sendChecked(action, checkRefund(draft), (input) => cards.refund(p.transactionId, input), onClose);
   }
 
   return (
@@ -217,15 +204,7 @@ function RefundForm({ installment: p, onClose }: { installment: InstallmentView;
           />
         </Field>
       </div>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          Estornar
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label="Estornar" onClose={onClose} />
     </form>
   );
 }
@@ -239,12 +218,12 @@ function AnticipationForm({ installment: p, onClose }: { installment: Installmen
 
   async function submit(e: Event) {
     e.preventDefault();
-    const checked = checkAnticipation(count, p.totalInstallments, discount);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => cards.anticipate(p.transactionId, checked.input))) onClose();
+    await sendChecked(
+      action,
+      checkAnticipation(count, p.totalInstallments, discount),
+      (input) => cards.anticipate(p.transactionId, input),
+      onClose,
+    );
   }
 
   return (
@@ -267,11 +246,7 @@ function AnticipationForm({ installment: p, onClose }: { installment: Installmen
           <MoneyInput id={id('discount')} value={discount} onInput={(e) => setDiscount(e.currentTarget.value)} />
         </Field>
       </div>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          Antecipar
-        </Button>
+      <FormFooter action={action} label="Antecipar" onClose={onClose}>
         <Button
           variant="outline"
           disabled={action.busy}
@@ -281,10 +256,7 @@ function AnticipationForm({ installment: p, onClose }: { installment: Installmen
         >
           Desfazer antecipação anterior
         </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      </FormFooter>
     </form>
   );
 }

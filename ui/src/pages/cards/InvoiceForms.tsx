@@ -1,10 +1,7 @@
 // The forms of an invoice: its payment (whole, in part, or the rest in installments), a payment
 // ahead of time, and the fine and interest of a late invoice. Each checks what was typed before
 // sending; a refusal shows under the form, which keeps the draft.
-import { useState } from 'preact/hooks';
 import type { CardSummary, InvoiceSummary } from '../../api/cards';
-import { Button } from '../../components/Button';
-import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
 import { MONEY } from '../../components/markers';
 import { useAction } from '../../lib/action';
@@ -27,6 +24,7 @@ import {
   isPartial,
   minimumPayment,
 } from './cardText';
+import { FormFooter, sendChecked, useDraft } from './formParts';
 
 const PLANS = Array.from({ length: 23 }, (_, i) => i + 2);
 
@@ -70,7 +68,7 @@ interface InvoiceFormProps {
 }
 
 export function PaymentForm({ card, invoice, onClose }: InvoiceFormProps) {
-  const [draft, setDraft] = useState<PaymentDraft>(() => ({
+  const [draft, set] = useDraft<PaymentDraft>(() => ({
     accountId: defaultPaymentAccount(card, accounts.overview.value?.accounts ?? []),
     date: today(),
     amount: formatMoney(invoice.total, { symbol: false }),
@@ -80,7 +78,6 @@ export function PaymentForm({ card, invoice, onClose }: InvoiceFormProps) {
     plan: 1,
   }));
   const action = useAction();
-  const set = (patch: Partial<PaymentDraft>) => setDraft((d) => ({ ...d, ...patch }));
   const id = (name: string) => `fatura-${invoice.referenceMonth}-${name}`;
   const total = invoice.total;
   const minimum = minimumPayment(total, card.minimumPercentBp);
@@ -89,14 +86,8 @@ export function PaymentForm({ card, invoice, onClose }: InvoiceFormProps) {
 
   async function submit(e: Event) {
     e.preventDefault();
-    const checked = checkPayment(draft, total);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
     const invoiceId = invoice.id;
-    if (!invoiceId) return;
-    if (await action.run(() => cards.pay(invoiceId, checked.input))) onClose();
+    await sendChecked(action, checkPayment(draft, total), invoiceId ? (input) => cards.pay(invoiceId, input) : null, onClose);
   }
 
   return (
@@ -155,42 +146,34 @@ export function PaymentForm({ card, invoice, onClose }: InvoiceFormProps) {
           </div>
         </div>
       )}
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          {partial && draft.plan >= 2
+      <FormFooter
+        action={action}
+        label={
+          partial && draft.plan >= 2
             ? `Pagar a entrada e parcelar em ${draft.plan}x`
             : partial
               ? 'Confirmar pagamento parcial'
-              : 'Confirmar pagamento'}
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+              : 'Confirmar pagamento'
+        }
+        onClose={onClose}
+      />
     </form>
   );
 }
 
 export function PrepayForm({ card, invoice, onClose }: InvoiceFormProps) {
   const todayDate = today();
-  const [draft, setDraft] = useState<PrepayDraft>(() => ({
+  const [draft, set] = useDraft<PrepayDraft>(() => ({
     accountId: defaultPaymentAccount(card, accounts.overview.value?.accounts ?? []),
     date: todayDate,
     amount: '',
   }));
   const action = useAction();
-  const set = (patch: Partial<PrepayDraft>) => setDraft((d) => ({ ...d, ...patch }));
   const id = (name: string) => `adiantamento-${invoice.referenceMonth}-${name}`;
 
   async function submit(e: Event) {
     e.preventDefault();
-    const checked = checkPrepayment(draft, invoice, todayDate);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => cards.prepay(card.id, checked.input))) onClose();
+    await sendChecked(action, checkPrepayment(draft, invoice, todayDate), (input) => cards.prepay(card.id, input), onClose);
   }
 
   return (
@@ -210,40 +193,30 @@ export function PrepayForm({ card, invoice, onClose }: InvoiceFormProps) {
           <Input id={id('date')} type="date" max={todayDate} value={draft.date} onInput={(e) => set({ date: e.currentTarget.value })} />
         </Field>
       </div>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          Adiantar
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label="Adiantar" onClose={onClose} />
     </form>
   );
 }
 
 export function LateFeesForm({ invoice, onClose }: { invoice: InvoiceSummary; onClose: () => void }) {
-  const [draft, setDraft] = useState<LateFeesDraft>(() => ({
+  const [draft, set] = useDraft<LateFeesDraft>(() => ({
     fine: '',
     interest: '',
     date: today(),
     categoryId: chargesCategory(expenseOptions(categories.value ?? [])),
   }));
   const action = useAction();
-  const set = (patch: Partial<LateFeesDraft>) => setDraft((d) => ({ ...d, ...patch }));
   const id = (name: string) => `multa-${invoice.referenceMonth}-${name}`;
 
   async function submit(e: Event) {
     e.preventDefault();
-    const checked = checkLateFees(draft);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
     const invoiceId = invoice.id;
-    if (!invoiceId) return;
-    if (await action.run(() => cards.chargeLateFees(invoiceId, checked.input))) onClose();
+    await sendChecked(
+      action,
+      checkLateFees(draft),
+      invoiceId ? (input) => cards.chargeLateFees(invoiceId, input) : null,
+      onClose,
+    );
   }
 
   return (
@@ -263,15 +236,7 @@ export function LateFeesForm({ invoice, onClose }: { invoice: InvoiceSummary; on
         </Field>
         <CategoryField id={id('category')} label="Categoria" value={draft.categoryId} onChange={(categoryId) => set({ categoryId })} />
       </div>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          Lançar multa e juros
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label="Lançar multa e juros" onClose={onClose} />
     </form>
   );
 }
