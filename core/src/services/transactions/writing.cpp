@@ -8,10 +8,13 @@
 namespace valmora::services::transactions {
 namespace {
 
+// The author is written with the row (the session's user, as the author trigger would write it
+// afterwards): the trigger's extra UPDATE, and the change checks it sets off, are skipped.
 constexpr auto kInsert = R"sql(
 INSERT INTO transactions (id, family_id, type, description, amount, date, account_id, destination_account_id,
-                          category_id, responsible_user_id, status, notes)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12))sql";
+                          category_id, responsible_user_id, status, notes, created_by, updated_by)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,
+        (SELECT user_id FROM app_session WHERE id = 1), (SELECT user_id FROM app_session WHERE id = 1)))sql";
 
 constexpr auto kUpdate = R"sql(
 UPDATE transactions
