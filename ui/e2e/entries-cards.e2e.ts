@@ -155,6 +155,32 @@ describe('card purchases in the entry form', () => {
     await page.context().close();
   });
 
+  it('closes the form when the entry is saved but its project is refused, so it is never booked twice', async () => {
+    const { page, sent } = await openEntries(async (p) => {
+      await p.route('**/ipc/api', async (route) => {
+        const body = route.request().postDataJSON() as Sent;
+        if (body.command !== 'assign_project') return route.continue();
+        await route.fulfill({
+          status: 400,
+          contentType: 'application/json',
+          body: JSON.stringify({ code: 'NOT_FOUND', message: 'projeto não encontrado' }),
+        });
+      });
+    });
+    await page.getByRole('button', { name: 'Novo lançamento' }).click();
+    await page.getByLabel('Descrição').fill('Tinta');
+    await page.getByLabel('Valor (R$)').fill('80,00');
+    await page.getByLabel('Pagar com').selectOption({ label: 'Itaú' });
+    await page.getByLabel('Categoria').selectOption({ label: 'Casa' });
+    await page.getByLabel('Projeto (opcional)', { exact: true }).selectOption({ label: 'Reforma' });
+    await page.getByRole('button', { name: 'Lançar' }).click();
+    await page.getByRole('status').filter({ hasText: 'Lançamento salvo, mas sem o projeto: Projeto não encontrado' }).waitFor();
+    await row(page, 'Tinta').waitFor();
+    expect(await page.getByRole('button', { name: 'Lançar' }).count()).toBe(0);
+    expect(sent.filter((s) => s.command === 'create_transaction')).toHaveLength(1);
+    await page.context().close();
+  });
+
   it('saves a purchase past the limit with its notice', async () => {
     const { page } = await openEntries();
     await page.getByRole('button', { name: 'Novo lançamento' }).click();

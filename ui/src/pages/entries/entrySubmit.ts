@@ -4,6 +4,7 @@
 import { projectCommands } from '../../api/projects';
 import type { TransactionView } from '../../api/transactions';
 import { monthOf } from '../../lib/dates';
+import { errorText } from '../../lib/text';
 import * as ledger from '../../stores/ledger';
 import type { EntrySubmit } from './purchaseDraft';
 
@@ -33,11 +34,23 @@ export async function saveNew(submit: EntrySubmit): Promise<string | null> {
     throw new Error('uma compra nova não tem alterações');
   }
   if (submit.projectId) {
-    await projectCommands.assign([id], submit.projectId);
+    // The entry is saved already: a refused project must not leave the form open, where sending
+    // again would book the entry twice. It is said in the page's notice instead.
+    try {
+      await projectCommands.assign([id], submit.projectId);
+    } catch (error) {
+      const missed = projectNotAssigned(error);
+      notice = notice ? `${notice} ${missed}` : missed;
+    }
     await ledger.load();
   }
   if (monthOf(date) !== ledger.ledgerMonth.value) await ledger.setMonth(monthOf(date));
   return notice;
+}
+
+/** The notice of an entry saved whose project could not be set. */
+export function projectNotAssigned(error: unknown): string {
+  return `Lançamento salvo, mas sem o projeto: ${errorText(error)}`;
 }
 
 /** Saves the changes of an entry; the project goes first when it changed. */
