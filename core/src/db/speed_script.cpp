@@ -7,7 +7,8 @@ namespace {
 // amount) from the index alone, those limited to a date included, and the period sums of the
 // summary read (family, status, date, type, amount), instead of every entry row. The date comes
 // after the type in the account indexes, so that the sums with no date limit still find each
-// type's entries as one range.
+// type's entries as one range. The dates a recurring rule has realised are read from a partial
+// index of the entries that belong to a rule (the others, most of them, never enter it).
 //
 // transactions_search: a trigram index of description and notes, whose rows are the entries'
 // rowids (the entries keep their rowids through VACUUM and VACUUM INTO, as the table has
@@ -22,6 +23,8 @@ constexpr auto kSpeedScript = R"sql(
 CREATE INDEX IF NOT EXISTS idx_tx_account_sums ON transactions (account_id, status, type, date, amount);
 CREATE INDEX IF NOT EXISTS idx_tx_destination_sums ON transactions (destination_account_id, status, type, date, amount);
 CREATE INDEX IF NOT EXISTS idx_tx_family_status_date ON transactions (family_id, status, date, type, amount);
+CREATE INDEX IF NOT EXISTS idx_tx_recurring_dates ON transactions (recurring_id, recurring_date, date)
+  WHERE recurring_id IS NOT NULL;
 
 CREATE VIRTUAL TABLE IF NOT EXISTS transactions_search USING fts5(
   description, notes, content = 'transactions', content_rowid = 'rowid', tokenize = 'trigram');

@@ -36,14 +36,21 @@ TEST(SpeedScript, AddsItsStructuresAndLeavesTheSchemaVersionAlone) {
 
   EXPECT_TRUE(has_entry_search(db));
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
-                      "('idx_tx_account_sums', 'idx_tx_destination_sums', 'idx_tx_family_status_date')"),
-            3);
+                      "('idx_tx_account_sums', 'idx_tx_destination_sums', 'idx_tx_family_status_date', "
+                      "'idx_tx_recurring_dates')"),
+            4);
   EXPECT_EQ(count(db, "PRAGMA user_version"), kSchemaVersion);
   EXPECT_EQ(schema_version(db), kSchemaVersion);
   EXPECT_EQ(applied_migrations(db), migrations_before);
   EXPECT_NO_THROW(verify_applied_migrations(db));
   EXPECT_TRUE(pending_migrations(db).empty());
   EXPECT_EQ(count(db, "PRAGMA cache_size"), -32768);
+
+  // A rule's realised dates come from the partial index alone.
+  std::string plan;
+  db.query("EXPLAIN QUERY PLAN SELECT COALESCE(recurring_date, date) FROM transactions WHERE recurring_id = ?1",
+           [&](const Row& r) { plan += r.text(3) + "\n"; }, "regra");
+  EXPECT_NE(plan.find("COVERING INDEX idx_tx_recurring_dates (recurring_id=?)"), std::string::npos) << plan;
 }
 
 TEST(SpeedScript, RunsAtEveryOpenWithoutChangingAnything) {
