@@ -3,7 +3,7 @@
 // is shown, each with its own state; the subscriptions and the projects are read only while their
 // block is shown. Customising works on a copy that only " Salvar" makes current and stores.
 import type { ComponentChildren, JSX } from 'preact';
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { SlidersHorizontal } from 'lucide-preact';
 import { accountCommands } from '../../api/accounts';
 import { budgetCommands } from '../../api/budgets';
@@ -111,9 +111,10 @@ export function DashboardPage() {
   const pickedFrom = useRef<LayoutItem[] | null>(null);
   const handles = useRef(new Map<BlockId, HTMLButtonElement>());
 
-  // Moving a block moves its element: the handle used from the keyboard keeps the focus.
+  // Moving a block moves its element: the handle used from the keyboard keeps the focus. Given
+  // back in a layout effect, before the next key can arrive (after painting it could go nowhere).
   const keyed = useRef<BlockId | null>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const handle = keyed.current && handles.current.get(keyed.current);
     keyed.current = null;
     if (handle && document.activeElement !== handle) handle.focus();
