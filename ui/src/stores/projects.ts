@@ -3,15 +3,14 @@
 // the store as it was.
 import { signal } from '@preact/signals';
 import { type ProjectInput, type ProjectSummary, projectCommands } from '../api/projects';
+import { inOrder } from '../lib/inOrder';
 
 /** The projects with their totals, active first; null until loaded. */
 export const projects = signal<ProjectSummary[] | null>(null);
 
-async function keep(answer: Promise<ProjectSummary[]>): Promise<ProjectSummary[]> {
-  const value = await answer;
-  projects.value = value;
-  return value;
-}
+// An opening load answered after a change must not bring back the list from before it.
+const inSendingOrder = inOrder();
+const keep = (answer: Promise<ProjectSummary[]>) => inSendingOrder(answer, (value) => (projects.value = value));
 
 export const load = () => keep(projectCommands.list());
 export const create = (input: ProjectInput) => keep(projectCommands.create(input));
