@@ -48,6 +48,9 @@ interface Drag {
   x: number;
   y: number;
   started: boolean;
+  // The block under the pointer, kept here too: the listeners may still be those of an earlier
+  // render, whose state is older than the last move.
+  over: BlockId | null;
 }
 
 export function DashboardPage() {
@@ -170,7 +173,7 @@ export function DashboardPage() {
 
   const onHandlePointerDown = (block: BlockId) => (e: JSX.TargetedPointerEvent<HTMLButtonElement>) => {
     if (e.button !== 0) return;
-    drag.current = { block, x: e.clientX, y: e.clientY, started: false };
+    drag.current = { block, x: e.clientX, y: e.clientY, started: false, over: null };
     e.currentTarget.setPointerCapture?.(e.pointerId);
   };
   const onPointerMove = (e: PointerEvent) => {
@@ -182,13 +185,15 @@ export function DashboardPage() {
       setDragging(d.block);
     }
     const target = document.elementFromPoint(e.clientX, e.clientY)?.closest<HTMLElement>('[data-block]');
-    setOver((target?.dataset.block as BlockId | undefined) ?? null);
+    d.over = (target?.dataset.block as BlockId | undefined) ?? null;
+    setOver(d.over);
   };
   const onPointerUp = () => {
     const d = drag.current;
     drag.current = null;
-    if (d?.started && draft && over && over !== d.block) {
-      setDraft(moveBlock(draft, indexOf(draft, d.block), indexOf(draft, over)));
+    const target = d?.over;
+    if (d?.started && target && target !== d.block) {
+      setDraft((current) => current && moveBlock(current, indexOf(current, d.block), indexOf(current, target)));
     }
     setDragging(null);
     setOver(null);
