@@ -45,9 +45,12 @@ UPDATE transactions SET amount = ?1, updated_at = strftime('%Y-%m-%dT%H:%M:%fZ',
 
 constexpr auto kPurchaseFigures = "SELECT amount, date, description FROM transactions WHERE id = ?1";
 
+// Newer: written later, or in the same millisecond and inserted after it.
 constexpr auto kNewerRefund = R"sql(
 SELECT EXISTS (SELECT 1 FROM card_credits
-               WHERE transaction_id = ?1 AND kind = 'refund' AND status = 'active' AND created_at > ?2))sql";
+               WHERE transaction_id = ?1 AND kind = 'refund' AND status = 'active'
+                 AND (created_at > ?2
+                      OR (created_at = ?2 AND rowid > (SELECT rowid FROM card_credits WHERE id = ?3)))))sql";
 
 constexpr auto kTreeInPaidInvoice = R"sql(
 WITH RECURSIVE tree(id) AS (
@@ -226,8 +229,9 @@ PurchaseFigures read_purchase_figures(db::Db& db, std::string_view purchase_id) 
   return std::move(*figures);
 }
 
-bool has_newer_refund(db::Db& db, std::string_view purchase_id, std::string_view created_at) {
-  return db.query_int(kNewerRefund, purchase_id, created_at).value_or(0) != 0;
+bool has_newer_refund(db::Db& db, std::string_view purchase_id, std::string_view created_at,
+                      std::string_view credit_id) {
+  return db.query_int(kNewerRefund, purchase_id, created_at, credit_id).value_or(0) != 0;
 }
 
 bool credit_tree_in_paid_invoice(db::Db& db, std::string_view credit_id) {
@@ -289,7 +293,7 @@ CardDetail revert_refund(db::Db& db, std::string_view credit_id, std::string_vie
         credit_id, family);
     if (!credit) throw not_found("estorno não encontrado");
     card_id = credit->card_id;
-    if (credit->purchase_id && has_newer_refund(db, *credit->purchase_id, credit->created_at)) {
+    if (credit->purchase_id && has_newer_refund(db, *credit->purchase_id, credit->created_at, credit_id)) {
       throw invalid_input("desfaça primeiro o estorno mais recente desta compra");
     }
     if (credit_tree_in_paid_invoice(db, credit_id)) {

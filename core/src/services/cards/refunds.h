@@ -66,8 +66,10 @@ struct PurchaseFigures {
 };
 [[nodiscard]] PurchaseFigures read_purchase_figures(db::Db& db, std::string_view purchase_id);
 
-// An active refund of the purchase created after `created_at`.
-[[nodiscard]] bool has_newer_refund(db::Db& db, std::string_view purchase_id, std::string_view created_at);
+// An active refund of the purchase newer than the credit `credit_id`, written at `created_at`:
+// written later, or in the same millisecond and inserted after it.
+[[nodiscard]] bool has_newer_refund(db::Db& db, std::string_view purchase_id, std::string_view created_at,
+                                    std::string_view credit_id);
 // Some active credit of the tree (the credit and its carries) with a value lies on a paid invoice.
 [[nodiscard]] bool credit_tree_in_paid_invoice(db::Db& db, std::string_view credit_id);
 // Cancels every credit of the tree.

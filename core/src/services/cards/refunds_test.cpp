@@ -213,6 +213,9 @@ TEST_F(Refunds, SplitRefundAndItsExactUndo) {
   refund_card_purchase(db, id, refund(1000), "2024-05-04");
   const std::string second = latest_credit();
   ASSERT_NE(first, second);
+  // Both written in the same millisecond, as a fast machine does: the later insert is the newer.
+  db.exec("UPDATE card_credits SET created_at = (SELECT created_at FROM card_credits WHERE id = ?1) WHERE id = ?2",
+          first, second);
 
   const std::string before = snapshot();
   EXPECT_EQ(message_of([&] { (void)revert_refund(db, first, "2024-05-04"); }),
