@@ -1,6 +1,6 @@
 // Text fields, drop-downs and their labels.
 import type { ComponentChildren, JSX } from 'preact';
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 
 type InputProps = JSX.InputHTMLAttributes<HTMLInputElement> & {
   invalid?: boolean;
@@ -10,7 +10,9 @@ type InputProps = JSX.InputHTMLAttributes<HTMLInputElement> & {
 
 export function Input({ invalid, autoFocus, class: extra, ...rest }: InputProps) {
   const ref = useRef<HTMLInputElement>(null);
-  useEffect(() => {
+  // Focused as the field is put in place, not after the next paint: typing that starts at once
+  // (a quick user, a test) must not see the focus jump away under it.
+  useLayoutEffect(() => {
     if (autoFocus) ref.current?.focus();
   }, []);
   return (

@@ -3,15 +3,14 @@
 // it answers; a failed action leaves the store as it was.
 import { signal } from '@preact/signals';
 import { type AccountInput, type AccountList, accountCommands } from '../api/accounts';
+import { inOrder } from '../lib/inOrder';
 
 /** The accounts and the active total; null until loaded. */
 export const overview = signal<AccountList | null>(null);
 
-async function keep(answer: Promise<AccountList>): Promise<AccountList> {
-  const value = await answer;
-  overview.value = value;
-  return value;
-}
+// A load answered after a change must not bring back the list from before it.
+const inSendingOrder = inOrder();
+const keep = (answer: Promise<AccountList>) => inSendingOrder(answer, (value) => (overview.value = value));
 
 export const load = () => keep(accountCommands.list());
 export const create = (input: AccountInput) => keep(accountCommands.create(input));

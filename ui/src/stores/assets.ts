@@ -2,15 +2,14 @@
 // failed action leaves the store as it was.
 import { signal } from '@preact/signals';
 import { type AssetInput, type AssetList, assetCommands } from '../api/assets';
+import { inOrder } from '../lib/inOrder';
 
 /** The assets and the total of the active ones; null until loaded. */
 export const overview = signal<AssetList | null>(null);
 
-async function keep(answer: Promise<AssetList>): Promise<AssetList> {
-  const value = await answer;
-  overview.value = value;
-  return value;
-}
+// A load answered after a change must not bring back the list from before it.
+const inSendingOrder = inOrder();
+const keep = (answer: Promise<AssetList>) => inSendingOrder(answer, (value) => (overview.value = value));
 
 export const load = () => keep(assetCommands.list());
 export const create = (input: AssetInput) => keep(assetCommands.create(input));

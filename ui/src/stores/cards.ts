@@ -16,6 +16,7 @@ import {
   type RefundInput,
   cardCommands,
 } from '../api/cards';
+import { inOrder } from '../lib/inOrder';
 
 /** The cards and the outstanding total; null until loaded. */
 export const overview = signal<CardList | null>(null);
@@ -25,11 +26,11 @@ export const detail = signal<CardDetail | null>(null);
 // Numbers the detail requests, so a late answer for a card closed meanwhile is dropped.
 let opening = 0;
 
-export async function load(): Promise<CardList> {
-  const value = await cardCommands.list();
-  overview.value = value;
-  return value;
-}
+// A list answered after a change must not bring back the one from before it.
+const inSendingOrder = inOrder();
+const keepOverview = (answer: Promise<CardList>) => inSendingOrder(answer, (value) => (overview.value = value));
+
+export const load = () => keepOverview(cardCommands.list());
 
 /** Opens a card: reads its invoices. */
 export async function open(id: string): Promise<CardDetail> {
@@ -46,8 +47,7 @@ export function close(): void {
 
 // Keeps a new list; an open card is read again while it is still listed, else closed.
 async function keepList(answer: Promise<CardList>): Promise<CardList> {
-  const value = await answer;
-  overview.value = value;
+  const value = await keepOverview(answer);
   const shown = detail.peek();
   if (shown) {
     if (value.cards.some((c) => c.id === shown.card.id)) await open(shown.card.id);

@@ -2,15 +2,14 @@
 // failed action leaves the store as it was.
 import { signal } from '@preact/signals';
 import { type GoalInput, type GoalList, type GoalMovementInput, goalCommands } from '../api/goals';
+import { inOrder } from '../lib/inOrder';
 
 /** The goals and the active totals; null until loaded. */
 export const overview = signal<GoalList | null>(null);
 
-async function keep(answer: Promise<GoalList>): Promise<GoalList> {
-  const value = await answer;
-  overview.value = value;
-  return value;
-}
+// A load answered after a change must not bring back the list from before it.
+const inSendingOrder = inOrder();
+const keep = (answer: Promise<GoalList>) => inSendingOrder(answer, (value) => (overview.value = value));
 
 export const load = () => keep(goalCommands.list());
 export const create = (input: GoalInput) => keep(goalCommands.create(input));

@@ -12,6 +12,7 @@ import {
 } from '../api/investments';
 import { onlineData } from '../api/online';
 import { today } from '../lib/dates';
+import { inOrder } from '../lib/inOrder';
 
 /** The investments and their totals; null until loaded. */
 export const overview = signal<InvestmentList | null>(null);
@@ -21,11 +22,9 @@ export const quoting = signal(false);
 /** The first error of the last quote refresh. */
 export const quotesError = signal<string | null>(null);
 
-async function keep(answer: Promise<InvestmentList>): Promise<InvestmentList> {
-  const value = await answer;
-  overview.value = value;
-  return value;
-}
+// A load answered after a change must not bring back the list from before it.
+const inSendingOrder = inOrder();
+const keep = (answer: Promise<InvestmentList>) => inSendingOrder(answer, (value) => (overview.value = value));
 
 export const load = () => keep(investmentCommands.list());
 export const create = (input: InvestmentInput) => keep(investmentCommands.create(input));

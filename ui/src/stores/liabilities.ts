@@ -8,15 +8,14 @@ import {
   type PaymentInput,
   liabilityCommands,
 } from '../api/liabilities';
+import { inOrder } from '../lib/inOrder';
 
 /** The debts and the active total; null until loaded. */
 export const overview = signal<LiabilityList | null>(null);
 
-async function keep(answer: Promise<LiabilityList>): Promise<LiabilityList> {
-  const value = await answer;
-  overview.value = value;
-  return value;
-}
+// A load answered after a change must not bring back the list from before it.
+const inSendingOrder = inOrder();
+const keep = (answer: Promise<LiabilityList>) => inSendingOrder(answer, (value) => (overview.value = value));
 
 export const load = () => keep(liabilityCommands.list());
 export const create = (input: LiabilityInput) => keep(liabilityCommands.create(input));

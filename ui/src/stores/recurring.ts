@@ -9,17 +9,16 @@ import {
   recurringCommands,
 } from '../api/recurring';
 import { today } from '../lib/dates';
+import { inOrder } from '../lib/inOrder';
 
 /** The rules and the estimated monthly totals; null until loaded. */
 export const overview = signal<RecurringList | null>(null);
 /** The answer of the last `sync_recurring`; null until one ran. */
 export const lastSync = signal<RecurringSyncResult | null>(null);
 
-async function keep(answer: Promise<RecurringList>): Promise<RecurringList> {
-  const value = await answer;
-  overview.value = value;
-  return value;
-}
+// A load answered after a change must not bring back the list from before it.
+const inSendingOrder = inOrder();
+const keep = (answer: Promise<RecurringList>) => inSendingOrder(answer, (value) => (overview.value = value));
 
 export const load = () => keep(recurringCommands.list());
 

@@ -2,14 +2,13 @@
 // first load. Every action keeps the answered list.
 import { signal } from '@preact/signals';
 import { type Tag, tagCommands } from '../api/tags';
+import { inOrder } from '../lib/inOrder';
 
 export const tags = signal<Tag[] | null>(null);
 
-async function keep(answer: Promise<Tag[]>): Promise<Tag[]> {
-  const list = await answer;
-  tags.value = list;
-  return list;
-}
+// A load answered after a change must not bring back the list from before it.
+const inSendingOrder = inOrder();
+const keep = (answer: Promise<Tag[]>) => inSendingOrder(answer, (value) => (tags.value = value));
 
 export const loadTags = () => keep(tagCommands.list());
 export const createTag = (name: string) => keep(tagCommands.create(name));
