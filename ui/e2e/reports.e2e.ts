@@ -242,8 +242,11 @@ describe('reports page', () => {
     // above load on their own; once they are in, the chart stays where it is measured.
     await card(page, 'Comparado com o período anterior').waitFor();
     await card(page, 'Por tag').waitFor();
-    const box = (await flow.locator('.vm-chart svg').boundingBox())!;
-    await page.mouse.move(box.x + box.width - 40, box.y + box.height / 2);
+    // Hovered through the locator: the chart is scrolled into view and must hold still first (the
+    // click on "6 meses" scrolled the page, and cards loading above can still move it).
+    const chart = flow.locator('.vm-chart svg');
+    const box = (await chart.boundingBox())!;
+    await chart.hover({ position: { x: box.width - 40, y: box.height / 2 } });
     const tooltip = flow.locator('.vm-chart-tooltip');
     await tooltip.getByText('Março de 2025').waitFor();
     expect(await tooltip.locator('.vm-chart-tooltip-line').allTextContents()).toEqual([
