@@ -1,12 +1,11 @@
 // The form of one account, new or edited: a card of its own for a new account, the row itself
 // while an account is edited. Checks run in order on submit and only the first message shows.
-import { useState } from 'preact/hooks';
 import type { AccountInput } from '../../api/accounts';
-import { Button } from '../../components/Button';
-import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
+import { FormFooter } from '../../components/FormFooter';
+import { MemberSelect } from '../../components/MemberSelect';
 import { familyOnly } from '../../components/markers';
-import { useAction } from '../../lib/action';
+import { useForm } from '../../lib/form';
 import { family } from '../../stores/family';
 import { ACCOUNT_TYPES, type AccountDraft, BENEFIT_KINDS, BENEFIT_PROVIDERS, checkAccountDraft } from './accountDraft';
 
@@ -22,22 +21,8 @@ interface AccountFormProps {
 }
 
 export function AccountForm({ idPrefix, initial, submitLabel, offerBenefit, onSubmit, onClose }: AccountFormProps) {
-  const [draft, setDraft] = useState(initial);
-  const action = useAction();
+  const { draft, text, id, action, submit } = useForm({ idPrefix, initial, check: checkAccountDraft, onSubmit, onClose });
   const members = family.value?.members ?? [];
-  const id = (name: string) => `${idPrefix}-${name}`;
-  const set = (patch: Partial<AccountDraft>) => setDraft((d) => ({ ...d, ...patch }));
-  const text = (key: keyof AccountDraft) => (e: Event) => set({ [key]: (e.currentTarget as HTMLInputElement).value });
-
-  async function submit(e: Event) {
-    e.preventDefault();
-    const checked = checkAccountDraft(draft);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => onSubmit(checked.input))) onClose();
-  }
 
   const types = ACCOUNT_TYPES.filter((t) => t.value !== 'benefit' || offerBenefit);
   return (
@@ -86,16 +71,14 @@ export function AccountForm({ idPrefix, initial, submitLabel, offerBenefit, onSu
           </>
         )}
         <div {...familyOnly}>
-          <Field label="Titular" id={id('owner')} optional>
-            <Select id={id('owner')} value={draft.owner} onChange={text('owner')}>
-              <option value="">Sem titular</option>
-              {members.map((m) => (
-                <option key={m.userId} value={m.userId}>
-                  {m.name}
-                </option>
-              ))}
-            </Select>
-          </Field>
+          <MemberSelect
+            id={id('owner')}
+            label="Titular"
+            none="Sem titular"
+            members={members}
+            value={draft.owner}
+            onChange={text('owner')}
+          />
         </div>
         <Field label="Saldo inicial (R$)" id={id('balance')}>
           <MoneyInput
@@ -112,15 +95,7 @@ export function AccountForm({ idPrefix, initial, submitLabel, offerBenefit, onSu
           <Input id={id('date')} type="date" value={draft.initialBalanceDate} onInput={text('initialBalanceDate')} />
         </Field>
       </div>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          {submitLabel}
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label={submitLabel} onClose={onClose} />
     </form>
   );
 }

@@ -1,12 +1,11 @@
 // The form of one card, new or edited. Checks run in order on submit and only the first message
 // shows; a refusal of the command shows there too, and the draft stays as typed.
-import { useState } from 'preact/hooks';
 import type { AccountView } from '../../api/accounts';
 import type { CardInput } from '../../api/cards';
-import { Button } from '../../components/Button';
-import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
-import { useAction } from '../../lib/action';
+import { FormFooter } from '../../components/FormFooter';
+import { MemberSelect } from '../../components/MemberSelect';
+import { useForm } from '../../lib/form';
 import { family } from '../../stores/family';
 import { type CardDraft, checkCardDraft } from './cardText';
 
@@ -22,23 +21,8 @@ interface CardFormProps {
 }
 
 export function CardForm({ idPrefix, initial, accounts, ownAccountId, submitLabel, onSubmit, onClose }: CardFormProps) {
-  const [draft, setDraft] = useState(initial);
-  const action = useAction();
+  const { draft, text, flag, id, action, submit } = useForm({ idPrefix, initial, check: checkCardDraft, onSubmit, onClose });
   const members = family.value?.members ?? [];
-  const id = (name: string) => `${idPrefix}-${name}`;
-  const set = (patch: Partial<CardDraft>) => setDraft((d) => ({ ...d, ...patch }));
-  const text = (key: keyof CardDraft) => (e: Event) => set({ [key]: (e.currentTarget as HTMLInputElement).value });
-  const flag = (key: 'autoDebit' | 'businessDays') => (e: Event) => set({ [key]: (e.currentTarget as HTMLInputElement).checked });
-
-  async function submit(e: Event) {
-    e.preventDefault();
-    const checked = checkCardDraft(draft);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => onSubmit(checked.input))) onClose();
-  }
 
   const offered = accounts.filter((a) => a.active || a.id === ownAccountId);
   return (
@@ -66,16 +50,14 @@ export function CardForm({ idPrefix, initial, accounts, ownAccountId, submitLabe
         <Field label="Dia de vencimento" id={id('due')}>
           <Input id={id('due')} type="number" min={1} max={31} value={draft.dueDay} onInput={text('dueDay')} />
         </Field>
-        <Field label="Titular" id={id('owner')} optional>
-          <Select id={id('owner')} value={draft.ownerUserId} onChange={text('ownerUserId')}>
-            <option value="">Sem titular</option>
-            {members.map((m) => (
-              <option key={m.userId} value={m.userId}>
-                {m.name}
-              </option>
-            ))}
-          </Select>
-        </Field>
+        <MemberSelect
+          id={id('owner')}
+          label="Titular"
+          none="Sem titular"
+          members={members}
+          value={draft.ownerUserId}
+          onChange={text('ownerUserId')}
+        />
         <Field label="Conta de pagamento da fatura" id={id('account')}>
           <Select id={id('account')} value={draft.paymentAccountId} onChange={text('paymentAccountId')}>
             <option value="">Escolha…</option>
@@ -115,15 +97,7 @@ export function CardForm({ idPrefix, initial, accounts, ownAccountId, submitLabe
         </span>
       </label>
       <p class="vm-hint">Mudar o fechamento ou o vencimento vale para as próximas faturas; as que já existem mantêm as datas.</p>
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          {submitLabel}
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
-      <ErrorLine text={action.error} />
+      <FormFooter action={action} label={submitLabel} onClose={onClose} errorBelow />
     </form>
   );
 }

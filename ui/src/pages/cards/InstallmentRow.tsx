@@ -6,16 +6,17 @@ import type { InstallmentView } from '../../api/cards';
 import { Button } from '../../components/Button';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
+import { FormFooter } from '../../components/FormFooter';
 import { MONEY } from '../../components/markers';
 import { useAction } from '../../lib/action';
 import { formatDate, today } from '../../lib/dates';
+import { sendChecked, useDraft } from '../../lib/form';
 import { formatMoney } from '../../lib/format';
 import * as cards from '../../stores/cards';
 import { categories } from '../../stores/categories';
 import { type SplitDraft, checkSplits } from '../entries/entryDraft';
 import { CategoryChoice } from './CategoryChoice';
 import { anticipationChoices, checkAnticipation, checkRefund, expenseOptions } from './cardText';
-import { FormFooter, sendChecked, useDraft } from './formParts';
 
 type Mode = 'view' | 'edit' | 'cancel' | 'refund' | 'anticipate';
 

@@ -3,9 +3,11 @@
 // sending; a refusal shows under the form, which keeps the draft.
 import type { CardSummary, InvoiceSummary } from '../../api/cards';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
+import { FormFooter } from '../../components/FormFooter';
 import { MONEY } from '../../components/markers';
 import { useAction } from '../../lib/action';
 import { today } from '../../lib/dates';
+import { sendChecked, useDraft } from '../../lib/form';
 import { formatMoney, parseMoney } from '../../lib/format';
 import * as accounts from '../../stores/accounts';
 import * as cards from '../../stores/cards';
@@ -24,7 +26,6 @@ import {
   isPartial,
   minimumPayment,
 } from './cardText';
-import { FormFooter, sendChecked, useDraft } from './formParts';
 
 const PLANS = Array.from({ length: 23 }, (_, i) => i + 2);
 

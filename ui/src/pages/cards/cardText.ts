@@ -16,13 +16,14 @@ import type {
 import type { Category } from '../../api/categories';
 import type { SplitInput } from '../../api/transactions';
 import { parseDate } from '../../lib/dates';
+import type { Checked } from '../../lib/form';
 import { formatMoney, parseMoney } from '../../lib/format';
 import { categoryPath, compareNames } from '../../stores/categories';
 import { type SplitDraft, checkSplits } from '../entries/entryDraft';
 import { installmentCount } from '../entries/purchaseDraft';
 
 /** What a form sends, or the first check that failed. */
-export type Checked<T> = { input: T } | { error: string };
+export type { Checked } from '../../lib/form';
 
 export const STATUS_LABELS: Record<InvoiceStatus, string> = {
   open: 'Aberta',

@@ -3,11 +3,11 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { AccountView } from '../../api/accounts';
 import { type GoalInput, goalCommands } from '../../api/goals';
-import { Button } from '../../components/Button';
-import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
+import { FormFooter } from '../../components/FormFooter';
+import { MemberSelect } from '../../components/MemberSelect';
 import { MONEY, familyOnly } from '../../components/markers';
-import { useAction } from '../../lib/action';
+import { useForm } from '../../lib/form';
 import { formatMoney } from '../../lib/format';
 import { type GoalDraft, RESERVE_SIZES, asksTarget, checkGoalDraft, chooseKind } from './goalDraft';
 
@@ -23,12 +23,14 @@ interface GoalFormProps {
 }
 
 export function GoalForm({ idPrefix, initial, submitLabel, members, accounts, onSubmit, onClose }: GoalFormProps) {
-  const [draft, setDraft] = useState(initial);
   const [average, setAverage] = useState<number | null>(null);
-  const action = useAction();
-  const id = (name: string) => `${idPrefix}-${name}`;
-  const text = (key: keyof GoalDraft) => (e: Event) =>
-    setDraft((d) => ({ ...d, [key]: (e.currentTarget as HTMLInputElement).value }));
+  const { draft, setDraft, set, text, flag, id, action, submit } = useForm({
+    idPrefix,
+    initial,
+    check: (d: GoalDraft) => checkGoalDraft(d, average),
+    onSubmit,
+    onClose,
+  });
 
   useEffect(() => {
     let current = true;
@@ -40,16 +42,6 @@ export function GoalForm({ idPrefix, initial, submitLabel, members, accounts, on
       current = false;
     };
   }, []);
-
-  async function submit(e: Event) {
-    e.preventDefault();
-    const checked = checkGoalDraft(draft, average);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => onSubmit(checked.input))) onClose();
-  }
 
   const reserve = draft.reserveMonths !== null;
   return (
@@ -73,7 +65,7 @@ export function GoalForm({ idPrefix, initial, submitLabel, members, accounts, on
               id={id('months')}
               aria-label="Meses de gasto"
               value={String(draft.reserveMonths)}
-              onChange={(e) => setDraft((d) => ({ ...d, reserveMonths: Number((e.currentTarget as HTMLSelectElement).value) }))}
+              onChange={(e) => set({ reserveMonths: Number((e.currentTarget as HTMLSelectElement).value) })}
             >
               {RESERVE_SIZES.map((n) => (
                 <option key={n} value={String(n)}>
@@ -109,16 +101,14 @@ export function GoalForm({ idPrefix, initial, submitLabel, members, accounts, on
           <Input id={id('deadline')} type="date" value={draft.deadline} onInput={text('deadline')} />
         </Field>
         <div {...familyOnly}>
-          <Field label="Responsável" id={id('responsible')} optional>
-            <Select id={id('responsible')} value={draft.responsible} onChange={text('responsible')}>
-              <option value="">Sem responsável</option>
-              {members.map((m) => (
-                <option key={m.userId} value={m.userId}>
-                  {m.name}
-                </option>
-              ))}
-            </Select>
-          </Field>
+          <MemberSelect
+            id={id('responsible')}
+            label="Responsável"
+            none="Sem responsável"
+            members={members}
+            value={draft.responsible}
+            onChange={text('responsible')}
+          />
         </div>
         <div class="vm-goal-wide">
           <Field label="Acompanhar o saldo de uma conta" id={id('account')} optional>
@@ -142,7 +132,7 @@ export function GoalForm({ idPrefix, initial, submitLabel, members, accounts, on
                 type="checkbox"
                 checked={draft.inflation}
                 aria-describedby={id('inflation-hint')}
-                onChange={(e) => setDraft((d) => ({ ...d, inflation: (e.currentTarget as HTMLInputElement).checked }))}
+                onChange={flag('inflation')}
               />
               Corrigir o alvo pela inflação (IPCA)
             </label>
@@ -158,15 +148,7 @@ export function GoalForm({ idPrefix, initial, submitLabel, members, accounts, on
           </Field>
         </div>
       </div>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          {submitLabel}
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label={submitLabel} onClose={onClose} />
     </form>
   );
 }

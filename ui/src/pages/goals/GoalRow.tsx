@@ -6,6 +6,7 @@ import { Archive, ArchiveRestore, History, Minus, Pencil, Plus, Trash2 } from 'l
 import type { AccountView } from '../../api/accounts';
 import type { GoalView } from '../../api/goals';
 import { Button } from '../../components/Button';
+import { DeleteQuestion } from '../../components/DeleteQuestion';
 import { ErrorLine } from '../../components/ErrorLine';
 import { ProgressRing } from '../../components/charts';
 import { MONEY, familyOnly, ownerOnly } from '../../components/markers';
@@ -79,22 +80,17 @@ export function GoalRow({ goal: g, members, accounts }: GoalRowProps) {
               )}
             </div>
             {state === 'deleting' ? (
-              <div class="vm-goal-actions" role="group" aria-label={`Excluir ${g.name}?`}>
-                <span class="vm-goal-question">Excluir {g.name}?</span>
-                <Button
-                  size="sm"
-                  class="vm-btn-danger"
-                  disabled={action.busy}
-                  onClick={async () => {
-                    if (await action.run(() => goals.remove(g.id))) view();
-                  }}
-                >
-                  Excluir
-                </Button>
-                <Button size="sm" variant="outline" onClick={view}>
-                  Cancelar
-                </Button>
-              </div>
+              <DeleteQuestion
+                name={g.name}
+                class="vm-goal-actions"
+                questionClass="vm-goal-question"
+                action={action}
+                remove={() => goals.remove(g.id)}
+                onDone={view}
+                onCancel={view}
+              >
+                Excluir {g.name}?
+              </DeleteQuestion>
             ) : (
               <div class="vm-goal-actions">
                 {moves && (

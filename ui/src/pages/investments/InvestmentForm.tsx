@@ -1,12 +1,11 @@
 // The form of one investment, new or edited. Checks run in order on submit and only the first
 // message shows. An indexer and a quote code exclude each other.
-import { useState } from 'preact/hooks';
 import type { InvestmentInput } from '../../api/investments';
-import { Button } from '../../components/Button';
-import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
+import { FormFooter } from '../../components/FormFooter';
+import { MemberSelect } from '../../components/MemberSelect';
 import { familyOnly } from '../../components/markers';
-import { useAction } from '../../lib/action';
+import { useForm } from '../../lib/form';
 import { INVESTMENT_TYPES, type InvestmentDraft, checkInvestmentDraft } from './investmentDraft';
 
 interface InvestmentFormProps {
@@ -19,21 +18,7 @@ interface InvestmentFormProps {
 }
 
 export function InvestmentForm({ idPrefix, initial, submitLabel, members, onSubmit, onClose }: InvestmentFormProps) {
-  const [draft, setDraft] = useState(initial);
-  const action = useAction();
-  const id = (name: string) => `${idPrefix}-${name}`;
-  const text = (key: keyof InvestmentDraft) => (e: Event) =>
-    setDraft((d) => ({ ...d, [key]: (e.currentTarget as HTMLInputElement).value }));
-
-  async function submit(e: Event) {
-    e.preventDefault();
-    const checked = checkInvestmentDraft(draft);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => onSubmit(checked.input))) onClose();
-  }
+  const { draft, text, id, action, submit } = useForm({ idPrefix, initial, check: checkInvestmentDraft, onSubmit, onClose });
 
   const withCode = draft.quoteSymbol.trim() !== '';
   const withIndexer = draft.indexer !== '';
@@ -56,16 +41,14 @@ export function InvestmentForm({ idPrefix, initial, submitLabel, members, onSubm
           </Select>
         </Field>
         <div {...familyOnly}>
-          <Field label="Responsável" id={id('responsible')} optional>
-            <Select id={id('responsible')} value={draft.responsible} onChange={text('responsible')}>
-              <option value="">Sem responsável</option>
-              {members.map((m) => (
-                <option key={m.userId} value={m.userId}>
-                  {m.name}
-                </option>
-              ))}
-            </Select>
-          </Field>
+          <MemberSelect
+            id={id('responsible')}
+            label="Responsável"
+            none="Sem responsável"
+            members={members}
+            value={draft.responsible}
+            onChange={text('responsible')}
+          />
         </div>
         <Field label="Valor investido (R$)" id={id('invested')}>
           <MoneyInput id={id('invested')} value={draft.invested} onInput={text('invested')} />
@@ -132,15 +115,7 @@ export function InvestmentForm({ idPrefix, initial, submitLabel, members, onSubm
           data. Ações, FIIs e cripto: com a quantidade preenchida, o valor atual vira quantidade × cotação.
         </p>
       </fieldset>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          {submitLabel}
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label={submitLabel} onClose={onClose} />
     </form>
   );
 }

@@ -18,6 +18,7 @@ import {
 import type { AccountView } from '../../api/accounts';
 import type { InvestmentView } from '../../api/investments';
 import { Button } from '../../components/Button';
+import { DeleteQuestion } from '../../components/DeleteQuestion';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Input } from '../../components/Field';
 import { Money } from '../../components/Money';
@@ -235,22 +236,17 @@ export function InvestmentRow({ investment: i, members, accounts }: InvestmentRo
         </div>
       )}
       {state === 'deleting' && (
-        <div class="vm-inv-actions" role="group" aria-label={`Excluir ${i.name}?`}>
-          <span class="vm-inv-question">Excluir {i.name} de vez?</span>
-          <Button
-            size="sm"
-            class="vm-btn-danger"
-            disabled={action.busy}
-            onClick={async () => {
-              if (await action.run(() => investments.remove(i.id))) setState('viewing');
-            }}
-          >
-            Excluir
-          </Button>
-          <Button size="sm" variant="outline" onClick={view}>
-            Cancelar
-          </Button>
-        </div>
+        <DeleteQuestion
+          name={i.name}
+          class="vm-inv-actions"
+          questionClass="vm-inv-question"
+          action={action}
+          remove={() => investments.remove(i.id)}
+          onDone={() => setState('viewing')}
+          onCancel={view}
+        >
+          Excluir {i.name} de vez?
+        </DeleteQuestion>
       )}
       {actionsShown && (
         <div class="vm-inv-actions">

@@ -1,12 +1,11 @@
 // The form of one debt, new or edited. Checks run in order on submit and only the first message
 // shows; the rate goes as typed and the native side reads it.
-import { useState } from 'preact/hooks';
 import type { LiabilityInput } from '../../api/liabilities';
-import { Button } from '../../components/Button';
-import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
+import { FormFooter } from '../../components/FormFooter';
+import { MemberSelect } from '../../components/MemberSelect';
 import { familyOnly } from '../../components/markers';
-import { useAction } from '../../lib/action';
+import { useForm } from '../../lib/form';
 import { LIABILITY_TYPES, type LiabilityDraft, SYSTEMS, checkLiabilityDraft } from './liabilityDraft';
 
 interface LiabilityFormProps {
@@ -19,21 +18,7 @@ interface LiabilityFormProps {
 }
 
 export function LiabilityForm({ idPrefix, initial, submitLabel, members, onSubmit, onClose }: LiabilityFormProps) {
-  const [draft, setDraft] = useState(initial);
-  const action = useAction();
-  const id = (name: string) => `${idPrefix}-${name}`;
-  const text = (key: keyof LiabilityDraft) => (e: Event) =>
-    setDraft((d) => ({ ...d, [key]: (e.currentTarget as HTMLInputElement).value }));
-
-  async function submit(e: Event) {
-    e.preventDefault();
-    const checked = checkLiabilityDraft(draft);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => onSubmit(checked.input))) onClose();
-  }
+  const { draft, text, id, action, submit } = useForm({ idPrefix, initial, check: checkLiabilityDraft, onSubmit, onClose });
 
   const withSystem = draft.amortization !== 'none';
   return (
@@ -93,27 +78,17 @@ export function LiabilityForm({ idPrefix, initial, submitLabel, members, onSubmi
           <Input id={id('day')} inputMode="numeric" value={draft.dueDay} onInput={text('dueDay')} />
         </Field>
         <div {...familyOnly}>
-          <Field label="Responsável" id={id('responsible')} optional>
-            <Select id={id('responsible')} value={draft.responsible} onChange={text('responsible')}>
-              <option value="">Ninguém em especial</option>
-              {members.map((m) => (
-                <option key={m.userId} value={m.userId}>
-                  {m.name}
-                </option>
-              ))}
-            </Select>
-          </Field>
+          <MemberSelect
+            id={id('responsible')}
+            label="Responsável"
+            none="Ninguém em especial"
+            members={members}
+            value={draft.responsible}
+            onChange={text('responsible')}
+          />
         </div>
       </div>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          {submitLabel}
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label={submitLabel} onClose={onClose} />
     </form>
   );
 }

@@ -11,6 +11,7 @@ import type {
   PaymentInput,
 } from '../../api/liabilities';
 import { parseDate } from '../../lib/dates';
+import type { Checked } from '../../lib/form';
 import { formatMoney, formatScaled, parseMoney } from '../../lib/format';
 
 export const LIABILITY_TYPES: readonly { value: LiabilityType; label: string }[] = [
@@ -148,7 +149,7 @@ export function readWhole(text: string): number | null | undefined {
   return WHOLE.test(t) ? Number(t) : undefined;
 }
 
-export type Checked<T> = { error: string } | { input: T };
+export type { Checked } from '../../lib/form';
 
 /** The form's checks in order, then the input it sends. */
 export function checkLiabilityDraft(d: LiabilityDraft): Checked<LiabilityInput> {

@@ -1,11 +1,10 @@
 // The form of one asset, new or edited. The value is checked before anything is sent.
-import { useState } from 'preact/hooks';
 import type { AssetInput } from '../../api/assets';
-import { Button } from '../../components/Button';
-import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
+import { FormFooter } from '../../components/FormFooter';
+import { MemberSelect } from '../../components/MemberSelect';
 import { familyOnly } from '../../components/markers';
-import { useAction } from '../../lib/action';
+import { useForm } from '../../lib/form';
 import { ASSET_TYPES, type AssetDraft, checkAssetDraft } from './assetDraft';
 
 interface AssetFormProps {
@@ -18,21 +17,7 @@ interface AssetFormProps {
 }
 
 export function AssetForm({ idPrefix, initial, submitLabel, members, onSubmit, onClose }: AssetFormProps) {
-  const [draft, setDraft] = useState(initial);
-  const action = useAction();
-  const id = (name: string) => `${idPrefix}-${name}`;
-  const text = (key: keyof AssetDraft) => (e: Event) =>
-    setDraft((d) => ({ ...d, [key]: (e.currentTarget as HTMLInputElement).value }));
-
-  async function submit(e: Event) {
-    e.preventDefault();
-    const checked = checkAssetDraft(draft);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => onSubmit(checked.input))) onClose();
-  }
+  const { draft, text, id, action, submit } = useForm({ idPrefix, initial, check: checkAssetDraft, onSubmit, onClose });
 
   return (
     <form class="vm-asset-form" onSubmit={submit} noValidate>
@@ -53,27 +38,17 @@ export function AssetForm({ idPrefix, initial, submitLabel, members, onSubmit, o
           <MoneyInput id={id('value')} value={draft.value} onInput={text('value')} />
         </Field>
         <div {...familyOnly}>
-          <Field label="Responsável" id={id('responsible')} optional>
-            <Select id={id('responsible')} value={draft.responsible} onChange={text('responsible')}>
-              <option value="">Sem responsável</option>
-              {members.map((m) => (
-                <option key={m.userId} value={m.userId}>
-                  {m.name}
-                </option>
-              ))}
-            </Select>
-          </Field>
+          <MemberSelect
+            id={id('responsible')}
+            label="Responsável"
+            none="Sem responsável"
+            members={members}
+            value={draft.responsible}
+            onChange={text('responsible')}
+          />
         </div>
       </div>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          {submitLabel}
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label={submitLabel} onClose={onClose} />
     </form>
   );
 }

@@ -4,6 +4,7 @@ import { useState } from 'preact/hooks';
 import { Archive, ArchiveRestore, Pencil, RefreshCw, Trash2 } from 'lucide-preact';
 import type { AssetView } from '../../api/assets';
 import { Button } from '../../components/Button';
+import { DeleteQuestion } from '../../components/DeleteQuestion';
 import { ErrorLine } from '../../components/ErrorLine';
 import { MoneyInput } from '../../components/Field';
 import { Money } from '../../components/Money';
@@ -95,22 +96,17 @@ export function AssetRow({ asset: a, members }: AssetRowProps) {
         )}
       </div>
       {state === 'deleting' && (
-        <div class="vm-asset-actions" role="group" aria-label={`Excluir ${a.name}?`}>
-          <span class="vm-asset-question">{`Excluir ${a.name}?`}</span>
-          <Button
-            size="sm"
-            class="vm-btn-danger"
-            disabled={action.busy}
-            onClick={async () => {
-              if (await action.run(() => assets.remove(a.id))) setState('viewing');
-            }}
-          >
-            Excluir
-          </Button>
-          <Button size="sm" variant="outline" onClick={view}>
-            Cancelar
-          </Button>
-        </div>
+        <DeleteQuestion
+          name={a.name}
+          class="vm-asset-actions"
+          questionClass="vm-asset-question"
+          action={action}
+          remove={() => assets.remove(a.id)}
+          onDone={() => setState('viewing')}
+          onCancel={view}
+        >
+          {`Excluir ${a.name}?`}
+        </DeleteQuestion>
       )}
       {state === 'viewing' && (
         <div class="vm-asset-actions">

@@ -1,10 +1,8 @@
 // The form of one project, new or edited.
-import { useState } from 'preact/hooks';
 import type { ProjectInput } from '../../api/projects';
-import { Button } from '../../components/Button';
-import { ErrorLine } from '../../components/ErrorLine';
 import { Field, Input, MoneyInput } from '../../components/Field';
-import { useAction } from '../../lib/action';
+import { FormFooter } from '../../components/FormFooter';
+import { useForm } from '../../lib/form';
 import { type ProjectDraft, checkProjectDraft } from './projectDraft';
 
 interface ProjectFormProps {
@@ -16,21 +14,7 @@ interface ProjectFormProps {
 }
 
 export function ProjectForm({ idPrefix, initial, submitLabel, onSubmit, onClose }: ProjectFormProps) {
-  const [draft, setDraft] = useState(initial);
-  const action = useAction();
-  const id = (name: string) => `${idPrefix}-${name}`;
-  const text = (key: keyof ProjectDraft) => (e: Event) =>
-    setDraft((d) => ({ ...d, [key]: (e.currentTarget as HTMLInputElement).value }));
-
-  async function submit(e: Event) {
-    e.preventDefault();
-    const checked = checkProjectDraft(draft);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => onSubmit(checked.input))) onClose();
-  }
+  const { draft, text, id, action, submit } = useForm({ idPrefix, initial, check: checkProjectDraft, onSubmit, onClose });
 
   return (
     <form class="vm-project-form" onSubmit={submit} noValidate>
@@ -60,15 +44,7 @@ export function ProjectForm({ idPrefix, initial, submitLabel, onSubmit, onClose 
           </Field>
         </div>
       </div>
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          {submitLabel}
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label={submitLabel} onClose={onClose} />
     </form>
   );
 }

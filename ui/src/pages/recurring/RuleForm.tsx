@@ -1,22 +1,20 @@
 // The form of a recurring rule: what it is, where the money moves, its schedule with a live
 // preview of the next dates, and how it ends.
-import { useState } from 'preact/hooks';
 import type { AccountView } from '../../api/accounts';
 import type { CardSummary } from '../../api/cards';
 import type { Category } from '../../api/categories';
 import type { ProjectSummary } from '../../api/projects';
-import type { Frequency, RecurringInput, RecurringItem, RecurringType } from '../../api/recurring';
-import { Button } from '../../components/Button';
-import { ErrorLine } from '../../components/ErrorLine';
+import type { RecurringInput, RecurringItem, RecurringType } from '../../api/recurring';
 import { Field, Input, MoneyInput, Select } from '../../components/Field';
+import { FormFooter } from '../../components/FormFooter';
+import { MemberSelect } from '../../components/MemberSelect';
 import { familyOnly } from '../../components/markers';
 import { DayRuleFields, NextDates, PerBusinessDayFields } from '../../components/schedule/ScheduleFields';
 import { usePreview } from '../../components/schedule/usePreview';
-import { useAction } from '../../lib/action';
+import { useForm } from '../../lib/form';
 import { FREQUENCIES, choosePerBusinessDay, frequencyInfo, frequencyPhrase, usesBusinessDays } from '../../lib/schedule';
 import { activeTree, categoryPath } from '../../stores/categories';
 import {
-  type EndKind,
   type RuleDraft,
   TYPES,
   changeType,
@@ -53,10 +51,13 @@ const value = (e: Event) => (e.currentTarget as HTMLInputElement).value;
 
 export function RuleForm(props: RuleFormProps) {
   const { idPrefix, initial, item, submitLabel, onSubmit, onClose } = props;
-  const [draft, setDraft] = useState<RuleDraft>(initial);
-  const action = useAction();
-  const set = (patch: Partial<RuleDraft>) => setDraft((d) => ({ ...d, ...patch }));
-  const id = (name: string) => `${idPrefix}-${name}`;
+  const { draft, setDraft, set, text, id, action, submit } = useForm({
+    idPrefix,
+    initial,
+    check: checkRuleDraft,
+    onSubmit,
+    onClose,
+  });
 
   const monthly = draft.frequency === 'monthly';
   const perDay = monthly && draft.fields.amountRule === 'per_business_day';
@@ -79,16 +80,6 @@ export function RuleForm(props: RuleFormProps) {
   const projects = props.projects.filter((p) => p.active || p.id === item?.projectId);
   const startDay = /^\d{4}-\d{2}-(\d{2})$/.exec(draft.startDate);
 
-  async function submit(e: Event) {
-    e.preventDefault();
-    const checked = checkRuleDraft(draft);
-    if ('error' in checked) {
-      action.fail(checked.error);
-      return;
-    }
-    if (await action.run(() => onSubmit(checked.input))) onClose();
-  }
-
   return (
     <form class="vm-rec-form" onSubmit={submit} noValidate>
       <div class="vm-rec-grid">
@@ -107,7 +98,7 @@ export function RuleForm(props: RuleFormProps) {
               id={id('description')}
               maxLength={120}
               value={draft.description}
-              onInput={(e) => set({ description: value(e) })}
+              onInput={text('description')}
               autoFocus
             />
           </Field>
@@ -116,7 +107,7 @@ export function RuleForm(props: RuleFormProps) {
           <PerBusinessDayFields idPrefix={idPrefix} fields={draft.fields} onChange={(fields) => set({ fields })} />
         ) : (
           <Field label="Valor (R$)" id={id('amount')}>
-            <MoneyInput id={id('amount')} value={draft.amount} onInput={(e) => set({ amount: value(e) })} />
+            <MoneyInput id={id('amount')} value={draft.amount} onInput={text('amount')} />
           </Field>
         )}
         {monthly && draft.type !== 'transfer' && (
@@ -136,7 +127,7 @@ export function RuleForm(props: RuleFormProps) {
           </div>
         )}
         <Field label={SOURCE_LABELS[draft.type]} id={id('source')}>
-          <Select id={id('source')} value={draft.source} onChange={(e) => set({ source: value(e) })}>
+          <Select id={id('source')} value={draft.source} onChange={text('source')}>
             <option value="">Escolha…</option>
             <optgroup label="Contas">
               {accounts.map((a) => (
@@ -158,7 +149,7 @@ export function RuleForm(props: RuleFormProps) {
         </Field>
         {draft.type === 'transfer' ? (
           <Field label="Entra na conta" id={id('destination')}>
-            <Select id={id('destination')} value={draft.destination} onChange={(e) => set({ destination: value(e) })}>
+            <Select id={id('destination')} value={draft.destination} onChange={text('destination')}>
               <option value="">Escolha…</option>
               {accounts
                 .filter((a) => `a:${a.id}` !== draft.source)
@@ -171,7 +162,7 @@ export function RuleForm(props: RuleFormProps) {
           </Field>
         ) : (
           <Field label="Categoria" id={id('category')}>
-            <Select id={id('category')} value={draft.category} onChange={(e) => set({ category: value(e) })}>
+            <Select id={id('category')} value={draft.category} onChange={text('category')}>
               <option value="">Escolha…</option>
               {categories.map((c) => (
                 <option key={c.id} value={c.id}>
@@ -182,20 +173,18 @@ export function RuleForm(props: RuleFormProps) {
           </Field>
         )}
         <div {...familyOnly}>
-          <Field label="Responsável" id={id('responsible')} optional>
-            <Select id={id('responsible')} value={draft.responsible} onChange={(e) => set({ responsible: value(e) })}>
-              <option value="">Ninguém em especial</option>
-              {props.members.map((m) => (
-                <option key={m.userId} value={m.userId}>
-                  {m.name}
-                </option>
-              ))}
-            </Select>
-          </Field>
+          <MemberSelect
+            id={id('responsible')}
+            label="Responsável"
+            none="Ninguém em especial"
+            members={props.members}
+            value={draft.responsible}
+            onChange={text('responsible')}
+          />
         </div>
         {props.projects.length > 0 && (
           <Field label="Projeto" id={id('project')} optional>
-            <Select id={id('project')} value={draft.project} onChange={(e) => set({ project: value(e) })}>
+            <Select id={id('project')} value={draft.project} onChange={text('project')}>
               <option value="">Sem projeto</option>
               {projects.map((p) => (
                 <option key={p.id} value={p.id}>
@@ -206,10 +195,10 @@ export function RuleForm(props: RuleFormProps) {
           </Field>
         )}
         <Field label="Início" id={id('start')}>
-          <Input id={id('start')} type="date" value={draft.startDate} onInput={(e) => set({ startDate: value(e) })} />
+          <Input id={id('start')} type="date" value={draft.startDate} onInput={text('startDate')} />
         </Field>
         <Field label="Repete" id={id('frequency')}>
-          <Select id={id('frequency')} value={draft.frequency} onChange={(e) => set({ frequency: value(e) as Frequency })}>
+          <Select id={id('frequency')} value={draft.frequency} onChange={text('frequency')}>
             {FREQUENCIES.map((f) => (
               <option key={f.value} value={f.value}>
                 {f.label}
@@ -226,7 +215,7 @@ export function RuleForm(props: RuleFormProps) {
             inputMode="numeric"
             maxLength={4}
             value={draft.interval}
-            onInput={(e) => set({ interval: value(e) })}
+            onInput={text('interval')}
             aria-describedby={id('interval-hint')}
           />
           <p class="vm-hint" id={id('interval-hint')}>
@@ -245,7 +234,7 @@ export function RuleForm(props: RuleFormProps) {
           />
         )}
         <Field label="Termina" id={id('end-kind')}>
-          <Select id={id('end-kind')} value={draft.endKind} onChange={(e) => set({ endKind: value(e) as EndKind })}>
+          <Select id={id('end-kind')} value={draft.endKind} onChange={text('endKind')}>
             <option value="never">Sem data para acabar</option>
             <option value="date">Numa data</option>
             <option value="count">Depois de algumas vezes</option>
@@ -253,7 +242,7 @@ export function RuleForm(props: RuleFormProps) {
         </Field>
         {draft.endKind === 'date' && (
           <Field label="Data de fim" id={id('end-date')}>
-            <Input id={id('end-date')} type="date" value={draft.endDate} onInput={(e) => set({ endDate: value(e) })} />
+            <Input id={id('end-date')} type="date" value={draft.endDate} onInput={text('endDate')} />
           </Field>
         )}
         {draft.endKind === 'count' && (
@@ -264,7 +253,7 @@ export function RuleForm(props: RuleFormProps) {
               maxLength={4}
               placeholder="vezes"
               value={draft.occurrences}
-              onInput={(e) => set({ occurrences: value(e) })}
+              onInput={text('occurrences')}
             />
           </Field>
         )}
@@ -293,15 +282,7 @@ export function RuleForm(props: RuleFormProps) {
         )}
       </section>
 
-      <ErrorLine text={action.error} />
-      <div class="vm-form-actions">
-        <Button type="submit" disabled={action.busy}>
-          {submitLabel}
-        </Button>
-        <Button variant="outline" onClick={onClose}>
-          Cancelar
-        </Button>
-      </div>
+      <FormFooter action={action} label={submitLabel} onClose={onClose} />
     </form>
   );
 }
