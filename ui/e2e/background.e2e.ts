@@ -314,4 +314,37 @@ describe('background work', () => {
     expect(await page.getByText('Gasto acima do normal').count()).toBe(0);
     await context.close();
   });
+
+  it('counts the planned entries that the opening generation makes, even when it answers after the notice read', async () => {
+    const accounts = await valmora.api<{ accounts: Named[] }>('list_accounts', {});
+    await valmora.api('create_recurring', {
+      input: {
+        type: 'expense',
+        description: 'Academia',
+        amount: 12000,
+        frequency: 'monthly',
+        intervalCount: 1,
+        startDate: '2025-03-09',
+        accountId: accounts.accounts.find((a) => a.name === 'Conta')!.id,
+        categoryId: market,
+      },
+    });
+    const context = await newContext();
+    // The generation is held until the notice of the planned entries has had its answer.
+    let noticeRead: () => void = () => {};
+    const read = new Promise<void>((resolve) => (noticeRead = resolve));
+    context.on('response', (response) => {
+      if ((response.request().postData() ?? '').includes('"list_overdue_pending"')) noticeRead();
+    });
+    await context.route('**/ipc/api', async (route) => {
+      if ((route.request().postData() ?? '').includes('"sync_recurring"')) await read;
+      await route.continue();
+    });
+    const { page } = await open(context, 'granted');
+    await page.getByText('3 previstos já chegaram na data — aconteceram?').waitFor();
+    await page.getByRole('button', { name: 'Revisar' }).click();
+    const review = page.getByRole('list', { name: 'Previstos vencidos' });
+    await review.locator('li').filter({ hasText: 'Academia' }).getByText('-R$ 120,00').waitFor();
+    await context.close();
+  });
 });

@@ -1,13 +1,15 @@
 // The planned entries whose date has come: how many, and a review that confirms or cancels the
 // ticked ones. A failure to load is only written to the console; a refused change shows in the
-// review. `onSettled` lets the host page refresh its own data.
-import { useEffect, useState } from 'preact/hooks';
+// review. `onSettled` lets the host page refresh its own data. The count is read again after each
+// generation of the recurring entries, which may have added planned entries that are already due.
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { Clock } from 'lucide-preact';
 import { type TransactionView, transactionCommands } from '../../api/transactions';
 import { useAction } from '../../lib/action';
 import { formatDate, today } from '../../lib/dates';
 import { formatMoney } from '../../lib/format';
 import { errorText } from '../../lib/text';
+import { lastSync } from '../../stores/recurring';
 import { Button } from '../Button';
 import { ErrorLine } from '../ErrorLine';
 import { MONEY } from '../markers';
@@ -23,18 +25,24 @@ export function OverdueBanner({ onSettled }: { onSettled?: () => void }) {
   const [open, setOpen] = useState(false);
   const [ticked, setTicked] = useState<Set<string>>(new Set());
   const action = useAction();
+  // Only the answer to the latest reading is kept.
+  const readings = useRef(0);
 
-  const load = () =>
-    transactionCommands.overduePending(today()).then(
+  const load = () => {
+    const mine = ++readings.current;
+    return transactionCommands.overduePending(today()).then(
       (list) => {
+        if (mine !== readings.current) return;
         setEntries(list);
         setTicked(new Set(list.map((e) => e.id)));
       },
       (err) => console.error('[previstos] falha ao carregar:', errorText(err)),
     );
+  };
+  const generated = lastSync.value;
   useEffect(() => {
     load();
-  }, []);
+  }, [generated]);
 
   if (entries.length === 0) return null;
   const n = entries.length;
