@@ -134,11 +134,15 @@ describe('entry filters', () => {
     const { page, sent } = await openEntries(browser, valmora, TODAY);
     await entriesShown(page);
     await filterRow(page).getByRole('combobox', { name: 'Tipo' }).selectOption({ label: 'Despesas' });
-    await page.getByRole('textbox', { name: 'Buscar', exact: true }).pressSequentially('Fei');
+    await page.getByRole('textbox', { name: 'Buscar', exact: true }).fill('Fei');
+    // The search reaches the list after its pause; until then the rows are the type's alone.
+    const searches = () =>
+      sentArgs(sent, 'list_transactions')
+        .filter((a) => 'search' in (a.filter as object))
+        .map((a) => (a.filter as Record<string, unknown>).search);
+    await expect.poll(searches).toEqual(['Fei']);
     await entryRow(page, 'Padaria').waitFor({ state: 'detached' });
     await entryRow(page, 'Feira').waitFor();
-    const searches = sentArgs(sent, 'list_transactions').filter((a) => 'search' in (a.filter as object));
-    expect(searches.map((a) => (a.filter as Record<string, unknown>).search)).toEqual(['Fei']);
     await saveAs(page, 'Feiras');
     expect(sentArgs(sent, 'create_saved_filter').at(-1)).toEqual({ input: { name: 'Feiras', period: null, filter: { type: 'expense', search: 'Fei' } } });
     expect(await chip(page, 'Feiras').getAttribute('aria-pressed')).toBe('true');

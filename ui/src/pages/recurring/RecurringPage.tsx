@@ -3,7 +3,6 @@
 // forecast. Entering the page runs the generation first, so that the list is up to date.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { Plus, Repeat, Sparkles } from 'lucide-preact';
-import type { RecurringList } from '../../api/recurring';
 import { ButtonLink, Button } from '../../components/Button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../components/Card';
 import { ErrorLine } from '../../components/ErrorLine';
@@ -36,7 +35,9 @@ export function RecurringPage() {
   const [failure, setFailure] = useState<string | null>(null);
   const [open, setOpen] = useState<Open>({ kind: 'none' });
   const [version, setVersion] = useState(0);
-  const shown = useRef<RecurringList | null>(null);
+  // The rule list the forecast was last asked for, as text: a list answered again unchanged (the
+  // background generation's, after the page's own) asks for nothing.
+  const shown = useRef<string | null>(null);
 
   useEffect(() => {
     Promise.all([recurring.sync(), accounts.load(), cards.load(), loadCategories()]).then(
@@ -50,8 +51,9 @@ export function RecurringPage() {
   // The forecast reads the rules: it is asked again whenever the list changes after it showed.
   useEffect(() => {
     if (!ready || !list) return;
-    if (shown.current && shown.current !== list) setVersion((v) => v + 1);
-    shown.current = list;
+    const text = JSON.stringify(list);
+    if (shown.current !== null && shown.current !== text) setVersion((v) => v + 1);
+    shown.current = text;
   }, [ready, list]);
 
   const head = (body: preact.ComponentChildren) => (
