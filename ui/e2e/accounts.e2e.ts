@@ -2,7 +2,7 @@
 // the owner uses it, then as a signed-in member and in personal use.
 import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openApp, pageTitle } from './frame';
+import { card, openApp, pageTitle } from './frame';
 import { Valmora, foreignRequests, launchBrowser } from './harness';
 
 interface Family {
@@ -33,10 +33,6 @@ afterAll(async () => {
   await browser?.close();
   await valmora?.stop();
 });
-
-function card(page: Page, title: string): Locator {
-  return page.locator('.vm-card').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
-}
 
 function row(page: Page, name: string): Locator {
   return page.locator('.vm-account-row').filter({ has: page.getByText(name, { exact: true }) });

@@ -8,14 +8,11 @@ import type { Browser, BrowserContextOptions, Locator, Page, Route } from 'playw
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { pageTitle } from './frame';
 import { applicationShown } from './gates';
+import { createAccount, createCategory } from './ledger';
 import { Valmora, launchBrowser, openPage } from './harness';
 
 interface Family {
   members: { userId: string; name: string }[];
-}
-interface Category {
-  id: string;
-  name: string;
 }
 interface Sent {
   command: string;
@@ -35,23 +32,9 @@ beforeAll(async () => {
   await valmora.api('setup_family', { familyName: 'Família Lima', ownerName: 'Carla Lima', usageMode: 'family' });
   const family = await valmora.api<Family>('add_family_member', { name: 'Bia' });
   bia = family.members.find((m) => m.name === 'Bia')!.userId;
-  const accounts = await valmora.api<{ accounts: { id: string }[] }>('create_account', {
-    input: {
-      name: 'Conta Itaú',
-      institution: null,
-      type: 'checking',
-      ownerUserId: null,
-      initialBalance: 0,
-      initialBalanceDate: '2022-01-01',
-      benefitKind: null,
-      benefitProvider: null,
-    },
-  });
-  const accountId = accounts.accounts[0].id;
-  const category = async (name: string, kind: string, parentId: string | null = null) => {
-    const list = await valmora.api<Category[]>('create_category', { input: { name, kind, parentId } });
-    return list.find((c) => c.name === name)!.id;
-  };
+  const accountId = await createAccount(valmora, 'Conta Itaú', { initialBalanceDate: '2022-01-01' });
+  const category = (name: string, kind: 'expense' | 'income', parentId: string | null = null) =>
+    createCategory(valmora, name, kind, parentId);
   const salary = await category('Salário', 'income');
   const food = await category('Alimentação', 'expense');
   const market = await category('Mercado', 'expense', food);

@@ -1,5 +1,6 @@
-// Opening the application's frame at an address, as a user who needs no login.
-import type { Browser, BrowserContextOptions, Page } from 'playwright-core';
+// Opening the application's frame at an address, as a user who needs no login, and finding a page's
+// cards and table rows.
+import type { Browser, BrowserContextOptions, Locator, Page } from 'playwright-core';
 import { applicationShown } from './gates';
 import { type OpenedPage, type Valmora, openPage } from './harness';
 
@@ -34,4 +35,16 @@ export async function dashboardShown(page: Page): Promise<void> {
     .getByRole('main')
     .getByRole('heading', { level: 1, name: /^(Bom dia|Boa tarde|Boa noite)(, |$)/ })
     .waitFor();
+}
+
+/** The card whose heading is exactly `title`. */
+export function card(page: Page, title: string): Locator {
+  return page.locator('.vm-card').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
+}
+
+/** The cells of a table's rows (header cell first), as text. */
+export async function tableRows(scope: Locator, section = 'tbody'): Promise<string[][]> {
+  return scope.locator(`${section} tr`).evaluateAll((trs) =>
+    trs.map((tr) => [...tr.querySelectorAll('th, td')].map((c) => (c.textContent ?? '').trim())),
+  );
 }

@@ -11,15 +11,23 @@ export interface Sent {
 }
 type Named = { id: string; name: string; kind?: string };
 
-export async function createAccount(valmora: Valmora, name: string): Promise<string> {
+export interface AccountOpening {
+  initialBalance?: number;
+  initialBalanceDate?: string;
+  institution?: string | null;
+}
+
+/** A checking account, by default opened with nothing on 1 January 2024. */
+export async function createAccount(valmora: Valmora, name: string, opening: AccountOpening = {}): Promise<string> {
+  const { initialBalance = 0, initialBalanceDate = '2024-01-01', institution = null } = opening;
   const list = await valmora.api<{ accounts: Named[] }>('create_account', {
     input: {
       name,
-      institution: null,
+      institution,
       type: 'checking',
       ownerUserId: null,
-      initialBalance: 0,
-      initialBalanceDate: '2024-01-01',
+      initialBalance,
+      initialBalanceDate,
       benefitKind: null,
       benefitProvider: null,
     },

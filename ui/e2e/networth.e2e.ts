@@ -3,7 +3,7 @@
 // with an earlier stored month and a negative one, and the page on a phone.
 import type { Browser, BrowserContextOptions, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pageTitle } from './frame';
+import { card, pageTitle } from './frame';
 import { applicationShown } from './gates';
 import { Valmora, launchBrowser, openPage } from './harness';
 
@@ -37,10 +37,6 @@ async function openNetWorth(options: BrowserContextOptions = {}) {
   await card(page, 'Bens').getByText('Total dos bens ativos:').waitFor();
   const asked = () => sent.filter((s) => s.command === 'get_patrimony');
   return { page, asked };
-}
-
-function card(page: Page, title: string): Locator {
-  return page.locator('.vm-card').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
 }
 
 function row(page: Page, name: string): Locator {

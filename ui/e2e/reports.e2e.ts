@@ -1,18 +1,15 @@
 // The reports page on a fixed day (15 March 2025): categories and their subcategories, the
 // comparison with the previous period, the custom period, the month-by-month cards, the member
 // filter with a slowed answer, printing and the links to the year pages.
-import type { Browser, BrowserContextOptions, Locator, Page, Request, Route } from 'playwright-core';
+import type { Browser, BrowserContextOptions, Page, Request, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { fragment, pageTitle } from './frame';
+import { card, fragment, pageTitle, tableRows } from './frame';
 import { applicationShown } from './gates';
+import { createAccount, createCategory } from './ledger';
 import { Valmora, foreignRequests, launchBrowser, openPage } from './harness';
 
 interface Family {
   members: { userId: string; name: string }[];
-}
-interface Category {
-  id: string;
-  name: string;
 }
 
 let valmora: Valmora;
@@ -26,23 +23,9 @@ beforeAll(async () => {
   await valmora.api('setup_family', { familyName: 'Família Lima', ownerName: 'Carla Lima', usageMode: 'family' });
   const family = await valmora.api<Family>('add_family_member', { name: 'Bia' });
   bia = family.members.find((m) => m.name === 'Bia')!.userId;
-  const accounts = await valmora.api<{ accounts: { id: string }[] }>('create_account', {
-    input: {
-      name: 'Conta Itaú',
-      institution: null,
-      type: 'checking',
-      ownerUserId: null,
-      initialBalance: 100000,
-      initialBalanceDate: '2024-01-01',
-      benefitKind: null,
-      benefitProvider: null,
-    },
-  });
-  const accountId = accounts.accounts[0].id;
-  const category = async (name: string, kind: string, parentId: string | null = null) => {
-    const list = await valmora.api<Category[]>('create_category', { input: { name, kind, parentId } });
-    return list.find((c) => c.name === name)!.id;
-  };
+  const accountId = await createAccount(valmora, 'Conta Itaú', { initialBalance: 100000 });
+  const category = (name: string, kind: 'expense' | 'income', parentId: string | null = null) =>
+    createCategory(valmora, name, kind, parentId);
   const food = await category('Alimentação', 'expense');
   const market = await category('Mercado', 'expense', food);
   const fun = await category('Lazer', 'expense');
@@ -93,17 +76,6 @@ async function openReports(hash = '#/relatorios', setup?: (page: Page) => Promis
   return opened;
 }
 
-function card(page: Page, title: string): Locator {
-  return page.locator('.vm-card').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
-}
-
-/** The cells of a table's rows (header cell first), as text. */
-async function rows(table: Locator, section = 'tbody'): Promise<string[][]> {
-  return table.locator(`${section} tr`).evaluateAll((trs) =>
-    trs.map((tr) => [...tr.querySelectorAll('th, td')].map((c) => (c.textContent ?? '').trim())),
-  );
-}
-
 async function choosePeriod(page: Page, label: string) {
   await page.getByLabel('Período').selectOption({ label });
 }
@@ -120,8 +92,8 @@ describe('reports page', () => {
     await page.getByText('01/03/2025 a 31/03/2025').waitFor();
     const expenses = card(page, 'Despesas por categoria');
     await expenses.getByRole('button', { name: 'Alimentação (2)' }).waitFor();
-    expect(await rows(expenses.locator('table'))).toEqual([['Alimentação (2)', 'R$ 1.000,00', '100,00%']]);
-    expect(await rows(expenses.locator('table'), 'tfoot')).toEqual([['Total', 'R$ 1.000,00', '']]);
+    expect(await tableRows(expenses.locator('table'))).toEqual([['Alimentação (2)', 'R$ 1.000,00', '100,00%']]);
+    expect(await tableRows(expenses.locator('table'), 'tfoot')).toEqual([['Total', 'R$ 1.000,00', '']]);
     expect(await page.locator('.vm-stat').allTextContents()).toEqual([
       'ReceitasR$ 5.000,00',
       'DespesasR$ 1.000,00',
@@ -131,7 +103,7 @@ describe('reports page', () => {
     await expenses.getByRole('button', { name: 'Alimentação (2)' }).click();
     const panel = expenses.getByRole('region', { name: 'Subcategorias de Alimentação' });
     await panel.getByRole('heading', { name: 'Subcategorias de Alimentação' }).waitFor();
-    expect(await rows(panel.locator('table'))).toEqual([
+    expect(await tableRows(panel.locator('table'))).toEqual([
       ['Mercado (1)', 'R$ 700,00', '70,00%'],
       ['Direto em Alimentação (1)', 'R$ 300,00', '30,00%'],
     ]);
@@ -148,7 +120,7 @@ describe('reports page', () => {
     // The charts are hidden from screen readers; the tags have their card.
     expect(await page.locator('.vm-donut').first().getAttribute('aria-hidden')).toBe('true');
     const tags = card(page, 'Por tag');
-    expect(await rows(tags.locator('table'))).toEqual([['#feira', '1', 'R$ 0,00', 'R$ 700,00']]);
+    expect(await tableRows(tags.locator('table'))).toEqual([['#feira', '1', 'R$ 0,00', 'R$ 700,00']]);
     expect(foreignRequests(requests, valmora.origin)).toEqual([]);
   });
 
@@ -170,7 +142,7 @@ describe('reports page', () => {
     const { page } = await openReports();
     expect(await comparisonDescription(page)).toBe('Despesas de 01/02/2025 a 28/02/2025: R$ 150,30 → R$ 1.000,00 (565% a mais).');
     const comparison = card(page, 'Comparado com o período anterior').locator('table');
-    expect(await rows(comparison)).toEqual([
+    expect(await tableRows(comparison)).toEqual([
       ['Alimentação', 'R$ 0,00', 'R$ 1.000,00', 'novo'],
       ['Transporte', 'R$ 100,30', 'R$ 0,00', '100% a menos'],
       ['Lazer', 'R$ 50,00', 'R$ 0,00', '100% a menos'],
@@ -180,7 +152,7 @@ describe('reports page', () => {
     await choosePeriod(page, 'Mês anterior');
     await page.getByText('01/02/2025 a 28/02/2025').waitFor();
     expect(await comparisonDescription(page)).toBe('Despesas de 01/01/2025 a 31/01/2025: R$ 100,00 → R$ 150,30 (50% a mais).');
-    expect(await rows(comparison)).toEqual([
+    expect(await tableRows(comparison)).toEqual([
       ['Lazer', 'R$ 0,00', 'R$ 50,00', 'novo'],
       ['Transporte', 'R$ 100,00', 'R$ 100,30', 'um pouco mais'],
     ]);
@@ -224,7 +196,7 @@ describe('reports page', () => {
     await group.getByRole('button', { name: '6 meses' }).click();
     const flow = card(page, 'Receitas × despesas por mês');
     await flow.getByRole('rowheader', { name: 'Outubro de 2024' }).waitFor();
-    const months = await rows(flow.locator('table'));
+    const months = await tableRows(flow.locator('table'));
     expect(months.map((r) => r[0])).toEqual([
       'Outubro de 2024',
       'Novembro de 2024',
@@ -234,7 +206,7 @@ describe('reports page', () => {
       'Março de 2025',
     ]);
     expect(months[5]).toEqual(['Março de 2025', 'R$ 5.000,00', 'R$ 1.000,00', '+R$ 4.000,00', '80,00%']);
-    expect(await rows(flow.locator('table'), 'tfoot')).toEqual([
+    expect(await tableRows(flow.locator('table'), 'tfoot')).toEqual([
       ['Total', 'R$ 5.000,00', 'R$ 1.250,30', '+R$ 3.749,70', '74,99%'],
     ]);
 
@@ -266,7 +238,7 @@ describe('reports page', () => {
     expect(await incomeBars.count()).toBeGreaterThan(0);
 
     const balance = card(page, 'Evolução do saldo');
-    expect((await rows(balance.locator('table')))[5]).toEqual(['31/03/2025', '1', 'R$ 4.749,70']);
+    expect((await tableRows(balance.locator('table')))[5]).toEqual(['31/03/2025', '1', 'R$ 4.749,70']);
   });
 
   it('sends the member to the period reports and never lets a slow answer for everybody replace hers', async () => {

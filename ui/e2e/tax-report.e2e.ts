@@ -1,18 +1,15 @@
 // The income-tax page on a fixed day (15 March 2025): the year just ended chosen at first, the
 // accounts at the two year ends, an investment, the deductible payments by kind, the empty cards,
 // a slowed answer for another year and a failed load that stays until a later one succeeds.
-import type { Browser, BrowserContextOptions, Locator, Page, Route } from 'playwright-core';
+import type { Browser, BrowserContextOptions, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pageTitle } from './frame';
+import { card, pageTitle, tableRows } from './frame';
 import { applicationShown } from './gates';
+import { createAccount, createCategory } from './ledger';
 import { Valmora, launchBrowser, openPage } from './harness';
 
 interface Family {
   members: { userId: string; name: string }[];
-}
-interface Category {
-  id: string;
-  name: string;
 }
 
 let valmora: Valmora;
@@ -25,12 +22,8 @@ beforeAll(async () => {
   await valmora.api('setup_family', { familyName: 'Família Lima', ownerName: 'Carla Lima', usageMode: 'family' });
   const family = await valmora.api<Family>('add_family_member', { name: 'Bia' });
   const bia = family.members.find((m) => m.name === 'Bia')!.userId;
-  const account = async (name: string, institution: string | null, initialBalance: number, initialBalanceDate: string) => {
-    const list = await valmora.api<{ accounts: { id: string; name: string }[] }>('create_account', {
-      input: { name, institution, type: 'checking', ownerUserId: null, initialBalance, initialBalanceDate, benefitKind: null, benefitProvider: null },
-    });
-    return list.accounts.find((a) => a.name === name)!.id;
-  };
+  const account = (name: string, institution: string | null, initialBalance: number, initialBalanceDate: string) =>
+    createAccount(valmora, name, { institution, initialBalance, initialBalanceDate });
   const itau = await account('Conta Itaú', 'Itaú', 100000, '2020-01-01');
   const old = await account('Antiga', null, 5000, '2020-01-01');
   await account('Nubank', null, 20000, '2024-06-01');
@@ -51,9 +44,8 @@ beforeAll(async () => {
       quoteSymbol: null,
     },
   });
-  const category = async (name: string, kind: string, taxDeductible: string | null = null) => {
-    const list = await valmora.api<Category[]>('create_category', { input: { name, kind, parentId: null } });
-    const id = list.find((c) => c.name === name)!.id;
+  const category = async (name: string, kind: 'expense' | 'income', taxDeductible: string | null = null) => {
+    const id = await createCategory(valmora, name, kind);
     if (taxDeductible) await valmora.api('set_category_options', { id, options: { budgetRollover: false, taxDeductible } });
     return id;
   };
@@ -86,16 +78,6 @@ async function openTax(setup?: (page: Page) => Promise<void>, options: BrowserCo
   return page;
 }
 
-function card(page: Page, title: string): Locator {
-  return page.locator('.vm-card').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
-}
-
-async function rows(scope: Locator, section = 'tbody'): Promise<string[][]> {
-  return scope.locator(`${section} tr`).evaluateAll((trs) =>
-    trs.map((tr) => [...tr.querySelectorAll('th, td')].map((c) => (c.textContent ?? '').trim())),
-  );
-}
-
 describe('income-tax page', () => {
   it('lays out the year just ended', async () => {
     const page = await openTax();
@@ -113,7 +95,7 @@ describe('income-tax page', () => {
     await accounts.locator('table').waitFor();
     expect(await accounts.locator('.vm-card-description').textContent()).toBe('Saldo em 31/12 de 2023 e de 2024.');
     expect(await accounts.locator('thead th').allTextContents()).toEqual(['Conta', '31/12/2023', '31/12/2024']);
-    expect(await rows(accounts)).toEqual([
+    expect(await tableRows(accounts)).toEqual([
       ['Conta Itaú · Itaú', 'R$ 1.000,00', 'R$ 2.920,00'],
       ['Nubank', '—', 'R$ 200,00'],
       ['Antiga (arquivada)', 'R$ 50,00', 'R$ 50,00'],
@@ -121,7 +103,7 @@ describe('income-tax page', () => {
 
     const holdings = card(page, 'Bens e direitos: investimentos e bens');
     expect(await holdings.locator('thead th').allTextContents()).toEqual(['Item', 'Custo / valor declarado', 'Valor atual']);
-    expect(await rows(holdings)).toEqual([['CDB · Investimento · Banco X', 'R$ 5.000,00', 'R$ 5.300,00']]);
+    expect(await tableRows(holdings)).toEqual([['CDB · Investimento · Banco X', 'R$ 5.000,00', 'R$ 5.300,00']]);
 
     await card(page, 'Dívidas e ônus').getByText('Nenhuma dívida com saldo no fim do ano.', { exact: true }).waitFor();
     await card(page, 'Proventos de investimentos').getByText('Nenhum provento lançado no ano.', { exact: true }).waitFor();
@@ -129,12 +111,12 @@ describe('income-tax page', () => {
     const deductible = card(page, 'Pagamentos dedutíveis');
     expect(await deductible.locator('.vm-card-description').textContent()).toBe('Despesas confirmadas em 2024, para conferir com os recibos.');
     expect(await deductible.locator('h4').allTextContents()).toEqual(['SaúdeR$ 180,00', 'EducaçãoR$ 900,00']);
-    expect(await rows(deductible.getByRole('region', { name: 'Saúde' }))).toEqual([['10/05/2024', 'Consulta · Médico · Bia', 'R$ 180,00']]);
-    expect(await rows(deductible.getByRole('region', { name: 'Educação' }))).toEqual([['05/02/2024', 'Mensalidade · Escola', 'R$ 900,00']]);
+    expect(await tableRows(deductible.getByRole('region', { name: 'Saúde' }))).toEqual([['10/05/2024', 'Consulta · Médico · Bia', 'R$ 180,00']]);
+    expect(await tableRows(deductible.getByRole('region', { name: 'Educação' }))).toEqual([['05/02/2024', 'Mensalidade · Escola', 'R$ 900,00']]);
 
     const income = card(page, 'Rendimentos');
-    expect(await rows(income)).toEqual([['Salário', 'R$ 3.000,00']]);
-    expect(await rows(income, 'tfoot')).toEqual([['Total', 'R$ 3.000,00']]);
+    expect(await tableRows(income)).toEqual([['Salário', 'R$ 3.000,00']]);
+    expect(await tableRows(income, 'tfoot')).toEqual([['Total', 'R$ 3.000,00']]);
 
     // The link back, the year and printing are left out of the printed page.
     for (const control of [page.getByRole('main').getByRole('link', { name: 'Relatórios', exact: true }), year, page.getByRole('button', { name: 'Exportar PDF' })]) {
@@ -151,7 +133,7 @@ describe('income-tax page', () => {
     await card(page, 'Pagamentos dedutíveis').getByText('Nenhuma despesa em categorias marcadas como saúde ou educação.', { exact: true }).waitFor();
     await card(page, 'Rendimentos').getByText('Nenhuma receita no ano.', { exact: true }).waitFor();
     // Investments are today's values: still listed.
-    expect(await rows(card(page, 'Bens e direitos: investimentos e bens'))).toEqual([['CDB · Investimento · Banco X', 'R$ 5.000,00', 'R$ 5.300,00']]);
+    expect(await tableRows(card(page, 'Bens e direitos: investimentos e bens'))).toEqual([['CDB · Investimento · Banco X', 'R$ 5.000,00', 'R$ 5.300,00']]);
   });
 
   it('ends on the last year chosen when an earlier answer is slow', async () => {
@@ -181,7 +163,7 @@ describe('income-tax page', () => {
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await pageTitle(page, 'Imposto de Renda 2022');
     expect(await accounts.locator('thead th').allTextContents()).toEqual(['Conta', '31/12/2021', '31/12/2022']);
-    expect(await rows(accounts)).toEqual([
+    expect(await tableRows(accounts)).toEqual([
       ['Conta Itaú · Itaú', 'R$ 1.000,00', 'R$ 1.000,00'],
       ['Antiga (arquivada)', 'R$ 50,00', 'R$ 50,00'],
     ]);

@@ -4,14 +4,11 @@
 // (June 2024).
 import type { Browser, Locator, Page, Request, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pageTitle } from './frame';
+import { card, pageTitle } from './frame';
 import { applicationShown } from './gates';
+import { createAccount, createCategory } from './ledger';
 import { Valmora, foreignRequests, launchBrowser, openPage } from './harness';
 
-interface Category {
-  id: string;
-  name: string;
-}
 interface Sent {
   command: string;
   args: Record<string, unknown>;
@@ -28,28 +25,16 @@ const NOTHING = new Date('2024-06-10T12:00:00-03:00');
 beforeAll(async () => {
   valmora = await Valmora.start();
   await valmora.api('setup_family', { familyName: 'Família Lima', ownerName: 'Carla Lima', usageMode: 'family' });
-  const accounts = await valmora.api<{ accounts: { id: string }[] }>('create_account', {
-    input: {
-      name: 'Conta Itaú',
-      institution: null,
-      type: 'checking',
-      ownerUserId: null,
-      initialBalance: 0,
-      initialBalanceDate: '2024-01-01',
-      benefitKind: null,
-      benefitProvider: null,
-    },
-  });
-  const accountId = accounts.accounts[0].id;
-  for (const [name, kind] of [
+  const accountId = await createAccount(valmora, 'Conta Itaú');
+  const categories: [string, 'income' | 'expense'][] = [
     ['Salário', 'income'],
     ['Academia', 'expense'],
     ['Gás', 'expense'],
     ['Conta de luz', 'expense'],
     ['Reserva de emergência', 'expense'],
-  ]) {
-    const list = await valmora.api<Category[]>('create_category', { input: { name, kind, parentId: null } });
-    ids[name] = list.find((c) => c.name === name)!.id;
+  ];
+  for (const [name, kind] of categories) {
+    ids[name] = await createCategory(valmora, name, kind);
   }
   const entry = (type: string, description: string, amount: number, date: string, category: string) =>
     valmora.api('create_transaction', {
@@ -99,10 +84,6 @@ async function openTools(now: Date, cdi?: number | null, setup?: (page: Page) =>
   await applicationShown(page);
   await pageTitle(page, 'Ferramentas');
   return { ...opened, sent };
-}
-
-function card(page: Page, title: string): Locator {
-  return page.locator('.vm-card').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
 }
 
 async function tiles(scope: Locator): Promise<string[]> {

@@ -3,14 +3,10 @@
 // expenses, the goals, a slowed answer and the page on a phone.
 import type { Browser, BrowserContextOptions, Locator, Page, Route } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pageTitle } from './frame';
+import { card, pageTitle } from './frame';
 import { applicationShown } from './gates';
+import { createAccount, createCategory } from './ledger';
 import { Valmora, launchBrowser, openPage } from './harness';
-
-interface Category {
-  id: string;
-  name: string;
-}
 
 let valmora: Valmora;
 let browser: Browser;
@@ -20,23 +16,8 @@ const TODAY = new Date('2025-03-15T12:00:00-03:00');
 beforeAll(async () => {
   valmora = await Valmora.start();
   await valmora.api('setup_family', { familyName: 'Família Lima', ownerName: 'Carla Lima', usageMode: 'family' });
-  const accounts = await valmora.api<{ accounts: { id: string }[] }>('create_account', {
-    input: {
-      name: 'Conta Itaú',
-      institution: null,
-      type: 'checking',
-      ownerUserId: null,
-      initialBalance: 0,
-      initialBalanceDate: '2020-01-01',
-      benefitKind: null,
-      benefitProvider: null,
-    },
-  });
-  const accountId = accounts.accounts[0].id;
-  const category = async (name: string, kind: string) => {
-    const list = await valmora.api<Category[]>('create_category', { input: { name, kind, parentId: null } });
-    return list.find((c) => c.name === name)!.id;
-  };
+  const accountId = await createAccount(valmora, 'Conta Itaú', { initialBalanceDate: '2020-01-01' });
+  const category = (name: string, kind: 'expense' | 'income') => createCategory(valmora, name, kind);
   const salary = await category('Salário', 'income');
   const food = await category('Mercado', 'expense');
   const fun = await category('Lazer', 'expense');
@@ -86,10 +67,6 @@ async function statText(page: Page, label: string): Promise<[string, string | nu
   await card.waitFor();
   const hint = card.locator('.vm-stat-hint');
   return [((await card.locator('.vm-stat-value').textContent()) ?? '').trim(), (await hint.count()) ? await hint.textContent() : null];
-}
-
-function card(page: Page, title: string): Locator {
-  return page.locator('.vm-card').filter({ has: page.getByRole('heading', { name: title, exact: true }) });
 }
 
 describe('year review', () => {
