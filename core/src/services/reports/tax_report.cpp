@@ -33,9 +33,15 @@ SELECT name, current_value FROM assets
 WHERE family_id = ?1 AND active = 1
 ORDER BY name COLLATE NOCASE, id)sql";
 
+// Debts the family had on the year's last day (?2): registered by then (local calendar day), or
+// registered later with a first due date or a payment on or before that day.
 constexpr auto kDebts = R"sql(
-SELECT id, name, current_balance FROM liabilities
-WHERE family_id = ?1 AND created_at <= ?2
+SELECT id, name, current_balance FROM liabilities l
+WHERE family_id = ?1
+  AND (date(created_at, 'localtime') <= ?2 OR first_due_date <= ?2
+       OR EXISTS (SELECT 1 FROM audit_log a
+                  WHERE a.entity = 'liability' AND a.entity_id = l.id AND a.action = 'payment'
+                    AND json_extract(a.payload, '$.date') <= ?2))
 ORDER BY name COLLATE NOCASE, id)sql";
 
 // The first payment dated after the day: what it lowered and what it left.
@@ -141,7 +147,7 @@ std::vector<TaxDebt> debts_at_year_end(db::Db& db, const std::string& family_id,
   std::vector<Debt> debts;
   db.query(
       kDebts, [&](const db::Row& row) { debts.push_back({row.text(0), row.text(1), row.int64(2)}); }, family_id,
-      fmt::format("{}T23:59:59.999Z", last_day(year)));
+      last_day(year));
 
   const std::string year_end = last_day(year);
   std::vector<TaxDebt> out;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "core/src/error/app_error.h"
 #include "core/src/ids/uuid.h"
 #include "core/src/services/accounts/ledger_test_fixture.h"
@@ -20,9 +23,23 @@ using testing::message_of;
 class TaxReportTest : public testing::LedgerFixture {
  protected:
   std::string bank;
+  std::optional<std::string> saved_tz;
+  // Registration stamps are UTC and count by the local day: the tests run in Brasília's zone.
   void SetUp() override {
+    if (const char* tz = std::getenv("TZ")) saved_tz = tz;
+    ::setenv("TZ", "America/Sao_Paulo", 1);
+    ::tzset();
     LedgerFixture::SetUp();
     bank = account("Banco", 0, "2020-01-01");
+  }
+  void TearDown() override {
+    LedgerFixture::TearDown();
+    if (saved_tz) {
+      ::setenv("TZ", saved_tz->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
   }
 
   std::string booked(std::string_view type, std::int64_t amount, std::string_view date,
@@ -145,7 +162,7 @@ TEST_F(TaxReportTest, AccountsAndHoldings) {
 }
 
 TEST_F(TaxReportTest, DebtsAtTheYearEnd) {
-  (void)liability("Depois", 5000, "2026-01-01T00:00:00.000Z");  // created after the year
+  (void)liability("Depois", 5000, "2026-01-01T03:00:00.000Z");  // created after the year (local midnight)
   const std::string car = liability("carro", 30000, "2025-12-31T23:59:59.999Z");
   payment(car, "2025-12-10", 1000, 50000);  // inside the year: ignored
   payment(car, "2026-03-01", 10000, 30000);
@@ -170,6 +187,30 @@ TEST_F(TaxReportTest, DebtsAtTheYearEnd) {
   // A payment whose payload overflows is a money-sum error, not a wrapped balance.
   payment(house, "2026-01-01", INT64_MAX, 1);
   EXPECT_EQ(message_of([&] { (void)get_tax_report(db, 2025); }), "soma monetária excedeu o limite");
+}
+
+// A debt counts when the family owed it on 31 December: registered by then in local time, or
+// registered later with a first due date or a payment dated on or before that day.
+TEST_F(TaxReportTest, DebtsOwedAtTheYearEndHoweverLateRegistered) {
+  const std::string financing = liability("Financiamento", 250000, "2026-01-20T12:00:00.000Z");
+  db.exec("UPDATE liabilities SET first_due_date = '2025-03-10' WHERE id = ?1", financing);
+  const std::string loan = liability("Empréstimo", 8000, "2026-02-01T12:00:00.000Z");
+  payment(loan, "2025-11-10", 2000, 10000);  // registered in 2026, paid in 2025
+  payment(loan, "2026-01-10", 2000, 8000);
+  (void)liability("Noite", 4000, "2026-01-01T00:30:00.000Z");     // 21:30 on 31/12 in Brasília
+  (void)liability("Madrugada", 3000, "2026-01-01T03:00:00.000Z"); // 00:00 on 01/01 in Brasília
+  const std::string later = liability("Novo", 9000, "2026-01-10T12:00:00.000Z");
+  db.exec("UPDATE liabilities SET first_due_date = '2026-02-10' WHERE id = ?1", later);
+
+  const auto names = [](const TaxReport& r) {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const auto& d : r.debts) out.emplace_back(d.name, d.balance_at_year_end);
+    return out;
+  };
+  EXPECT_EQ(names(get_tax_report(db, 2025)), (std::vector<std::pair<std::string, std::int64_t>>{
+                                                 {"Empréstimo", 10000}, {"Financiamento", 250000}, {"Noite", 4000}}));
+  EXPECT_EQ(names(get_tax_report(db, 2024)), (std::vector<std::pair<std::string, std::int64_t>>{}));
+  EXPECT_EQ(names(get_tax_report(db, 2026)).size(), 5u);
 }
 
 TEST_F(TaxReportTest, DeductiblePayments) {
