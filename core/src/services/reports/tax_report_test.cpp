@@ -137,13 +137,16 @@ TEST_F(TaxReportTest, AccountsAndHoldings) {
   EXPECT_FALSE(r.accounts[3].active);
   EXPECT_EQ(r.accounts[3].current, 700);
 
-  db.exec("INSERT INTO investments (id, family_id, name, institution, type, invested_amount, current_value, active) "
-          "VALUES ('i1', ?1, 'tesouro', NULL, 'treasury', 1000, 1100, 1), "
-          "('i2', ?1, 'CDB', 'Banco X', 'cdb', 500, 450, 1), ('i3', ?1, 'Antigo', NULL, 'cdb', 9, 9, 0)",
+  db.exec("INSERT INTO investments (id, family_id, name, institution, type, invested_amount, current_value, active, "
+          "application_date) "
+          "VALUES ('i1', ?1, 'tesouro', NULL, 'treasury', 1000, 1100, 1, '2025-01-10'), "
+          "('i2', ?1, 'CDB', 'Banco X', 'cdb', 500, 450, 1, '2025-12-31'), "
+          "('i3', ?1, 'Antigo', NULL, 'cdb', 9, 9, 0, '2020-01-01')",
           kFamily);
-  db.exec("INSERT INTO assets (id, family_id, name, type, current_value, active) VALUES "
-          "('a1', ?1, 'Casa', 'real_estate', 90000, 1), ('a2', ?1, 'barco', 'other', 7, 0), "
-          "('a3', ?1, 'carro', 'vehicle', 3000, 1)",
+  db.exec("INSERT INTO assets (id, family_id, name, type, current_value, active, created_at) VALUES "
+          "('a1', ?1, 'Casa', 'real_estate', 90000, 1, '2025-02-01T12:00:00.000Z'), "
+          "('a2', ?1, 'barco', 'other', 7, 0, '2020-01-01T12:00:00.000Z'), "
+          "('a3', ?1, 'carro', 'vehicle', 3000, 1, '2025-02-01T12:00:00.000Z')",
           kFamily);
   const TaxReport h = get_tax_report(db, 2025);
   ASSERT_EQ(h.investments.size(), 2u);
@@ -211,6 +214,35 @@ TEST_F(TaxReportTest, DebtsOwedAtTheYearEndHoweverLateRegistered) {
                                                  {"Empréstimo", 10000}, {"Financiamento", 250000}, {"Noite", 4000}}));
   EXPECT_EQ(names(get_tax_report(db, 2024)), (std::vector<std::pair<std::string, std::int64_t>>{}));
   EXPECT_EQ(names(get_tax_report(db, 2026)).size(), 5u);
+}
+
+// Only what the family held on 31 December: investments by their application date (else their
+// registration day), assets by their registration day in local time.
+TEST_F(TaxReportTest, HoldingsHeldAtTheYearEnd) {
+  db.exec("INSERT INTO investments (id, family_id, name, type, invested_amount, current_value, application_date, "
+          "created_at) VALUES "
+          "('i1', ?1, 'Tesouro 2024', 'treasury', 1000, 1100, '2024-12-31', '2026-01-05T12:00:00.000Z'), "
+          "('i2', ?1, 'CDB 2025', 'cdb', 500, 520, '2025-01-02', '2025-01-02T12:00:00.000Z'), "
+          "('i3', ?1, 'Sem data', 'fund', 300, 310, NULL, '2025-01-01T02:00:00.000Z'), "
+          "('i4', ?1, 'Sem data depois', 'fund', 300, 310, NULL, '2025-01-01T03:00:00.000Z')",
+          kFamily);
+  db.exec("INSERT INTO assets (id, family_id, name, type, current_value, created_at) VALUES "
+          "('a1', ?1, 'Carro', 'vehicle', 4000000, '2025-01-01T02:59:59.999Z'), "
+          "('a2', ?1, 'Moto', 'vehicle', 1500000, '2025-01-01T03:00:00.000Z')",
+          kFamily);
+  const auto names = [](const std::vector<TaxHolding>& holdings) {
+    std::vector<std::string> out;
+    for (const auto& h : holdings) out.push_back(h.name);
+    return out;
+  };
+  const TaxReport r2024 = get_tax_report(db, 2024);
+  EXPECT_EQ(names(r2024.investments), (std::vector<std::string>{"Sem data", "Tesouro 2024"}));
+  EXPECT_EQ(names(r2024.assets), (std::vector<std::string>{"Carro"}));
+  const TaxReport r2025 = get_tax_report(db, 2025);
+  EXPECT_EQ(names(r2025.investments),
+            (std::vector<std::string>{"CDB 2025", "Sem data", "Sem data depois", "Tesouro 2024"}));
+  EXPECT_EQ(names(r2025.assets), (std::vector<std::string>{"Carro", "Moto"}));
+  EXPECT_TRUE(get_tax_report(db, 2023).investments.empty());
 }
 
 TEST_F(TaxReportTest, DeductiblePayments) {
