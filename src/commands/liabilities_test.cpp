@@ -2,6 +2,7 @@
 // payments and settlement, extra amortizations and the schedule of one liability.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -511,6 +512,44 @@ TEST_F(LiabilityCommands, UndoKeepsLaterPayments) {
   const auto list = app_.invoke("undo_extra_amortization", {{"extraId", extra_id(id, 0)}, {"today", kToday}});
   EXPECT_EQ(find(list, id)["currentBalance"], 90000);
   EXPECT_EQ(find(list, id)["paidInstallments"], 1);
+}
+
+// Installment n falls due on the first due date plus n − 1 months, the day limited to the
+// month's end, however many installments have been paid.
+TEST_F(LiabilityCommands, DueDatesNeverMove) {
+  json in = price(30000000, "0,75", 360, "Apartamento");
+  in["firstDueDate"] = "2025-01-31";
+  const std::string id = create(in);
+  std::map<std::int64_t, std::string> first_dates;
+  std::int64_t paid = 0;
+  for (const int payments : {0, 1, 2, 5}) {
+    for (; paid < payments; ++paid) pay(id, {{"amount", 16387}, {"date", "2025-06-01"}});
+    const auto view = app_.invoke("liability_schedule", {{"id", id}, {"today", kToday}});
+    ASSERT_EQ(view["rows"].size(), 360u) << payments;
+    EXPECT_EQ(view["endDate"], "2054-12-31") << payments;
+    for (const auto& row : view["rows"]) {
+      if (row["paid"]) continue;
+      const std::int64_t n = row["number"];
+      const std::string due = row["dueDate"];
+      if (payments == 0) {
+        first_dates[n] = due;
+      } else {
+        EXPECT_EQ(due, first_dates[n]) << "parcela " << n << " após " << payments << " pagamentos";
+      }
+    }
+    EXPECT_EQ(liability(id)["nextDueDate"], first_dates[paid + 1]) << payments;
+    EXPECT_EQ(liability(id)["nextInstallment"]["dueDate"], first_dates[paid + 1]) << payments;
+  }
+  const std::map<std::int64_t, std::string> expected = {{1, "2025-01-31"},   {2, "2025-02-28"}, {3, "2025-03-31"},
+                                                         {4, "2025-04-30"},   {6, "2025-06-30"}, {14, "2026-02-28"},
+                                                         {38, "2028-02-29"}, {360, "2054-12-31"}};
+  for (const auto& [n, due] : expected) EXPECT_EQ(first_dates[n], due) << n;
+
+  // The end date of an extra amortization's simulation is counted the same way.
+  const auto sim = app_.invoke("simulate_extra_amortization",
+                               {{"id", id}, {"amount", 100000}, {"mode", "installment"}, {"today", kToday}});
+  EXPECT_EQ(sim["endBefore"], "2054-12-31");
+  EXPECT_EQ(sim["endAfter"], "2054-12-31");
 }
 
 TEST_F(LiabilityCommands, ScheduleView) {

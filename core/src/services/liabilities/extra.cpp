@@ -85,13 +85,12 @@ ExtraSimulation extra_amortization_effect(const Liability& l, std::int64_t amoun
 
   const std::int64_t paid = l.paid_installments;
   const std::int64_t left = *l.total_installments - paid;
-  const auto first_due = next_installment_due(l, today);
   const std::int64_t count =
       mode == ExtraMode::Installment
           ? left
           : shortened_count(l.amortization, rest, *l.interest_rate_monthly_ppm, before.front(), left);
-  const auto after =
-      build_amortization_schedule(l.amortization, rest, *l.interest_rate_monthly_ppm, count, paid + 1, first_due);
+  // The lower balance over the new count, on the contract's own due dates.
+  const auto after = build_liability_schedule(l, rest, count, today);
 
   ExtraSimulation s;
   s.interest_before = sum_interest(before);
