@@ -499,10 +499,12 @@ TEST_F(LiabilityCommands, AmortizeAndUndoInOrder) {
   EXPECT_TRUE(view["extras"][1]["transactionId"].is_string());
 
   // Rows of extra amortizations keep the liability: no delete, but it can be archived.
-  const auto refused = app_.invoke_error("delete_liability", {{"id", id}, {"today", kToday}});
-  EXPECT_EQ(refused.code, "DB_ERROR");
-  EXPECT_NE(refused.message.find("FOREIGN KEY"), std::string::npos) << refused.message;
+  EXPECT_EQ(app_.invoke_error("delete_liability", {{"id", id}, {"today", kToday}}),
+            invalid("esta dívida tem amortização extra registrada e não pode ser excluída: arquive-a"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM liabilities WHERE id = ?1", id), 1);
   EXPECT_FALSE(find(app_.invoke("archive_liability", {{"id", id}, {"today", kToday}}), id)["active"]);
+  EXPECT_EQ(app_.invoke_error("delete_liability", {{"id", "x"}, {"today", kToday}}),
+            (ApiError{"NOT_FOUND", "dívida não encontrada"}));
 }
 
 TEST_F(LiabilityCommands, UndoKeepsLaterPayments) {
