@@ -470,33 +470,34 @@ TEST_F(LiabilityCommands, AmortizeAndUndoInOrder) {
                 [](const db::Row& r) { return r.text(0); }, account_),
             "Carro — amortização extra 1000");
 
-  // Newest by date first: the one of 10 March, then the one of 5 March.
-  const std::string march10 = extra_id(id, 0);
-  const std::string march5 = extra_id(id, 1);
-  EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", march5}, {"today", kToday}}),
-            invalid("desfaça antes a amortização mais recente desta dívida"));
-  list = app_.invoke("undo_extra_amortization", {{"extraId", march10}, {"today", kToday}});
-  EXPECT_EQ(find(list, id)["currentBalance"], 99000);
-  EXPECT_EQ(find(list, id)["totalInstallments"], 12);
+  // Last entered first, whatever the dates: the one of 5 March, then the one of 10 March.
+  const std::string march5 = extra_id(id, 0);
+  const std::string march10 = extra_id(id, 1);
   EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", march10}, {"today", kToday}}),
-            invalid("esta amortização já foi desfeita"));
+            invalid("desfaça antes a amortização mais recente desta dívida"));
   list = app_.invoke("undo_extra_amortization", {{"extraId", march5}, {"today", kToday}});
-  EXPECT_EQ(find(list, id)["currentBalance"], 100000);
+  EXPECT_EQ(find(list, id)["currentBalance"], 60000);
+  EXPECT_EQ(find(list, id)["totalInstallments"], 8);
   EXPECT_EQ(count("SELECT COUNT(*) FROM transactions WHERE account_id = ?1 AND status = 'cancelled'", account_), 1);
+  EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", march5}, {"today", kToday}}),
+            invalid("esta amortização já foi desfeita"));
+  list = app_.invoke("undo_extra_amortization", {{"extraId", march10}, {"today", kToday}});
+  EXPECT_EQ(find(list, id)["currentBalance"], 100000);
+  EXPECT_EQ(find(list, id)["totalInstallments"], 12);
   EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", "x"}, {"today", kToday}}),
             (ApiError{"NOT_FOUND", "amortização não encontrada"}));
 
   const auto view = app_.invoke("liability_schedule", {{"id", id}, {"today", kToday}});
   ASSERT_EQ(view["extras"].size(), 2u);
-  EXPECT_EQ(view["extras"][0], (json{{"id", march10},
+  EXPECT_EQ(view["extras"][1], (json{{"id", march10},
                                      {"date", "2025-03-10"},
                                      {"amount", 40000},
                                      {"mode", "term"},
                                      {"interestSaved", 3886},
                                      {"transactionId", nullptr},
                                      {"cancelled", true}}));
-  EXPECT_EQ(view["extras"][1]["mode"], "installment");
-  EXPECT_TRUE(view["extras"][1]["transactionId"].is_string());
+  EXPECT_EQ(view["extras"][0]["mode"], "installment");
+  EXPECT_TRUE(view["extras"][0]["transactionId"].is_string());
 
   // Rows of extra amortizations keep the liability: no delete, but it can be archived.
   EXPECT_EQ(app_.invoke_error("delete_liability", {{"id", id}, {"today", kToday}}),
@@ -505,6 +506,64 @@ TEST_F(LiabilityCommands, AmortizeAndUndoInOrder) {
   EXPECT_FALSE(find(app_.invoke("archive_liability", {{"id", id}, {"today", kToday}}), id)["active"]);
   EXPECT_EQ(app_.invoke_error("delete_liability", {{"id", "x"}, {"today", kToday}}),
             (ApiError{"NOT_FOUND", "dívida não encontrada"}));
+}
+
+// Extras entered out of date order, with installments paid between the undos: undoing them all
+// gives back the contract's term, and the remaining balance runs over it again.
+TEST_F(LiabilityCommands, UndoingEveryExtraRestoresTheContract) {
+  json in = price(100000, "1", 12);
+  in["firstDueDate"] = "2025-04-10";
+  const std::string id = create(in);
+  const auto check = [&](const json& l, std::int64_t balance, std::int64_t total, std::int64_t paid,
+                         std::int64_t next_payment) {
+    EXPECT_EQ(l["currentBalance"], balance);
+    EXPECT_EQ(l["totalInstallments"], total);
+    EXPECT_EQ(l["paidInstallments"], paid);
+    EXPECT_EQ(l["nextInstallment"]["payment"], next_payment);
+  };
+  // Price 60000 over 8 at 1 %: 7841; then 30000 over 4: 7688.
+  check(find(amortize(id, {{"amount", 40000}, {"date", "2025-03-20"}, {"mode", "term"}}), id), 60000, 8, 0, 7841);
+  check(find(amortize(id, {{"amount", 30000}, {"date", "2025-03-10"}, {"mode", "term"}}), id), 30000, 4, 0, 7688);
+  const std::string march10 = extra_id(id, 0);
+  const std::string march20 = extra_id(id, 1);
+  EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", march20}, {"today", kToday}}),
+            invalid("desfaça antes a amortização mais recente desta dívida"));
+
+  {
+    // Without payments: exactly the schedule before the first extra.
+    auto list = app_.invoke("undo_extra_amortization", {{"extraId", march10}, {"today", kToday}});
+    check(find(list, id), 60000, 8, 0, 7841);
+    list = app_.invoke("undo_extra_amortization", {{"extraId", march20}, {"today", kToday}});
+    check(find(list, id), 100000, 12, 0, 8885);
+    const auto view = app_.invoke("liability_schedule", {{"id", id}, {"today", kToday}});
+    ASSERT_EQ(view["rows"].size(), 12u);
+    EXPECT_EQ(view["rows"][0]["dueDate"], "2025-04-10");
+    EXPECT_EQ(view["endDate"], "2026-03-10");
+  }
+
+  // Again, paying between the undos.
+  amortize(id, {{"amount", 40000}, {"date", "2025-03-20"}, {"mode", "term"}});
+  amortize(id, {{"amount", 30000}, {"date", "2025-03-10"}, {"mode", "term"}});
+  pay(id, {{"amount", 7388}, {"date", "2025-04-10"}});
+  auto list = app_.invoke("undo_extra_amortization", {{"extraId", extra_id(id, 0)}, {"today", kToday}});
+  check(find(list, id), 52612, 8, 1, 7820);  // 52612 over 7 at 1 %
+  for (const char* date : {"2025-05-10", "2025-06-10", "2025-07-10"}) pay(id, {{"amount", 5000}, {"date", date}});
+  list = app_.invoke("undo_extra_amortization", {{"extraId", extra_id(id, 1)}, {"today", kToday}});
+  check(find(list, id), 77612, 12, 4, 10143);  // 77612 over 8 at 1 %
+  EXPECT_EQ(find(list, id)["nextDueDate"], "2025-08-10");
+}
+
+// An edited debt whose installments paid exceed the term an extra found keeps its paid count.
+TEST_F(LiabilityCommands, UndoNeverLeavesFewerInstallmentsThanPaid) {
+  const std::string id = create(price(100000, "1", 12));
+  amortize(id, {{"amount", 40000}, {"date", "2025-03-20"}, {"mode", "term"}});
+  json in = price(60000, "1", 20);
+  in["paidInstallments"] = 15;
+  app_.invoke("update_liability", {{"id", id}, {"input", in}, {"today", kToday}});
+  const auto list = app_.invoke("undo_extra_amortization", {{"extraId", extra_id(id, 0)}, {"today", kToday}});
+  EXPECT_EQ(find(list, id)["currentBalance"], 100000);
+  EXPECT_EQ(find(list, id)["totalInstallments"], 15);
+  EXPECT_EQ(find(list, id)["paidInstallments"], 15);
 }
 
 TEST_F(LiabilityCommands, UndoKeepsLaterPayments) {
