@@ -2,6 +2,7 @@
 // payments and settlement, extra amortizations and the schedule of one liability.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -469,39 +470,100 @@ TEST_F(LiabilityCommands, AmortizeAndUndoInOrder) {
                 [](const db::Row& r) { return r.text(0); }, account_),
             "Carro — amortização extra 1000");
 
-  // Newest by date first: the one of 10 March, then the one of 5 March.
-  const std::string march10 = extra_id(id, 0);
-  const std::string march5 = extra_id(id, 1);
-  EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", march5}, {"today", kToday}}),
-            invalid("desfaça antes a amortização mais recente desta dívida"));
-  list = app_.invoke("undo_extra_amortization", {{"extraId", march10}, {"today", kToday}});
-  EXPECT_EQ(find(list, id)["currentBalance"], 99000);
-  EXPECT_EQ(find(list, id)["totalInstallments"], 12);
+  // Last entered first, whatever the dates: the one of 5 March, then the one of 10 March.
+  const std::string march5 = extra_id(id, 0);
+  const std::string march10 = extra_id(id, 1);
   EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", march10}, {"today", kToday}}),
-            invalid("esta amortização já foi desfeita"));
+            invalid("desfaça antes a amortização mais recente desta dívida"));
   list = app_.invoke("undo_extra_amortization", {{"extraId", march5}, {"today", kToday}});
-  EXPECT_EQ(find(list, id)["currentBalance"], 100000);
+  EXPECT_EQ(find(list, id)["currentBalance"], 60000);
+  EXPECT_EQ(find(list, id)["totalInstallments"], 8);
   EXPECT_EQ(count("SELECT COUNT(*) FROM transactions WHERE account_id = ?1 AND status = 'cancelled'", account_), 1);
+  EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", march5}, {"today", kToday}}),
+            invalid("esta amortização já foi desfeita"));
+  list = app_.invoke("undo_extra_amortization", {{"extraId", march10}, {"today", kToday}});
+  EXPECT_EQ(find(list, id)["currentBalance"], 100000);
+  EXPECT_EQ(find(list, id)["totalInstallments"], 12);
   EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", "x"}, {"today", kToday}}),
             (ApiError{"NOT_FOUND", "amortização não encontrada"}));
 
   const auto view = app_.invoke("liability_schedule", {{"id", id}, {"today", kToday}});
   ASSERT_EQ(view["extras"].size(), 2u);
-  EXPECT_EQ(view["extras"][0], (json{{"id", march10},
+  EXPECT_EQ(view["extras"][1], (json{{"id", march10},
                                      {"date", "2025-03-10"},
                                      {"amount", 40000},
                                      {"mode", "term"},
                                      {"interestSaved", 3886},
                                      {"transactionId", nullptr},
                                      {"cancelled", true}}));
-  EXPECT_EQ(view["extras"][1]["mode"], "installment");
-  EXPECT_TRUE(view["extras"][1]["transactionId"].is_string());
+  EXPECT_EQ(view["extras"][0]["mode"], "installment");
+  EXPECT_TRUE(view["extras"][0]["transactionId"].is_string());
 
   // Rows of extra amortizations keep the liability: no delete, but it can be archived.
-  const auto refused = app_.invoke_error("delete_liability", {{"id", id}, {"today", kToday}});
-  EXPECT_EQ(refused.code, "DB_ERROR");
-  EXPECT_NE(refused.message.find("FOREIGN KEY"), std::string::npos) << refused.message;
+  EXPECT_EQ(app_.invoke_error("delete_liability", {{"id", id}, {"today", kToday}}),
+            invalid("esta dívida tem amortização extra registrada e não pode ser excluída: arquive-a"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM liabilities WHERE id = ?1", id), 1);
   EXPECT_FALSE(find(app_.invoke("archive_liability", {{"id", id}, {"today", kToday}}), id)["active"]);
+  EXPECT_EQ(app_.invoke_error("delete_liability", {{"id", "x"}, {"today", kToday}}),
+            (ApiError{"NOT_FOUND", "dívida não encontrada"}));
+}
+
+// Extras entered out of date order, with installments paid between the undos: undoing them all
+// gives back the contract's term, and the remaining balance runs over it again.
+TEST_F(LiabilityCommands, UndoingEveryExtraRestoresTheContract) {
+  json in = price(100000, "1", 12);
+  in["firstDueDate"] = "2025-04-10";
+  const std::string id = create(in);
+  const auto check = [&](const json& l, std::int64_t balance, std::int64_t total, std::int64_t paid,
+                         std::int64_t next_payment) {
+    EXPECT_EQ(l["currentBalance"], balance);
+    EXPECT_EQ(l["totalInstallments"], total);
+    EXPECT_EQ(l["paidInstallments"], paid);
+    EXPECT_EQ(l["nextInstallment"]["payment"], next_payment);
+  };
+  // Price 60000 over 8 at 1 %: 7841; then 30000 over 4: 7688.
+  check(find(amortize(id, {{"amount", 40000}, {"date", "2025-03-20"}, {"mode", "term"}}), id), 60000, 8, 0, 7841);
+  check(find(amortize(id, {{"amount", 30000}, {"date", "2025-03-10"}, {"mode", "term"}}), id), 30000, 4, 0, 7688);
+  const std::string march10 = extra_id(id, 0);
+  const std::string march20 = extra_id(id, 1);
+  EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", march20}, {"today", kToday}}),
+            invalid("desfaça antes a amortização mais recente desta dívida"));
+
+  {
+    // Without payments: exactly the schedule before the first extra.
+    auto list = app_.invoke("undo_extra_amortization", {{"extraId", march10}, {"today", kToday}});
+    check(find(list, id), 60000, 8, 0, 7841);
+    list = app_.invoke("undo_extra_amortization", {{"extraId", march20}, {"today", kToday}});
+    check(find(list, id), 100000, 12, 0, 8885);
+    const auto view = app_.invoke("liability_schedule", {{"id", id}, {"today", kToday}});
+    ASSERT_EQ(view["rows"].size(), 12u);
+    EXPECT_EQ(view["rows"][0]["dueDate"], "2025-04-10");
+    EXPECT_EQ(view["endDate"], "2026-03-10");
+  }
+
+  // Again, paying between the undos.
+  amortize(id, {{"amount", 40000}, {"date", "2025-03-20"}, {"mode", "term"}});
+  amortize(id, {{"amount", 30000}, {"date", "2025-03-10"}, {"mode", "term"}});
+  pay(id, {{"amount", 7388}, {"date", "2025-04-10"}});
+  auto list = app_.invoke("undo_extra_amortization", {{"extraId", extra_id(id, 0)}, {"today", kToday}});
+  check(find(list, id), 52612, 8, 1, 7820);  // 52612 over 7 at 1 %
+  for (const char* date : {"2025-05-10", "2025-06-10", "2025-07-10"}) pay(id, {{"amount", 5000}, {"date", date}});
+  list = app_.invoke("undo_extra_amortization", {{"extraId", extra_id(id, 1)}, {"today", kToday}});
+  check(find(list, id), 77612, 12, 4, 10143);  // 77612 over 8 at 1 %
+  EXPECT_EQ(find(list, id)["nextDueDate"], "2025-08-10");
+}
+
+// An edited debt whose installments paid exceed the term an extra found keeps its paid count.
+TEST_F(LiabilityCommands, UndoNeverLeavesFewerInstallmentsThanPaid) {
+  const std::string id = create(price(100000, "1", 12));
+  amortize(id, {{"amount", 40000}, {"date", "2025-03-20"}, {"mode", "term"}});
+  json in = price(60000, "1", 20);
+  in["paidInstallments"] = 15;
+  app_.invoke("update_liability", {{"id", id}, {"input", in}, {"today", kToday}});
+  const auto list = app_.invoke("undo_extra_amortization", {{"extraId", extra_id(id, 0)}, {"today", kToday}});
+  EXPECT_EQ(find(list, id)["currentBalance"], 100000);
+  EXPECT_EQ(find(list, id)["totalInstallments"], 15);
+  EXPECT_EQ(find(list, id)["paidInstallments"], 15);
 }
 
 TEST_F(LiabilityCommands, UndoKeepsLaterPayments) {
@@ -511,6 +573,44 @@ TEST_F(LiabilityCommands, UndoKeepsLaterPayments) {
   const auto list = app_.invoke("undo_extra_amortization", {{"extraId", extra_id(id, 0)}, {"today", kToday}});
   EXPECT_EQ(find(list, id)["currentBalance"], 90000);
   EXPECT_EQ(find(list, id)["paidInstallments"], 1);
+}
+
+// Installment n falls due on the first due date plus n − 1 months, the day limited to the
+// month's end, however many installments have been paid.
+TEST_F(LiabilityCommands, DueDatesNeverMove) {
+  json in = price(30000000, "0,75", 360, "Apartamento");
+  in["firstDueDate"] = "2025-01-31";
+  const std::string id = create(in);
+  std::map<std::int64_t, std::string> first_dates;
+  std::int64_t paid = 0;
+  for (const int payments : {0, 1, 2, 5}) {
+    for (; paid < payments; ++paid) pay(id, {{"amount", 16387}, {"date", "2025-06-01"}});
+    const auto view = app_.invoke("liability_schedule", {{"id", id}, {"today", kToday}});
+    ASSERT_EQ(view["rows"].size(), 360u) << payments;
+    EXPECT_EQ(view["endDate"], "2054-12-31") << payments;
+    for (const auto& row : view["rows"]) {
+      if (row["paid"]) continue;
+      const std::int64_t n = row["number"];
+      const std::string due = row["dueDate"];
+      if (payments == 0) {
+        first_dates[n] = due;
+      } else {
+        EXPECT_EQ(due, first_dates[n]) << "parcela " << n << " após " << payments << " pagamentos";
+      }
+    }
+    EXPECT_EQ(liability(id)["nextDueDate"], first_dates[paid + 1]) << payments;
+    EXPECT_EQ(liability(id)["nextInstallment"]["dueDate"], first_dates[paid + 1]) << payments;
+  }
+  const std::map<std::int64_t, std::string> expected = {{1, "2025-01-31"},   {2, "2025-02-28"}, {3, "2025-03-31"},
+                                                         {4, "2025-04-30"},   {6, "2025-06-30"}, {14, "2026-02-28"},
+                                                         {38, "2028-02-29"}, {360, "2054-12-31"}};
+  for (const auto& [n, due] : expected) EXPECT_EQ(first_dates[n], due) << n;
+
+  // The end date of an extra amortization's simulation is counted the same way.
+  const auto sim = app_.invoke("simulate_extra_amortization",
+                               {{"id", id}, {"amount", 100000}, {"mode", "installment"}, {"today", kToday}});
+  EXPECT_EQ(sim["endBefore"], "2054-12-31");
+  EXPECT_EQ(sim["endAfter"], "2054-12-31");
 }
 
 TEST_F(LiabilityCommands, ScheduleView) {

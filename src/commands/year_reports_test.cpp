@@ -62,8 +62,8 @@ class YearReportCommands : public ::testing::Test {
   }
   std::string investment(std::string_view name, std::int64_t invested, std::int64_t current) {
     const std::string id = ids::new_uuid_v7();
-    db().exec("INSERT INTO investments (id, family_id, name, institution, type, invested_amount, current_value) "
-              "VALUES (?1, ?2, ?3, 'Corretora', 'stock', ?4, ?5)",
+    db().exec("INSERT INTO investments (id, family_id, name, institution, type, invested_amount, current_value, "
+              "application_date) VALUES (?1, ?2, ?3, 'Corretora', 'stock', ?4, ?5, '2024-03-01')",
               id, family_, name, invested, current);
     return id;
   }
@@ -82,7 +82,8 @@ TEST_F(YearReportCommands, TaxReportAnswer) {
   const std::string health = category("Saúde", "expense", std::nullopt, "health");
   const std::string salary = category("Salário", "income");
   const std::string stocks = investment("PETR4", 10000, 12000);
-  db().exec("INSERT INTO assets (id, family_id, name, type, current_value) VALUES ('a1', ?1, 'Carro', 'vehicle', 5000000)",
+  db().exec("INSERT INTO assets (id, family_id, name, type, current_value, created_at) "
+            "VALUES ('a1', ?1, 'Carro', 'vehicle', 5000000, '2024-05-01T12:00:00.000Z')",
             family_);
   db().exec("INSERT INTO liabilities (id, family_id, name, type, original_amount, current_balance, created_at) "
             "VALUES ('l1', ?1, 'Financiamento', 'financing', 900000, 800000, '2024-01-01T00:00:00.000Z')",

@@ -37,7 +37,7 @@ beforeAll(async () => {
       averagePrice: null,
       investedAmount: 500000,
       currentValue: 530000,
-      applicationDate: null,
+      applicationDate: '2023-05-02',
       responsibleUserId: null,
       indexer: null,
       indexerPercentBp: null,
@@ -132,8 +132,8 @@ describe('income-tax page', () => {
     await card(page, 'Bens e direitos: contas').getByText('Nenhuma conta existia no período.', { exact: true }).waitFor();
     await card(page, 'Pagamentos dedutíveis').getByText('Nenhuma despesa em categorias marcadas como saúde ou educação.', { exact: true }).waitFor();
     await card(page, 'Rendimentos').getByText('Nenhuma receita no ano.', { exact: true }).waitFor();
-    // Investments are today's values: still listed.
-    expect(await tableRows(card(page, 'Bens e direitos: investimentos e bens'))).toEqual([['CDB · Investimento · Banco X', 'R$ 5.000,00', 'R$ 5.300,00']]);
+    // The investment applied in 2023 was not held yet.
+    await card(page, 'Bens e direitos: investimentos e bens').getByText('Nenhum investimento ou bem ativo.', { exact: true }).waitFor();
   });
 
   it('ends on the last year chosen when an earlier answer is slow', async () => {

@@ -35,9 +35,17 @@ void write_text(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const std::s
   check_sheet_step(::worksheet_write_string(sheet, row, col, text.c_str(), format));
 }
 
+// A numeric result is stored as a number; no result as the empty text.
 void write_formula(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const SheetFormula& f, lxw_format* format) {
-  check_sheet_step(::worksheet_write_formula_str(sheet, row, col, f.formula.c_str(), format, f.result.c_str()));
+  if (f.number) {
+    check_sheet_step(::worksheet_write_formula_num(sheet, row, col, f.formula.c_str(), format, *f.number));
+  } else {
+    check_sheet_step(::worksheet_write_formula_str(sheet, row, col, f.formula.c_str(), format, ""));
+  }
 }
+
+// a ÷ b from whole centavos (or any whole numbers), with one rounding: b ≠ 0.
+double ratio(__int128 a, __int128 b) { return static_cast<double>(a) / static_cast<double>(b); }
 
 // The spreadsheet's row number of a row index.
 std::uint32_t row_number(lxw_row_t row) { return static_cast<std::uint32_t>(row) + 1; }
@@ -55,7 +63,7 @@ lxw_row_t write_section(const StatementSheet& out, lxw_row_t first, std::string_
     for (lxw_col_t m = 0; m < 12; ++m) {
       check_sheet_step(::worksheet_write_number(out.sheet, row, m + 1, cents_to_reais(line.months[m]), f.money));
     }
-    write_statement_row_formulas(out, row, cents_to_reais(line.total), cents_to_reais(line.previous_total), false);
+    write_statement_row_formulas(out, row, line.total, line.previous_total, false);
     if (line.level == 0) main_rows.push_back(row_number(row));
     ++row;
   }
@@ -75,7 +83,7 @@ lxw_row_t write_section(const StatementSheet& out, lxw_row_t first, std::string_
     write_formula(out.sheet, row, m + 1, formula_with_result(formula, true, cents_to_reais(section.months[m])),
                   f.money_bold);
   }
-  write_statement_row_formulas(out, row, cents_to_reais(section.total), cents_to_reais(section.previous_total), true);
+  write_statement_row_formulas(out, row, section.total, section.previous_total, true);
   return row;
 }
 
@@ -90,14 +98,17 @@ void write_result_rows(const StatementSheet& out, lxw_row_t row, lxw_row_t incom
   const std::uint32_t res = row_number(row);
   for (lxw_col_t col = 1; col <= kPreviousColumn; ++col) {
     const std::string letters = column_letters(col);
-    const double income = statement_cell_value(statement.income, col, statement.months_counted);
-    const double expense = statement_cell_value(statement.expense, col, statement.months_counted);
+    // Both sections share the divisor of a column: the difference is made on whole centavos.
+    const CentsOver income = statement_cell_cents(statement.income, col, statement.months_counted);
+    const CentsOver expense = statement_cell_cents(statement.expense, col, statement.months_counted);
+    const __int128 result = static_cast<__int128>(income.cents) - expense.cents;
     write_formula(out.sheet, row, col,
-                  formula_with_result(fmt::format("={0}{1}-{0}{2}", letters, inc, exp), true, income - expense),
+                  formula_with_result(fmt::format("={0}{1}-{0}{2}", letters, inc, exp), true,
+                                      ratio(result, static_cast<__int128>(income.divisor) * 100)),
                   f.money_bold);
     write_formula(out.sheet, row + 1, col,
                   formula_with_result(fmt::format("=IF({0}{1}=0,\"\",{0}{2}/{0}{1})", letters, inc, res),
-                                      income != 0, income != 0 ? (income - expense) / income : 0),
+                                      income.cents != 0, income.cents != 0 ? ratio(result, income.cents) : 0),
                   f.percent_bold);
   }
 }
@@ -115,12 +126,12 @@ std::string column_letters(std::uint32_t column) {
 }
 
 SheetFormula formula_with_result(std::string formula, bool has_result, double value) {
-  if (!has_result) return {std::move(formula), std::string()};
+  if (!has_result) return {std::move(formula), std::string(), std::nullopt};
   if (value == 0) value = 0;  // no "-0"
   std::array<char, 1100> buffer{};
   const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
   std::string text = ec == std::errc() ? std::string(buffer.data(), end) : std::string();
-  return {std::move(formula), std::move(text)};
+  return {std::move(formula), std::move(text), value};
 }
 
 double statement_cell_value(const reports::AnnualStatementSection& section, std::uint32_t column,
@@ -135,20 +146,36 @@ double statement_cell_value(const reports::AnnualStatementSection& section, std:
   }
 }
 
-void write_statement_row_formulas(const StatementSheet& out, lxw_row_t row, double total, double previous_total,
-                                  bool bold) {
+CentsOver statement_cell_cents(const reports::AnnualStatementSection& section, std::uint32_t column,
+                               std::uint32_t months_counted) {
+  if (column >= 1 && column <= 12) return {section.months[column - 1], 1};
+  switch (column) {
+    case kTotalColumn: return {section.total, 1};
+    case kAverageColumn: return {section.total, reports::statement_divisor(months_counted)};
+    case kPreviousColumn: return {section.previous_total, 1};
+    default: return {0, 1};
+  }
+}
+
+void write_statement_row_formulas(const StatementSheet& out, lxw_row_t row, std::int64_t total_cents,
+                                  std::int64_t previous_cents, bool bold) {
   const StatementFormats& f = out.formats;
   const std::uint32_t r = row_number(row);
   const std::int64_t d = reports::statement_divisor(out.months_counted);
   lxw_format* money = bold ? f.money_bold : f.money;
-  write_formula(out.sheet, row, kTotalColumn, formula_with_result(fmt::format("=SUM(B{0}:M{0})", r), true, total),
-                money);
+  write_formula(out.sheet, row, kTotalColumn,
+                formula_with_result(fmt::format("=SUM(B{0}:M{0})", r), true, cents_to_reais(total_cents)), money);
   write_formula(out.sheet, row, kAverageColumn,
-                formula_with_result(fmt::format("=N{}/{}", r, d), true, total / static_cast<double>(d)), money);
-  check_sheet_step(::worksheet_write_number(out.sheet, row, kPreviousColumn, previous_total, money));
+                formula_with_result(fmt::format("=N{}/{}", r, d), true,
+                                    ratio(total_cents, static_cast<__int128>(d) * 100)),
+                money);
+  check_sheet_step(
+      ::worksheet_write_number(out.sheet, row, kPreviousColumn, cents_to_reais(previous_cents), money));
+  const __int128 previous = previous_cents;
   write_formula(out.sheet, row, kChangeColumn,
-                formula_with_result(fmt::format("=IF(P{0}=0,\"\",(N{0}-P{0})/ABS(P{0}))", r), previous_total != 0,
-                                    previous_total != 0 ? (total - previous_total) / std::fabs(previous_total) : 0),
+                formula_with_result(fmt::format("=IF(P{0}=0,\"\",(N{0}-P{0})/ABS(P{0}))", r), previous != 0,
+                                    previous != 0 ? ratio(total_cents - previous, previous < 0 ? -previous : previous)
+                                                  : 0),
                 bold ? f.percent_bold : f.percent);
 }
 

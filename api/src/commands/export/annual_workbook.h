@@ -24,22 +24,33 @@ namespace reports = services::reports;
 // Centavos as reais for a number cell.
 [[nodiscard]] constexpr double cents_to_reais(std::int64_t cents) { return static_cast<double>(cents) / 100.0; }
 
-// A formula and the text of its cached result.
+// A formula and its cached result: a number when there is one (stored in the cell as a number,
+// so that a reader of the values alone gets a number), else the empty text.
 struct SheetFormula {
   std::string formula;
-  std::string result;
+  std::string result;            // the result as a plain decimal, or empty
+  std::optional<double> number;  // the result itself, when there is one
   bool operator==(const SheetFormula&) const = default;
 };
 
-// `formula` carrying `value` as its cached result, written as a plain decimal with a point, no
-// exponent and the fewest digits that read back as the same number (100 → "100", 1234.5 →
-// "1234.5", 0.25 → "0.25"); the empty text when `has_result` is false.
+// `formula` carrying `value` as its cached result, the text written as a plain decimal with a
+// point, no exponent and the fewest digits that read back as the same number (100 → "100",
+// 1234.5 → "1234.5", 0.25 → "0.25"); no number and the empty text when `has_result` is false.
 [[nodiscard]] SheetFormula formula_with_result(std::string formula, bool has_result, double value);
 
 // The value of a section in a sheet column, in reais: B..M the month, N the total, O the total ÷
 // max(months counted, 1), P the previous total; 0 for any other column.
 [[nodiscard]] double statement_cell_value(const reports::AnnualStatementSection& section, std::uint32_t column,
                                           std::uint32_t months_counted);
+
+// The same value as centavos over a divisor (1, or max(months counted, 1) in column O), so that
+// sums and differences are made on whole centavos and divided once.
+struct CentsOver {
+  std::int64_t cents = 0;
+  std::int64_t divisor = 1;
+};
+[[nodiscard]] CentsOver statement_cell_cents(const reports::AnnualStatementSection& section, std::uint32_t column,
+                                             std::uint32_t months_counted);
 
 // The six cell formats of the sheet.
 struct StatementFormats {
@@ -59,10 +70,10 @@ struct StatementSheet {
 };
 
 // Writes N (=SUM(B{r}:M{r})), O (=N{r}/{d}), P (the previous total) and Q (the change against
-// it, the empty text when it is 0) of the sheet row index `row`, with their cached results; the
-// bold formats when `bold`. Throws the spreadsheet error on any failure of the writer.
-void write_statement_row_formulas(const StatementSheet& out, lxw_row_t row, double total, double previous_total,
-                                  bool bold);
+// it, the empty text when it is 0) of the sheet row index `row`, with their cached results
+// computed from the centavos; the bold formats when `bold`. Throws the spreadsheet error on any failure of the writer.
+void write_statement_row_formulas(const StatementSheet& out, lxw_row_t row, std::int64_t total_cents,
+                                  std::int64_t previous_cents, bool bold);
 
 // The workbook's bytes. Throws the spreadsheet error on any failure of the writer.
 [[nodiscard]] std::string annual_statement_xlsx(const reports::AnnualStatement& statement);

@@ -18,6 +18,7 @@ namespace {
 // text of a shared-string cell.
 struct Cell {
   std::string style;
+  std::string type;  // "str" for a formula whose cached result is text, "s" for a shared string
   std::optional<std::string> formula;
   std::string value;
   std::optional<std::string> text;
@@ -64,6 +65,7 @@ struct Sheet {
       const std::string body = closed ? std::string() : xml.substr(head_end + 1, xml.find("</c>", at) - head_end - 1);
       Cell cell;
       cell.style = between(head, "s=\"", "\"");
+      cell.type = between(head, "t=\"", "\"");
       if (body.find("<f>") != std::string::npos) cell.formula = unescape(between(body, "<f>", "</f>"));
       cell.value = unescape(between(body, "<v>", "</v>"));
       if (head.find("t=\"s\"") != std::string::npos) cell.text = strings.at(std::stoul(cell.value));
@@ -82,6 +84,10 @@ struct Sheet {
   [[nodiscard]] std::string value(const std::string& ref) const {
     const auto it = cells.find(ref);
     return it == cells.end() ? "(sem célula em " + ref + ")" : it->second.value;
+  }
+  [[nodiscard]] std::string type(const std::string& ref) const {
+    const auto it = cells.find(ref);
+    return it == cells.end() ? "(sem célula em " + ref + ")" : it->second.type;
   }
   [[nodiscard]] bool row_empty(int row) const {
     for (const auto& [ref, cell] : cells) {
@@ -117,7 +123,8 @@ TEST(FormulaWithResult, ShortestPlainDecimal) {
       {1.0 / 3, "0.3333333333333333"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(formula_with_result("=A1", true, value).result, text) << value;
-  EXPECT_EQ(formula_with_result("=IF(P7=0,\"\",1)", false, 5), (SheetFormula{"=IF(P7=0,\"\",1)", ""}));
+  EXPECT_EQ(formula_with_result("=IF(P7=0,\"\",1)", false, 5), (SheetFormula{"=IF(P7=0,\"\",1)", "", std::nullopt}));
+  EXPECT_EQ(formula_with_result("=A1", true, 2.5).number, 2.5);
 }
 
 TEST(AnnualStatementXlsx, YearWithoutEntries) {
@@ -226,8 +233,8 @@ TEST(AnnualStatementXlsx, SectionsFormulasAndCachedResults) {
   EXPECT_EQ(sheet.text("A16"), "Taxa de poupança");
   EXPECT_EQ(sheet.formula("B16"), "=IF(B9=0,\"\",B15/B9)");
   EXPECT_EQ(sheet.value("C16"), "");
-  EXPECT_EQ(sheet.value("N16"), formula_with_result("", true, (1334.5 - 0.25) / 1334.5).result);
-  EXPECT_EQ(sheet.value("O15"), formula_with_result("", true, 1334.5 / 5 - 0.25 / 5).result);
+  EXPECT_DOUBLE_EQ(std::stod(sheet.value("N16")), 133425.0 / 133450.0);
+  EXPECT_EQ(sheet.value("O15"), "266.85");
 
   // Bold on the total rows, plain on category rows.
   EXPECT_NE(sheet.cells.at("N7").style, sheet.cells.at("N9").style);
@@ -235,6 +242,44 @@ TEST(AnnualStatementXlsx, SectionsFormulasAndCachedResults) {
   EXPECT_EQ(sheet.cells.at("Q9").style, sheet.cells.at("B16").style);
   EXPECT_NE(sheet.cells.at("Q7").style, sheet.cells.at("Q9").style);
   EXPECT_EQ(sheet.cells.at("B7").style, sheet.cells.at("N7").style);
+}
+
+// Cached results are numbers made from whole centavos, so a reader of the values alone gets the
+// figures; a formula without a result keeps the empty text.
+TEST(AnnualStatementXlsx, CachedResultsAreNumbersFromCentavos) {
+  reports::AnnualStatement s;
+  s.year = 2025;
+  s.income.rows = {line("Salário", 0, 1405731, 0), line("Aluguel", 0, 0, 0)};
+  s.income.rows[1].months[1] = 24154269;
+  s.income.rows[1].total = 24154269;
+  s.income.months = {1405731, 24154269};
+  s.income.total = 25560000;
+  s.expense.rows = {line("Taxas", 0, 137, 137)};
+  s.expense.months[0] = 137;
+  s.expense.total = 137;
+  s.expense.previous_total = 137;
+  const Sheet sheet(annual_statement_xlsx(s));
+  struct Case {
+    const char* ref;
+    const char* value;
+  };
+  const Case numbers[] = {
+      {"N7", "14057.31"},  {"N9", "255600"},  {"O9", "21300"},     {"B9", "14057.31"}, {"C9", "241542.69"},
+      {"B15", "14055.94"}, {"C15", "241542.69"}, {"N15", "255598.63"}, {"O15", "21299.88583333333"},
+      {"Q12", "0"},        {"C16", "1"},
+  };
+  for (const auto& c : numbers) {
+    EXPECT_EQ(sheet.value(c.ref), c.value) << c.ref;
+    EXPECT_EQ(sheet.type(c.ref), "") << c.ref;
+  }
+  EXPECT_DOUBLE_EQ(std::stod(sheet.value("B16")), 1405594.0 / 1405731.0);
+  EXPECT_EQ(sheet.type("B16"), "");
+  for (const char* ref : {"Q7", "Q8", "Q9", "D16", "M16"}) {
+    EXPECT_EQ(sheet.value(ref), "") << ref;
+    EXPECT_EQ(sheet.type(ref), "str") << ref;
+  }
+  EXPECT_EQ(sheet.formula("B15"), "=B9-B13");
+  EXPECT_EQ(sheet.formula("O9"), "=N9/12");
 }
 
 TEST(AnnualStatementXlsx, SubcategoryLinesStayOutOfTheSums) {

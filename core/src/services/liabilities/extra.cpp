@@ -29,13 +29,17 @@ SELECT e.liability_id, e.amount, e.installments_before, e.transaction_id, e.stat
 FROM liability_amortizations e JOIN liabilities l ON l.id = e.liability_id
 WHERE e.id = ?1 AND l.family_id = ?2)sql";
 
-// Ties of date and stamp (two rows within one millisecond) go to the later insert.
+// The last one entered, whatever its date: each row recorded the term it found, which is the term
+// left by the rows entered before it, so they come off in the reverse order of entry. Ties of
+// stamp (two rows within one millisecond) go to the later insert.
 constexpr auto kLatestActiveExtra = R"sql(
 SELECT id FROM liability_amortizations WHERE liability_id = ?1 AND status = 'active'
-ORDER BY date DESC, created_at DESC, rowid DESC LIMIT 1)sql";
+ORDER BY created_at DESC, rowid DESC LIMIT 1)sql";
 
+// The term comes back to what the extra payment found, never below the installments paid since.
 constexpr auto kRevertExtra = R"sql(
-UPDATE liabilities SET current_balance = current_balance + ?3, total_installments = ?4,
+UPDATE liabilities SET current_balance = current_balance + ?3,
+       total_installments = CASE WHEN ?4 IS NULL THEN NULL ELSE max(?4, paid_installments) END,
        updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE id = ?1 AND family_id = ?2)sql";
 
@@ -85,13 +89,12 @@ ExtraSimulation extra_amortization_effect(const Liability& l, std::int64_t amoun
 
   const std::int64_t paid = l.paid_installments;
   const std::int64_t left = *l.total_installments - paid;
-  const auto first_due = next_installment_due(l, today);
   const std::int64_t count =
       mode == ExtraMode::Installment
           ? left
           : shortened_count(l.amortization, rest, *l.interest_rate_monthly_ppm, before.front(), left);
-  const auto after =
-      build_amortization_schedule(l.amortization, rest, *l.interest_rate_monthly_ppm, count, paid + 1, first_due);
+  // The lower balance over the new count, on the contract's own due dates.
+  const auto after = build_liability_schedule(l, rest, count, today);
 
   ExtraSimulation s;
   s.interest_before = sum_interest(before);

@@ -56,11 +56,13 @@ struct ExtraSimulation {
 // Applies an extra amortization in one transaction and answers the list for `today`.
 LiabilityList amortize_liability(db::Db& db, std::string_view id, const ExtraInput& in, std::string_view today);
 
-// Undoes the extra amortization `extra_id` (the liability's latest active one): gives the amount
-// back to the balance, restores the total of installments, cancels the row and its entry.
+// Undoes the extra amortization `extra_id` (the liability's last active one entered): gives the
+// amount back to the balance, restores the total of installments it found (at least the
+// installments paid), cancels the row and its entry. Undoing every one, in the order the app
+// allows, gives back the term the debt had before the first.
 LiabilityList undo_extra_amortization(db::Db& db, std::string_view extra_id, std::string_view today);
 
-// The id of the liability's most recent active extra amortization (date, then creation). Throws
+// The id of the liability's active extra amortization entered last (by creation). Throws
 // the database error of a query that found no row when there is none.
 [[nodiscard]] std::string latest_active_extra(db::Db& db, std::string_view liability_id);
 

@@ -61,6 +61,11 @@ TEST(ExtraAmortizationEffect, EndDatesFollowTheNextDueDate) {
   EXPECT_EQ(s.end_before, "2025-12-31");
   EXPECT_EQ(s.end_after, "2025-08-31");
   EXPECT_EQ(s.installments_after, 6);
+  // One paid: the next installment falls on 28 February, the later ones still on the 31st.
+  l.paid_installments = 1;
+  const auto one = extra_amortization_effect(l, 40000, ExtraMode::Installment, kToday);
+  EXPECT_EQ(one.end_before, "2025-12-31");
+  EXPECT_EQ(one.end_after, "2025-12-31");
   l.first_due_date.reset();
   EXPECT_EQ(extra_amortization_effect(l, 40000, ExtraMode::Term, kToday).end_after, std::nullopt);
 }

@@ -24,6 +24,12 @@ UPDATE liabilities SET name = ?3, type = ?4, original_amount = ?5, current_balan
        updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE id = ?1 AND family_id = ?2)sql";
 
+// Whether a liability of the family has extra amortization rows, active or undone: they keep
+// their debt, which can then only be archived.
+constexpr auto kHasExtras = R"sql(
+SELECT EXISTS (SELECT 1 FROM liability_amortizations e JOIN liabilities l ON l.id = e.liability_id
+               WHERE e.liability_id = ?1 AND l.family_id = ?2))sql";
+
 // Binds the checked values as parameters 3..14 of the insert and the update.
 void bind_values(db::Stmt& s, const LiabilityValues& v) {
   s.bind(3, v.name);
@@ -123,6 +129,9 @@ LiabilityList reactivate_liability(db::Db& db, std::string_view id, std::string_
 LiabilityList delete_liability(db::Db& db, std::string_view id, std::string_view today) {
   (void)liability_today(today);
   const std::string family = current_family_id(db);
+  if (db.query_int(kHasExtras, id, family).value_or(0) != 0) {
+    throw invalid_input("esta dívida tem amortização extra registrada e não pode ser excluída: arquive-a");
+  }
   if (!db::delete_record(db, db::RecordTable::Liabilities, family, id)) throw liability_not_found();
   return load_liabilities(db, today);
 }

@@ -33,8 +33,8 @@ LiabilityList create_liability(db::Db& db, const LiabilityInput& in, std::string
 LiabilityList update_liability(db::Db& db, std::string_view id, const LiabilityInput& in, std::string_view today);
 LiabilityList archive_liability(db::Db& db, std::string_view id, std::string_view today);
 LiabilityList reactivate_liability(db::Db& db, std::string_view id, std::string_view today);
-// The owner check belongs to the caller. A liability with extra-amortization rows is refused by
-// the database's foreign key (AppError{DbError}); it can be archived instead.
+// The owner check belongs to the caller. A liability with extra-amortization rows, active or
+// undone, is refused with AppError{InvalidInput} telling to archive it instead.
 LiabilityList delete_liability(db::Db& db, std::string_view id, std::string_view today);
 
 }  // namespace valmora::services::liabilities

@@ -25,9 +25,12 @@ std::int64_t price_installment(std::int64_t balance, std::int64_t rate_ppm, std:
   return (balance + count - 1) / count;
 }
 
-std::vector<ScheduleRow> build_amortization_schedule(Amortization kind, std::int64_t balance, std::int64_t rate_ppm,
-                                                     std::int64_t count, std::int64_t first_number,
-                                                     std::optional<dates::Date> first_due) {
+namespace {
+
+// The rows of a schedule; `due_of(k)` gives the due date of row k (0-based) or nothing.
+template <typename DueOf>
+std::vector<ScheduleRow> build_rows(Amortization kind, std::int64_t balance, std::int64_t rate_ppm,
+                                    std::int64_t count, std::int64_t first_number, DueOf due_of) {
   std::vector<ScheduleRow> rows;
   if (kind == Amortization::None || balance <= 0 || count <= 0) return rows;
   const double i = static_cast<double>(rate_ppm) / 1000000.0;
@@ -51,9 +54,7 @@ std::vector<ScheduleRow> build_amortization_schedule(Amortization kind, std::int
     }
     ScheduleRow row;
     row.number = first_number + k;
-    if (first_due) {
-      if (const auto due = add_due_months(*first_due, k)) row.due_date = due->to_string();
-    }
+    if (const std::optional<dates::Date> due = due_of(k)) row.due_date = due->to_string();
     row.payment = interest + m;
     row.interest = interest;
     row.amortization = m;
@@ -62,6 +63,44 @@ std::vector<ScheduleRow> build_amortization_schedule(Amortization kind, std::int
     b -= m;
   }
   return rows;
+}
+
+}  // namespace
+
+std::vector<ScheduleRow> build_amortization_schedule(Amortization kind, std::int64_t balance, std::int64_t rate_ppm,
+                                                     std::int64_t count, std::int64_t first_number,
+                                                     std::optional<dates::Date> first_due) {
+  return build_rows(kind, balance, rate_ppm, count, first_number, [&](std::int64_t k) -> std::optional<dates::Date> {
+    if (!first_due) return std::nullopt;
+    return add_due_months(*first_due, k);
+  });
+}
+
+std::vector<ScheduleRow> build_liability_schedule(const Liability& l, std::int64_t balance, std::int64_t count,
+                                                  dates::Date today) {
+  const std::int64_t rate = l.interest_rate_monthly_ppm.value_or(0);
+  const std::int64_t first_number = l.paid_installments + 1;
+  const auto first = l.first_due_date ? dates::Date::parse(*l.first_due_date) : std::nullopt;
+  if (first) {
+    // Installment n falls due n − 1 months after the first one, whatever has been paid.
+    return build_rows(l.amortization, balance, rate, count, first_number, [&](std::int64_t k) {
+      return add_due_months(*first, l.paid_installments + k);
+    });
+  }
+  if (l.due_day) {
+    // From the next occurrence of the due day on, every month on that day (limited to the month's end).
+    const auto day = static_cast<std::uint32_t>(*l.due_day);
+    const dates::Date start = next_due_on_day(day, today);
+    const dates::Date month_start{start.year, start.month, 1};
+    return build_rows(l.amortization, balance, rate, count, first_number,
+                      [&](std::int64_t k) -> std::optional<dates::Date> {
+                        const auto month = add_due_months(month_start, k);
+                        if (!month) return std::nullopt;
+                        return clamp_due_day(month->year, static_cast<std::uint32_t>(month->month), day);
+                      });
+  }
+  return build_rows(l.amortization, balance, rate, count, first_number,
+                    [](std::int64_t) -> std::optional<dates::Date> { return std::nullopt; });
 }
 
 std::optional<dates::Date> next_installment_due(const Liability& l, dates::Date today) {
@@ -74,9 +113,7 @@ std::optional<dates::Date> next_installment_due(const Liability& l, dates::Date 
 
 std::vector<ScheduleRow> remaining_schedule(const Liability& l, dates::Date today) {
   if (!l.total_installments || !l.interest_rate_monthly_ppm) return {};
-  return build_amortization_schedule(l.amortization, l.current_balance, *l.interest_rate_monthly_ppm,
-                                     *l.total_installments - l.paid_installments, l.paid_installments + 1,
-                                     next_installment_due(l, today));
+  return build_liability_schedule(l, l.current_balance, *l.total_installments - l.paid_installments, today);
 }
 
 dates::Date next_due_on_day(std::uint32_t due_day, dates::Date today) {

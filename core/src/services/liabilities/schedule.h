@@ -32,8 +32,15 @@ inline constexpr std::int64_t kMaxScheduleRows = 1200;
                                                                    std::int64_t first_number,
                                                                    std::optional<dates::Date> first_due);
 
+// `balance` repaid at the rate of `l` over `count` installments numbered from paidInstallments + 1,
+// each due on the contract's own date: installment n on the first due date plus n − 1 months
+// (day limited to the month's end), so the dates never move as installments are paid; without a
+// first due date, every month on the due day from its next occurrence after `today`; else none.
+[[nodiscard]] std::vector<ScheduleRow> build_liability_schedule(const Liability& l, std::int64_t balance,
+                                                                std::int64_t count, dates::Date today);
+
 // The installments of `l` not yet paid: its balance over totalInstallments − paidInstallments,
-// numbered from paidInstallments + 1, from next_installment_due. Empty without a total or a rate.
+// as build_liability_schedule lays them out. Empty without a total or a rate.
 [[nodiscard]] std::vector<ScheduleRow> remaining_schedule(const Liability& l, dates::Date today);
 
 // The due date of installment paidInstallments + 1: the first due date moved paidInstallments

@@ -118,8 +118,20 @@ TEST(AmortizationSchedule, RowsKeepTheDayOfTheFirstDueDate) {
   due.clear();
   const auto rest = remaining_schedule(l, d("2025-01-01"));
   for (const auto& r : rest) due.push_back(r.due_date.value_or("-"));
-  EXPECT_EQ(due, (std::vector<std::string>{"2025-02-28", "2025-03-28", "2025-04-28"}));
+  // Installment n is due on the first due date plus n − 1 months: paying one moves none of them.
+  EXPECT_EQ(due, (std::vector<std::string>{"2025-02-28", "2025-03-31", "2025-04-30"}));
   EXPECT_EQ(rest.front().number, 2);
+
+  // Without a first due date, every month on the due day, limited to the month's end.
+  l.first_due_date.reset();
+  l.due_day = 31;
+  due.clear();
+  for (const auto& r : remaining_schedule(l, d("2025-02-10"))) due.push_back(r.due_date.value_or("-"));
+  EXPECT_EQ(due, (std::vector<std::string>{"2025-02-28", "2025-03-31", "2025-04-30"}));
+  l.due_day = 5;
+  due.clear();
+  for (const auto& r : remaining_schedule(l, d("2025-11-20"))) due.push_back(r.due_date.value_or("-"));
+  EXPECT_EQ(due, (std::vector<std::string>{"2025-12-05", "2026-01-05", "2026-02-05"}));
 }
 
 TEST(AmortizationSchedule, RemainingScheduleNeedsTotalAndRate) {

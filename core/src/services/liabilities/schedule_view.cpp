@@ -13,7 +13,7 @@ namespace {
 
 constexpr auto kExtras = R"sql(
 SELECT id, date, amount, mode, interest_saved, transaction_id, status FROM liability_amortizations
-WHERE liability_id = ?1 ORDER BY date DESC, created_at DESC, rowid DESC)sql";
+WHERE liability_id = ?1 ORDER BY created_at DESC, rowid DESC)sql";
 
 ScheduleRow paid_row(const LiabilityPaymentView& p) {
   ScheduleRow row;

@@ -30,7 +30,7 @@ struct ScheduleView {
   std::int64_t future_interest = 0;
   std::int64_t future_total = 0;
   std::optional<std::string> end_date;  // due date of the last remaining row
-  std::vector<ExtraRow> extras;         // latest date first
+  std::vector<ExtraRow> extras;         // last entered first: the first active one can be undone
 };
 
 // The view of the liability `id` of the current family on `today`. An archived liability has no

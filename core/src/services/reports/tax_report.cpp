@@ -23,19 +23,29 @@ SELECT id, name, institution, active FROM accounts
 WHERE family_id = ?1
 ORDER BY active DESC, name COLLATE NOCASE, id)sql";
 
+// Holdings the family had on the year's last day (?2): an investment applied by then (without an
+// application date, registered by then), an asset registered by then. Registration stamps are UTC
+// and count by the local calendar day.
 constexpr auto kInvestments = R"sql(
 SELECT name, institution, invested_amount, current_value FROM investments
 WHERE family_id = ?1 AND active = 1
+  AND COALESCE(NULLIF(application_date, ''), date(created_at, 'localtime')) <= ?2
 ORDER BY name COLLATE NOCASE, id)sql";
 
 constexpr auto kAssets = R"sql(
 SELECT name, current_value FROM assets
-WHERE family_id = ?1 AND active = 1
+WHERE family_id = ?1 AND active = 1 AND date(created_at, 'localtime') <= ?2
 ORDER BY name COLLATE NOCASE, id)sql";
 
+// Debts the family had on the year's last day (?2): registered by then (local calendar day), or
+// registered later with a first due date or a payment on or before that day.
 constexpr auto kDebts = R"sql(
-SELECT id, name, current_balance FROM liabilities
-WHERE family_id = ?1 AND created_at <= ?2
+SELECT id, name, current_balance FROM liabilities l
+WHERE family_id = ?1
+  AND (date(created_at, 'localtime') <= ?2 OR first_due_date <= ?2
+       OR EXISTS (SELECT 1 FROM audit_log a
+                  WHERE a.entity = 'liability' AND a.entity_id = l.id AND a.action = 'payment'
+                    AND json_extract(a.payload, '$.date') <= ?2))
 ORDER BY name COLLATE NOCASE, id)sql";
 
 // The first payment dated after the day: what it lowered and what it left.
@@ -112,20 +122,20 @@ std::vector<TaxAccountLine> account_lines(db::Db& db, const std::string& family_
   return out;
 }
 
-std::vector<TaxHolding> investment_holdings(db::Db& db, const std::string& family_id) {
+std::vector<TaxHolding> investment_holdings(db::Db& db, const std::string& family_id, std::int32_t year) {
   std::vector<TaxHolding> out;
   db.query(
       kInvestments,
       [&](const db::Row& row) { out.push_back({row.text(0), row.opt_text(1), row.int64(2), row.int64(3)}); },
-      family_id);
+      family_id, last_day(year));
   return out;
 }
 
-std::vector<TaxHolding> asset_holdings(db::Db& db, const std::string& family_id) {
+std::vector<TaxHolding> asset_holdings(db::Db& db, const std::string& family_id, std::int32_t year) {
   std::vector<TaxHolding> out;
   db.query(
       kAssets, [&](const db::Row& row) { out.push_back({row.text(0), std::nullopt, row.int64(1), row.int64(1)}); },
-      family_id);
+      family_id, last_day(year));
   return out;
 }
 
@@ -141,7 +151,7 @@ std::vector<TaxDebt> debts_at_year_end(db::Db& db, const std::string& family_id,
   std::vector<Debt> debts;
   db.query(
       kDebts, [&](const db::Row& row) { debts.push_back({row.text(0), row.text(1), row.int64(2)}); }, family_id,
-      fmt::format("{}T23:59:59.999Z", last_day(year)));
+      last_day(year));
 
   const std::string year_end = last_day(year);
   std::vector<TaxDebt> out;
@@ -225,8 +235,8 @@ TaxReport get_tax_report(db::Db& db, std::int32_t year) {
   TaxReport out;
   out.year = year;
   out.accounts = account_lines(db, family_id, year);
-  out.investments = investment_holdings(db, family_id);
-  out.assets = asset_holdings(db, family_id);
+  out.investments = investment_holdings(db, family_id, year);
+  out.assets = asset_holdings(db, family_id, year);
   out.debts = debts_at_year_end(db, family_id, year);
   out.deductibles = deductible_groups(db, family_id, year);
   out.incomes = income_lines(db, family_id, year);

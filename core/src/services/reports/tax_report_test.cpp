@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "core/src/error/app_error.h"
 #include "core/src/ids/uuid.h"
 #include "core/src/services/accounts/ledger_test_fixture.h"
@@ -20,9 +23,23 @@ using testing::message_of;
 class TaxReportTest : public testing::LedgerFixture {
  protected:
   std::string bank;
+  std::optional<std::string> saved_tz;
+  // Registration stamps are UTC and count by the local day: the tests run in Brasília's zone.
   void SetUp() override {
+    if (const char* tz = std::getenv("TZ")) saved_tz = tz;
+    ::setenv("TZ", "America/Sao_Paulo", 1);
+    ::tzset();
     LedgerFixture::SetUp();
     bank = account("Banco", 0, "2020-01-01");
+  }
+  void TearDown() override {
+    LedgerFixture::TearDown();
+    if (saved_tz) {
+      ::setenv("TZ", saved_tz->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
   }
 
   std::string booked(std::string_view type, std::int64_t amount, std::string_view date,
@@ -120,13 +137,16 @@ TEST_F(TaxReportTest, AccountsAndHoldings) {
   EXPECT_FALSE(r.accounts[3].active);
   EXPECT_EQ(r.accounts[3].current, 700);
 
-  db.exec("INSERT INTO investments (id, family_id, name, institution, type, invested_amount, current_value, active) "
-          "VALUES ('i1', ?1, 'tesouro', NULL, 'treasury', 1000, 1100, 1), "
-          "('i2', ?1, 'CDB', 'Banco X', 'cdb', 500, 450, 1), ('i3', ?1, 'Antigo', NULL, 'cdb', 9, 9, 0)",
+  db.exec("INSERT INTO investments (id, family_id, name, institution, type, invested_amount, current_value, active, "
+          "application_date) "
+          "VALUES ('i1', ?1, 'tesouro', NULL, 'treasury', 1000, 1100, 1, '2025-01-10'), "
+          "('i2', ?1, 'CDB', 'Banco X', 'cdb', 500, 450, 1, '2025-12-31'), "
+          "('i3', ?1, 'Antigo', NULL, 'cdb', 9, 9, 0, '2020-01-01')",
           kFamily);
-  db.exec("INSERT INTO assets (id, family_id, name, type, current_value, active) VALUES "
-          "('a1', ?1, 'Casa', 'real_estate', 90000, 1), ('a2', ?1, 'barco', 'other', 7, 0), "
-          "('a3', ?1, 'carro', 'vehicle', 3000, 1)",
+  db.exec("INSERT INTO assets (id, family_id, name, type, current_value, active, created_at) VALUES "
+          "('a1', ?1, 'Casa', 'real_estate', 90000, 1, '2025-02-01T12:00:00.000Z'), "
+          "('a2', ?1, 'barco', 'other', 7, 0, '2020-01-01T12:00:00.000Z'), "
+          "('a3', ?1, 'carro', 'vehicle', 3000, 1, '2025-02-01T12:00:00.000Z')",
           kFamily);
   const TaxReport h = get_tax_report(db, 2025);
   ASSERT_EQ(h.investments.size(), 2u);
@@ -145,7 +165,7 @@ TEST_F(TaxReportTest, AccountsAndHoldings) {
 }
 
 TEST_F(TaxReportTest, DebtsAtTheYearEnd) {
-  (void)liability("Depois", 5000, "2026-01-01T00:00:00.000Z");  // created after the year
+  (void)liability("Depois", 5000, "2026-01-01T03:00:00.000Z");  // created after the year (local midnight)
   const std::string car = liability("carro", 30000, "2025-12-31T23:59:59.999Z");
   payment(car, "2025-12-10", 1000, 50000);  // inside the year: ignored
   payment(car, "2026-03-01", 10000, 30000);
@@ -170,6 +190,59 @@ TEST_F(TaxReportTest, DebtsAtTheYearEnd) {
   // A payment whose payload overflows is a money-sum error, not a wrapped balance.
   payment(house, "2026-01-01", INT64_MAX, 1);
   EXPECT_EQ(message_of([&] { (void)get_tax_report(db, 2025); }), "soma monetária excedeu o limite");
+}
+
+// A debt counts when the family owed it on 31 December: registered by then in local time, or
+// registered later with a first due date or a payment dated on or before that day.
+TEST_F(TaxReportTest, DebtsOwedAtTheYearEndHoweverLateRegistered) {
+  const std::string financing = liability("Financiamento", 250000, "2026-01-20T12:00:00.000Z");
+  db.exec("UPDATE liabilities SET first_due_date = '2025-03-10' WHERE id = ?1", financing);
+  const std::string loan = liability("Empréstimo", 8000, "2026-02-01T12:00:00.000Z");
+  payment(loan, "2025-11-10", 2000, 10000);  // registered in 2026, paid in 2025
+  payment(loan, "2026-01-10", 2000, 8000);
+  (void)liability("Noite", 4000, "2026-01-01T00:30:00.000Z");     // 21:30 on 31/12 in Brasília
+  (void)liability("Madrugada", 3000, "2026-01-01T03:00:00.000Z"); // 00:00 on 01/01 in Brasília
+  const std::string later = liability("Novo", 9000, "2026-01-10T12:00:00.000Z");
+  db.exec("UPDATE liabilities SET first_due_date = '2026-02-10' WHERE id = ?1", later);
+
+  const auto names = [](const TaxReport& r) {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const auto& d : r.debts) out.emplace_back(d.name, d.balance_at_year_end);
+    return out;
+  };
+  EXPECT_EQ(names(get_tax_report(db, 2025)), (std::vector<std::pair<std::string, std::int64_t>>{
+                                                 {"Empréstimo", 10000}, {"Financiamento", 250000}, {"Noite", 4000}}));
+  EXPECT_EQ(names(get_tax_report(db, 2024)), (std::vector<std::pair<std::string, std::int64_t>>{}));
+  EXPECT_EQ(names(get_tax_report(db, 2026)).size(), 5u);
+}
+
+// Only what the family held on 31 December: investments by their application date (else their
+// registration day), assets by their registration day in local time.
+TEST_F(TaxReportTest, HoldingsHeldAtTheYearEnd) {
+  db.exec("INSERT INTO investments (id, family_id, name, type, invested_amount, current_value, application_date, "
+          "created_at) VALUES "
+          "('i1', ?1, 'Tesouro 2024', 'treasury', 1000, 1100, '2024-12-31', '2026-01-05T12:00:00.000Z'), "
+          "('i2', ?1, 'CDB 2025', 'cdb', 500, 520, '2025-01-02', '2025-01-02T12:00:00.000Z'), "
+          "('i3', ?1, 'Sem data', 'fund', 300, 310, NULL, '2025-01-01T02:00:00.000Z'), "
+          "('i4', ?1, 'Sem data depois', 'fund', 300, 310, NULL, '2025-01-01T03:00:00.000Z')",
+          kFamily);
+  db.exec("INSERT INTO assets (id, family_id, name, type, current_value, created_at) VALUES "
+          "('a1', ?1, 'Carro', 'vehicle', 4000000, '2025-01-01T02:59:59.999Z'), "
+          "('a2', ?1, 'Moto', 'vehicle', 1500000, '2025-01-01T03:00:00.000Z')",
+          kFamily);
+  const auto names = [](const std::vector<TaxHolding>& holdings) {
+    std::vector<std::string> out;
+    for (const auto& h : holdings) out.push_back(h.name);
+    return out;
+  };
+  const TaxReport r2024 = get_tax_report(db, 2024);
+  EXPECT_EQ(names(r2024.investments), (std::vector<std::string>{"Sem data", "Tesouro 2024"}));
+  EXPECT_EQ(names(r2024.assets), (std::vector<std::string>{"Carro"}));
+  const TaxReport r2025 = get_tax_report(db, 2025);
+  EXPECT_EQ(names(r2025.investments),
+            (std::vector<std::string>{"CDB 2025", "Sem data", "Sem data depois", "Tesouro 2024"}));
+  EXPECT_EQ(names(r2025.assets), (std::vector<std::string>{"Carro", "Moto"}));
+  EXPECT_TRUE(get_tax_report(db, 2023).investments.empty());
 }
 
 TEST_F(TaxReportTest, DeductiblePayments) {
