@@ -20,6 +20,7 @@
 #include "src/app/app_state.h"
 #include "src/app/startup.h"
 #include "src/commands/api_error.h"
+#include "src/commands/args.h"
 #include "src/commands/online/refresh.h"
 
 namespace valmora::app {
@@ -44,11 +45,16 @@ ChannelReply answer_refusal(std::string_view text) {
 
 json parse_arguments(std::string_view name, std::string_view text) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return json::object();
-  json args = json::parse(text, nullptr, false);
-  if (args.is_discarded()) {
-    throw ShellRefusal{fmt::format("argumentos inválidos para o comando {}: o texto não é um JSON válido", name)};
+  // The same bounded reader as the domain commands': nesting and size cannot make it costly.
+  try {
+    return commands::parse_request_json(text);
+  } catch (const commands::JsonSyntaxError& error) {
+    const std::string_view reason = error.what();
+    throw ShellRefusal{fmt::format("argumentos inválidos para o comando {}: {}", name,
+                                   reason == "o corpo da requisição não é um JSON válido"
+                                       ? std::string_view("o texto não é um JSON válido")
+                                       : reason)};
   }
-  return args;
 }
 
 // A required text argument: absent, null or of another type is refused by the channel.
