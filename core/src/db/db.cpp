@@ -290,7 +290,7 @@ void Db::fail() const { throw_for(db_); }
 
 // ---- Transaction ----
 
-Transaction::Transaction(Db& db) : db_(db) { db_.exec_script("BEGIN DEFERRED"); }
+Transaction::Transaction(Db& db) : db_(db) { db_.exec_script("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {
   if (open_) exec_quietly(db_.handle(), "ROLLBACK");

@@ -11,6 +11,12 @@ AppError::AppError(ErrorKind kind, std::string message, int sqlite_code)
     : std::runtime_error(message), kind_(kind), message_(std::move(message)), sqlite_code_(sqlite_code) {}
 
 AppError db_error(std::string_view detail, int code) {
+  // SQLITE_BUSY (5) and SQLITE_LOCKED (6), extended codes included: another window or process
+  // held the database for longer than the busy wait.
+  if ((code & 0xff) == 5 || (code & 0xff) == 6) {
+    return AppError(ErrorKind::DbLocked,
+                    "o banco de dados está ocupado por outra janela do Valmora; tente de novo em instantes", code);
+  }
   return AppError(ErrorKind::DbError, fmt::format("erro do banco de dados: {}", detail), code);
 }
 
