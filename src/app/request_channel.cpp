@@ -12,6 +12,7 @@
 #include "core/src/backup/backups.h"
 #include "core/src/backup/encrypted.h"
 #include "core/src/backup/restore.h"
+#include "core/src/db/write_refusal.h"
 #include "core/src/location/data_folder.h"
 #include "core/src/location/data_location_change.h"
 #include "core/src/services/common/family_scope.h"
@@ -188,10 +189,15 @@ ordered_json restore_result(const backup::RestoreResult& result) {
   return value;
 }
 
+// The answer to every write once the data folder changed, until the program starts again.
+constexpr std::string_view kReopenForNewFolder = "reabra o Valmora para continuar usando a nova pasta";
+
 ChannelReply change_data_location(AppState& state, const std::string& path, location::DataLocationMode mode) {
   return with_database(state, [&](db::Db& db) {
     require_owner_signed_in(db);
     location::change_data_folder(db, state.default_data_dir, path, mode);
+    // What this connection wrote from now on would stay behind in the old folder.
+    db::refuse_writes(db, std::string(kReopenForNewFolder));
     return ordered_json(nullptr);
   });
 }
@@ -206,6 +212,7 @@ ChannelReply reset_data_location(AppState& state) {
       return with_locked_database(locked, [&](db::Db& db) {
         require_owner_signed_in(db);
         location::clear_data_location(state.default_data_dir);
+        if (state.custom_location) db::refuse_writes(db, std::string(kReopenForNewFolder));
         return ordered_json(nullptr);
       });
     }
