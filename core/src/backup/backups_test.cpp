@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 
 using testing::expect_error;
 using testing::names_in;
+using testing::read;
 using testing::set_age;
 using testing::write;
 
@@ -202,11 +204,23 @@ TEST_F(BackupTest, ExportCreatesFoldersAndReplacesOnlyAfterTheCheck) {
   validate_database_file(target);
   EXPECT_FALSE(fs::exists(data() / "fora" / "dentro" / "copia.parcial"));
 
+  // A file of the user's under the name of a fixed temporary stays as it is: the copy is made
+  // under a fresh name of its own.
   write(target, "velho");
-  write(data() / "fora" / "dentro" / "copia.parcial", "resto de uma tentativa");
+  write(data() / "fora" / "dentro" / "copia.parcial", "do usuário");
   export_database_copy(*db_, target);
   validate_database_file(target);
-  EXPECT_EQ(names_in(data() / "fora" / "dentro"), std::vector<std::string>{"copia.db"});
+  EXPECT_EQ(names_in(data() / "fora" / "dentro"), (std::vector<std::string>{"copia.db", "copia.parcial"}));
+  EXPECT_EQ(read(data() / "fora" / "dentro" / "copia.parcial"), "do usuário");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // Only a plain file is replaced: a named pipe there stays, and nothing is left beside it.
+  const auto pipe = data() / "fora" / "fila.db";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  expect_error([&] { export_database_copy(*db_, pipe); }, ErrorKind::IoError,
+               "erro de arquivo: o caminho não é um arquivo comum");
+  EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+  EXPECT_EQ(names_in(data() / "fora"), (std::vector<std::string>{"dentro", "fila.db"}));
 
   const auto bare = data() / "sem-extensao";
   export_database_copy(*db_, bare);
