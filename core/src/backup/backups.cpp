@@ -380,8 +380,11 @@ fs::path copy_backup_to_folder(const fs::path& backup, const fs::path& copy_fold
   std::error_code ec;
   if (!fs::is_directory(copy_folder, ec)) throw invalid_input("a pasta da cópia não existe mais");
   if (backup.filename().empty()) throw invalid_input("backup sem nome");
-  const fs::path target = copy_folder / backup.filename();
-  const fs::path partial = partial_path(target);
+  // The folder is the user's: only a plain file there is replaced, through a fresh temporary of
+  // the copy's own.
+  const fs::path target = fs::absolute(copy_folder / backup.filename());
+  location::check_chosen_target(target, "a pasta da cópia não existe mais");
+  const fs::path partial = location::create_temp_beside(target);
   fs::copy_file(backup, partial, fs::copy_options::overwrite_existing, ec);
   if (ec) {
     remove_quietly(partial);
@@ -393,11 +396,7 @@ fs::path copy_backup_to_folder(const fs::path& backup, const fs::path& copy_fold
     remove_quietly(partial);
     throw;
   }
-  fs::rename(partial, target, ec);
-  if (ec) {
-    remove_quietly(partial);
-    throw io_error(ec.message());
-  }
+  location::move_over_target(partial, target);
   prune_backups(copy_folder, BackupKind::Automatic, keep);
   return target;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ctime>
 #include <regex>
@@ -196,6 +197,25 @@ TEST_F(BackupTest, CopyToFolderThenPrune) {
   EXPECT_TRUE(fs::exists(made));
   expect_error([&] { copy_backup_to_folder(data() / "nao-existe.db", copies.path(), 2); }, ErrorKind::IoError);
   EXPECT_FALSE(fs::exists(copies.path() / "nao-existe.parcial"));
+
+  // A link or a named pipe under the copy's name in the user's folder is not replaced, and a file
+  // of the user's under the old temporary name stays as it is.
+  const auto before = names_in(copies.path());
+  write(copies.path() / (made.stem().string() + ".parcial"), "do usuário");
+  for (const auto& [name, make] : std::vector<std::pair<std::string, std::function<void(const fs::path&)>>>{
+           {"link", [&](const fs::path& p) { fs::create_symlink(data() / "valmora.db", p); }},
+           {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+       }) {
+    const fs::path other = data() / ("outra-" + name);
+    fs::create_directories(other);
+    const fs::path copy = other / made.filename();
+    make(copy);
+    expect_error([&] { copy_backup_to_folder(made, other, 2); }, ErrorKind::IoError,
+                 "erro de arquivo: o caminho não é um arquivo comum");
+    EXPECT_EQ(names_in(other), std::vector<std::string>{made.filename().string()}) << name;
+  }
+  copy_backup_to_folder(made, copies.path(), 2);
+  EXPECT_EQ(read(copies.path() / (made.stem().string() + ".parcial")), "do usuário");
 }
 
 TEST_F(BackupTest, ExportCreatesFoldersAndReplacesOnlyAfterTheCheck) {
