@@ -181,8 +181,16 @@ TEST_F(HostLimits, ALargeRequestCostsAFewTimesItsSize) {
   const long peak_kb = peak_kb_of(app.pid());
   const long after_kb = resident_kb(app.pid());
   const long body_kb = static_cast<long>(kSize / 1024);
+  // The sanitizers keep freed memory in quarantine and add their own: the bounds hold for the
+  // normal build.
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peak_kb - idle_kb, 5 * body_kb) << "idle " << idle_kb << " kB, peak " << peak_kb << " kB";
   EXPECT_LT(after_kb - idle_kb, body_kb) << "idle " << idle_kb << " kB, after " << after_kb << " kB";
+#else
+  (void)peak_kb;
+  (void)after_kb;
+  (void)body_kb;
+#endif
   EXPECT_EQ(app.call("get_system_status", "{}").status, 200);
   EXPECT_EQ(app.terminate(), 0);
 }
