@@ -68,7 +68,7 @@ ChannelReply api_reply(DbLock& lock, const commands::CommandTable& table, std::s
     try {
       envelope = commands::parse_request_json(envelope_json);
     } catch (const commands::JsonSyntaxError& e) {
-      return shell_refusal(std::string("argumentos inválidos para o comando api: ") + e.what());
+      return shell_refusal(e.what());
     }
   }
   auto read = read_api_envelope(std::move(envelope));

@@ -101,7 +101,7 @@ TEST(Api, CommandsThatReadNoDatabaseAnswerWithoutOne) {
     EXPECT_EQ(app.invoke("is_encrypted_backup", {{"path", plain.string()}}), false);
     // Their own refusals keep their own words.
     EXPECT_EQ(app.invoke_error("is_encrypted_backup", json::object()),
-              (ApiError{"INVALID_INPUT", "argumentos inválidos: missing field `path`"}));
+              (ApiError{"INVALID_INPUT", "argumentos inválidos: falta o campo `path`"}));
     EXPECT_EQ(app.invoke_error("is_encrypted_backup", {{"path", (dir.path() / "falta").string()}}).code, "IO_ERROR");
   };
   Invoker without;
@@ -129,13 +129,13 @@ TEST(Api, ErrorsAndAnswersAsTheInterfaceReadsThem) {
   EXPECT_EQ(app.invoke_text("get_forecast", R"([1,"a"])").json, R"([1,"a"])");
   // Unreadable arguments, a key given twice included.
   EXPECT_EQ(app.invoke_text("get_card", R"({"id":"a","id":"b"})").json,
-            R"({"code":"INVALID_INPUT","message":"argumentos inválidos: duplicate field `id`"})");
+            R"({"code":"INVALID_INPUT","message":"argumentos inválidos: campo repetido `id`"})");
   EXPECT_EQ(app.invoke_error("get_card", json::object()),
-            (ApiError{"INVALID_INPUT", "argumentos inválidos: missing field `id`"}));
+            (ApiError{"INVALID_INPUT", "argumentos inválidos: falta o campo `id`"}));
   EXPECT_EQ(app.invoke_error("get_card", 7),
-            (ApiError{"INVALID_INPUT", "argumentos inválidos: invalid type: integer `7`, expected struct Args"}));
+            (ApiError{"INVALID_INPUT", "argumentos inválidos: tipo inválido: inteiro `7`, esperado registro Args"}));
   EXPECT_EQ(app.invoke_error("list_cards", "texto"),
-            (ApiError{"INVALID_INPUT", R"(argumentos inválidos: invalid type: string "texto", expected struct Args)"}));
+            (ApiError{"INVALID_INPUT", R"(argumentos inválidos: tipo inválido: texto "texto", esperado registro Args)"}));
   // Handlers get the connection held under the lock.
   EXPECT_EQ(app.invoke("online_status"), json(42));
 }

@@ -12,6 +12,7 @@
 #include "core/src/backup/backups.h"
 #include "core/src/backup/encrypted.h"
 #include "core/src/backup/restore.h"
+#include "core/src/db/write_refusal.h"
 #include "core/src/location/data_folder.h"
 #include "core/src/location/data_location_change.h"
 #include "core/src/services/common/family_scope.h"
@@ -20,6 +21,7 @@
 #include "src/app/app_state.h"
 #include "src/app/startup.h"
 #include "src/commands/api_error.h"
+#include "src/commands/args.h"
 #include "src/commands/online/refresh.h"
 
 namespace valmora::app {
@@ -44,11 +46,16 @@ ChannelReply answer_refusal(std::string_view text) {
 
 json parse_arguments(std::string_view name, std::string_view text) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return json::object();
-  json args = json::parse(text, nullptr, false);
-  if (args.is_discarded()) {
-    throw ShellRefusal{fmt::format("argumentos inválidos para o comando {}: o texto não é um JSON válido", name)};
+  // The same bounded reader as the domain commands': nesting and size cannot make it costly.
+  try {
+    return commands::parse_request_json(text);
+  } catch (const commands::JsonSyntaxError& error) {
+    const std::string_view reason = error.what();
+    throw ShellRefusal{fmt::format("argumentos inválidos para o comando {}: {}", name,
+                                   reason == "o corpo da requisição não é um JSON válido"
+                                       ? std::string_view("o texto não é um JSON válido")
+                                       : reason)};
   }
-  return args;
 }
 
 // A required text argument: absent, null or of another type is refused by the channel.
@@ -182,10 +189,15 @@ ordered_json restore_result(const backup::RestoreResult& result) {
   return value;
 }
 
+// The answer to every write once the data folder changed, until the program starts again.
+constexpr std::string_view kReopenForNewFolder = "reabra o Valmora para continuar usando a nova pasta";
+
 ChannelReply change_data_location(AppState& state, const std::string& path, location::DataLocationMode mode) {
   return with_database(state, [&](db::Db& db) {
     require_owner_signed_in(db);
     location::change_data_folder(db, state.default_data_dir, path, mode);
+    // What this connection wrote from now on would stay behind in the old folder.
+    db::refuse_writes(db, std::string(kReopenForNewFolder));
     return ordered_json(nullptr);
   });
 }
@@ -200,6 +212,7 @@ ChannelReply reset_data_location(AppState& state) {
       return with_locked_database(locked, [&](db::Db& db) {
         require_owner_signed_in(db);
         location::clear_data_location(state.default_data_dir);
+        if (state.custom_location) db::refuse_writes(db, std::string(kReopenForNewFolder));
         return ordered_json(nullptr);
       });
     }

@@ -181,11 +181,11 @@ TEST_F(AccountCommands, OwnerOnlyAndArguments) {
             invalid("só o dono da família pode fazer isso"));
 
   sign_in(ana_);
-  EXPECT_EQ(app_.invoke_error("archive_account", json::object()), invalid("argumentos inválidos: missing field `id`"));
+  EXPECT_EQ(app_.invoke_error("archive_account", json::object()), invalid("argumentos inválidos: falta o campo `id`"));
   EXPECT_EQ(app_.invoke_error("create_account", {{"input", {{"name", "X"}, {"type", "poupanca"}}}}).message.rfind(
-                "argumentos inválidos: unknown variant `poupanca`", 0),
+                "argumentos inválidos: valor desconhecido `poupanca`", 0),
             0u);
-  EXPECT_EQ(app_.invoke_error("list_accounts", "texto").message.rfind("argumentos inválidos: invalid type: ", 0), 0u);
+  EXPECT_EQ(app_.invoke_error("list_accounts", "texto").message.rfind("argumentos inválidos: tipo inválido: ", 0), 0u);
 }
 
 }  // namespace

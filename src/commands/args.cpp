@@ -111,65 +111,97 @@ std::string format_float(double value) {
 std::string describe_unexpected(const json& value) {
   switch (value.type()) {
     case json::value_t::null:
-      return "null";
+      return "nulo";
     case json::value_t::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
+      return fmt::format("booleano `{}`", value.get<bool>());
     case json::value_t::number_integer:
-      return fmt::format("integer `{}`", value.get<std::int64_t>());
+      return fmt::format("inteiro `{}`", value.get<std::int64_t>());
     case json::value_t::number_unsigned:
-      return fmt::format("integer `{}`", value.get<std::uint64_t>());
+      return fmt::format("inteiro `{}`", value.get<std::uint64_t>());
     case json::value_t::number_float:
-      return fmt::format("floating point `{}`", format_float(value.get<double>()));
+      return fmt::format("número com fração `{}`", format_float(value.get<double>()));
     case json::value_t::string:
-      return "string " + quote_string(value.get_ref<const std::string&>());
+      return "texto " + quote_string(value.get_ref<const std::string&>());
     case json::value_t::array:
-      return "sequence";
+      return "lista";
     case json::value_t::object:
-      return "map";
+      return "objeto";
     case json::value_t::binary:
-      return "byte array";
+      return "bytes";
     case json::value_t::discarded:
       break;
   }
-  return "unit value";
+  return "valor vazio";
 }
 
+// What a field expects, in the words the user reads (the readers name it in short, technical form).
+std::string expected_in_words(std::string_view expected) {
+  struct Word {
+    std::string_view given;
+    std::string_view said;
+  };
+  static constexpr Word kWords[] = {
+      {"a string", "texto"},
+      {"a character", "um caractere"},
+      {"a string without the character U+0000", "texto sem o caractere U+0000"},
+      {"a boolean", "booleano"},
+      {"f64", "número"},
+      {"any valid JSON value", "qualquer valor JSON"},
+      {"a sequence", "lista"},
+      {"a map", "objeto"},
+      {"string or map", "texto ou objeto"},
+      {"map with a single key", "objeto com uma única chave"},
+      {"fewer elements in array", "menos elementos na lista"},
+  };
+  for (const auto& w : kWords) {
+    if (w.given == expected) return std::string(w.said);
+  }
+  if (expected.starts_with("struct ")) return "registro " + std::string(expected.substr(7));
+  if (expected.starts_with("an array of length ")) return "lista de " + std::string(expected.substr(19)) + " elementos";
+  if (expected.size() >= 2 && (expected[0] == 'i' || expected[0] == 'u') &&
+      expected.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+    return fmt::format("número inteiro ({})", expected);
+  }
+  return std::string(expected);
+}
+
+
 void invalid_type(const json& value, std::string_view expected) {
-  throw ArgError(fmt::format("invalid type: {}, expected {}", describe_unexpected(value), expected));
+  throw ArgError(fmt::format("tipo inválido: {}, esperado {}", describe_unexpected(value), expected_in_words(expected)));
 }
 
 void invalid_value(const json& value, std::string_view expected) {
-  throw ArgError(fmt::format("invalid value: {}, expected {}", describe_unexpected(value), expected));
+  throw ArgError(fmt::format("valor inválido: {}, esperado {}", describe_unexpected(value), expected_in_words(expected)));
 }
 
 void invalid_length(std::size_t length, std::string_view expected) {
-  throw ArgError(fmt::format("invalid length {}, expected {}", length, expected));
+  throw ArgError(fmt::format("tamanho inválido {}, esperado {}", length, expected_in_words(expected)));
 }
 
-void missing_field(std::string_view key) { throw ArgError(fmt::format("missing field `{}`", key)); }
+void missing_field(std::string_view key) { throw ArgError(fmt::format("falta o campo `{}`", key)); }
 
-void duplicate_field(std::string_view key) { throw ArgError(fmt::format("duplicate field `{}`", key)); }
+void duplicate_field(std::string_view key) { throw ArgError(fmt::format("campo repetido `{}`", key)); }
 
 void unknown_variant(std::string_view text, const std::vector<std::string_view>& names) {
   std::string expected;
   if (names.empty()) {
-    expected = "there are no variants";
+    expected = "nenhum valor";
   } else if (names.size() == 1) {
     expected = fmt::format("`{}`", names[0]);
   } else if (names.size() == 2) {
-    expected = fmt::format("`{}` or `{}`", names[0], names[1]);
+    expected = fmt::format("`{}` ou `{}`", names[0], names[1]);
   } else {
-    expected = "one of ";
+    expected = "um de ";
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (i > 0) expected += ", ";
       expected += fmt::format("`{}`", names[i]);
     }
   }
-  throw ArgError(fmt::format("unknown variant `{}`, expected {}", text, expected));
+  throw ArgError(fmt::format("valor desconhecido `{}`, esperado {}", text, expected));
 }
 
 std::string struct_with_elements(std::string_view name, std::size_t count) {
-  return fmt::format("struct {} with {} element{}", name, count, count == 1 ? "" : "s");
+  return fmt::format("registro {} com {} elemento{}", name, count, count == 1 ? "" : "s");
 }
 
 bool is_marker(const std::string& key) { return key == kDuplicateKeysMarker; }
@@ -203,6 +235,15 @@ bool was_duplicated(const json& object, std::string_view key) {
 
 namespace {
 
+constexpr std::string_view kNotJson = "o corpo da requisição não é um JSON válido";
+constexpr std::string_view kTooDeep = "o corpo da requisição aninha listas ou objetos em níveis demais";
+constexpr std::string_view kTooManyValues = "o corpo da requisição tem valores demais";
+// The most levels of objects and arrays, and the most values (of every kind, containers included),
+// a request may hold: the reading stops there, so that what a request costs in memory stays within
+// a few times its size.
+constexpr std::size_t kMaxRequestDepth = 128;
+constexpr std::size_t kMaxRequestValues = 1'000'000;
+
 // Builds the document like the library's own parser (a later equal key replaces the earlier
 // value) and lists, under the marker key of each object, the keys it saw more than once.
 class MarkingBuilder {
@@ -218,6 +259,7 @@ class MarkingBuilder {
   bool binary(json::binary_t& v) { return put(json::binary(std::move(v))); }
 
   bool start_object(std::size_t) {
+    if (!counted() || !deeper()) return false;
     stack_.push_back(place(json::object()));
     return true;
   }
@@ -236,6 +278,7 @@ class MarkingBuilder {
     return true;
   }
   bool start_array(std::size_t) {
+    if (!counted() || !deeper()) return false;
     stack_.push_back(place(json::array()));
     return true;
   }
@@ -243,8 +286,8 @@ class MarkingBuilder {
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-    error_ = ex.what();
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    error_ = std::string(kNotJson);
     return false;
   }
 
@@ -253,8 +296,21 @@ class MarkingBuilder {
  private:
   template <class V>
   bool put(V&& v) {
+    if (!counted()) return false;
     place(json(std::forward<V>(v)));
     return true;
+  }
+  // One value more; false (with the reason) past the most a request may hold.
+  bool counted() {
+    if (++values_ <= kMaxRequestValues) return true;
+    error_ = std::string(kTooManyValues);
+    return false;
+  }
+  // One level deeper; false (with the reason) past the deepest a request may nest.
+  bool deeper() {
+    if (stack_.size() < kMaxRequestDepth) return true;
+    error_ = std::string(kTooDeep);
+    return false;
   }
   json* place(json v) {
     if (stack_.empty()) {
@@ -273,6 +329,7 @@ class MarkingBuilder {
   json& root_;
   std::vector<json*> stack_;
   json* slot_ = nullptr;
+  std::size_t values_ = 0;
   std::string error_;
 };
 
@@ -282,7 +339,7 @@ json parse_request_json(std::string_view text) {
   json root;
   MarkingBuilder builder(root);
   const bool ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true);
-  if (!ok) throw JsonSyntaxError(builder.error().empty() ? "JSON inválido" : builder.error());
+  if (!ok) throw JsonSyntaxError(builder.error().empty() ? std::string(kNotJson) : builder.error());
   return root;
 }
 

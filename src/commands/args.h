@@ -1,15 +1,15 @@
 #pragma once
 // The generic argument reader. A command's `Args` record (see record.h) is filled from the JSON
 // value of its arguments; a value that cannot be read gives INVALID_INPUT "argumentos inválidos: "
-// followed by the reason in the JSON reader's words:
-//   "missing field `id`"
-//   "duplicate field `id`"
-//   "invalid type: string \"x\", expected i64"          (also for fractions: floating point `1.5`)
-//   "invalid value: integer `-1`, expected u32"          (a number outside the field's range)
-//   "invalid length 2, expected struct Args with 3 elements"
-//   "invalid length 4, expected fewer elements in array"
-//   "unknown variant `x`, expected one of `a`, `b`, `c`"
-//   "invalid type: integer `5`, expected struct Args"    (arguments that are neither object nor array)
+// followed by the reason:
+//   "falta o campo `id`"
+//   "campo repetido `id`"
+//   "tipo inválido: texto \"x\", esperado número inteiro (i64)"   (also for fractions: número com fração `1.5`)
+//   "valor inválido: inteiro `-1`, esperado número inteiro (u32)"  (a number outside the field's range)
+//   "tamanho inválido 2, esperado registro Args com 3 elementos"
+//   "tamanho inválido 4, esperado menos elementos na lista"
+//   "valor desconhecido `x`, esperado um de `a`, `b`, `c`"
+//   "tipo inválido: inteiro `5`, esperado registro Args"           (arguments that are neither object nor array)
 // An object's keys are visited in ascending byte order and the first unreadable value stops the
 // reading; then the fields are checked in declaration order for the first missing one. Keys that
 // name no field are skipped whatever their values; an optional field takes absence and null alike.
@@ -50,7 +50,7 @@ class JsonSyntaxError : public std::runtime_error {
 // Parses JSON text from the request channel. Unlike a plain parse (which keeps the last of two
 // equal keys silently), it remembers which keys an object held more than once, so that reading a
 // record refuses a field given twice ("duplicate field `id`"); maps still keep the later value.
-// Throws JsonSyntaxError with the parser's description.
+// Throws JsonSyntaxError with the reason in Portuguese (not JSON, nested or too many values: args.cpp).
 [[nodiscard]] json parse_request_json(std::string_view text);
 
 }  // namespace valmora::commands

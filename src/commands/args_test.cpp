@@ -99,40 +99,40 @@ TEST(ArgReader, RefusalsWordForWord) {
     std::string_view reason;
   };
   const Case month_cases[] = {
-      {R"({})", "missing field `year`"},
-      {R"({"month":3,"categoryId":"c"})", "missing field `year`"},
-      {R"({"year":2025,"categoryId":"c"})", "missing field `month`"},
-      {R"({"year":"2025","month":3,"categoryId":"c"})", R"(invalid type: string "2025", expected i32)"},
-      {R"({"year":2025,"month":1.5,"categoryId":"c"})", "invalid type: floating point `1.5`, expected u32"},
-      {R"({"year":2025,"month":3.0,"categoryId":"c"})", "invalid type: floating point `3.0`, expected u32"},
-      {R"({"year":2025,"month":-1,"categoryId":"c"})", "invalid value: integer `-1`, expected u32"},
-      {R"({"year":3000000000,"month":1,"categoryId":"c"})", "invalid value: integer `3000000000`, expected i32"},
-      {R"({"year":2025,"month":3,"categoryId":null})", "invalid type: null, expected a string"},
-      {R"({"year":2025,"month":3,"categoryId":["c"]})", "invalid type: sequence, expected a string"},
-      {R"({"year":2025,"month":3,"categoryId":{"a":1}})", "invalid type: map, expected a string"},
-      {R"({"year":2025,"month":true,"categoryId":"c"})", "invalid type: boolean `true`, expected u32"},
+      {R"({})", "falta o campo `year`"},
+      {R"({"month":3,"categoryId":"c"})", "falta o campo `year`"},
+      {R"({"year":2025,"categoryId":"c"})", "falta o campo `month`"},
+      {R"({"year":"2025","month":3,"categoryId":"c"})", R"(tipo inválido: texto "2025", esperado número inteiro (i32))"},
+      {R"({"year":2025,"month":1.5,"categoryId":"c"})", "tipo inválido: número com fração `1.5`, esperado número inteiro (u32)"},
+      {R"({"year":2025,"month":3.0,"categoryId":"c"})", "tipo inválido: número com fração `3.0`, esperado número inteiro (u32)"},
+      {R"({"year":2025,"month":-1,"categoryId":"c"})", "valor inválido: inteiro `-1`, esperado número inteiro (u32)"},
+      {R"({"year":3000000000,"month":1,"categoryId":"c"})", "valor inválido: inteiro `3000000000`, esperado número inteiro (i32)"},
+      {R"({"year":2025,"month":3,"categoryId":null})", "tipo inválido: nulo, esperado texto"},
+      {R"({"year":2025,"month":3,"categoryId":["c"]})", "tipo inválido: lista, esperado texto"},
+      {R"({"year":2025,"month":3,"categoryId":{"a":1}})", "tipo inválido: objeto, esperado texto"},
+      {R"({"year":2025,"month":true,"categoryId":"c"})", "tipo inválido: booleano `true`, esperado número inteiro (u32)"},
       // Keys are visited in byte order: categoryId, then month, then year.
-      {R"({"year":"a","month":"b","categoryId":5})", "invalid type: integer `5`, expected a string"},
-      {R"({"year":"a","month":"b","categoryId":"c"})", R"(invalid type: string "b", expected u32)"},
+      {R"({"year":"a","month":"b","categoryId":5})", "tipo inválido: inteiro `5`, esperado texto"},
+      {R"({"year":"a","month":"b","categoryId":"c"})", R"(tipo inválido: texto "b", esperado número inteiro (u32))"},
       // A wrong value is found before a missing field.
-      {R"({"month":"x"})", R"(invalid type: string "x", expected u32)"},
-      {R"({"year":2025,"month":3,"categoryId":"c","year":2026})", "duplicate field `year`"},
-      {R"([2025,3])", "invalid length 2, expected struct Args with 3 elements"},
-      {R"([])", "invalid length 0, expected struct Args with 3 elements"},
-      {R"([2025,3,"c","x"])", "invalid length 4, expected fewer elements in array"},
-      {R"(["2025",3])", R"(invalid type: string "2025", expected i32)"},
-      {R"("x")", R"(invalid type: string "x", expected struct Args)"},
-      {R"(5)", "invalid type: integer `5`, expected struct Args"},
-      {R"(-5)", "invalid type: integer `-5`, expected struct Args"},
-      {R"(2.5)", "invalid type: floating point `2.5`, expected struct Args"},
-      {R"(true)", "invalid type: boolean `true`, expected struct Args"},
-      {R"(null)", "invalid type: null, expected struct Args"},
-      {R"({"year":"a\"b\\c\nd","month":3,"categoryId":"c"})", R"(invalid type: string "a\"b\\c\nd", expected i32)"},
+      {R"({"month":"x"})", R"(tipo inválido: texto "x", esperado número inteiro (u32))"},
+      {R"({"year":2025,"month":3,"categoryId":"c","year":2026})", "campo repetido `year`"},
+      {R"([2025,3])", "tamanho inválido 2, esperado registro Args com 3 elementos"},
+      {R"([])", "tamanho inválido 0, esperado registro Args com 3 elementos"},
+      {R"([2025,3,"c","x"])", "tamanho inválido 4, esperado menos elementos na lista"},
+      {R"(["2025",3])", R"(tipo inválido: texto "2025", esperado número inteiro (i32))"},
+      {R"("x")", R"(tipo inválido: texto "x", esperado registro Args)"},
+      {R"(5)", "tipo inválido: inteiro `5`, esperado registro Args"},
+      {R"(-5)", "tipo inválido: inteiro `-5`, esperado registro Args"},
+      {R"(2.5)", "tipo inválido: número com fração `2.5`, esperado registro Args"},
+      {R"(true)", "tipo inválido: booleano `true`, esperado registro Args"},
+      {R"(null)", "tipo inválido: nulo, esperado registro Args"},
+      {R"({"year":"a\"b\\c\nd","month":3,"categoryId":"c"})", R"(tipo inválido: texto "a\"b\\c\nd", esperado número inteiro (i32))"},
       // A NUL anywhere in a text is refused: it would cut the text short further on.
       {R"({"year":2025,"month":3,"categoryId":"abc\u0000def"})",
-       R"(invalid value: string "abc\0def", expected a string without the character U+0000)"},
+       R"(valor inválido: texto "abc\0def", esperado texto sem o caractere U+0000)"},
       {R"({"year":2025,"month":3,"categoryId":"\u0000"})",
-       R"(invalid value: string "\0", expected a string without the character U+0000)"},
+       R"(valor inválido: texto "\0", esperado texto sem o caractere U+0000)"},
   };
   for (const auto& c : month_cases) {
     EXPECT_EQ(refusal<MonthArgs>(c.args), "argumentos inválidos: " + std::string(c.reason)) << c.args;
@@ -140,45 +140,45 @@ TEST(ArgReader, RefusalsWordForWord) {
 
   const Case input_cases[] = {
       {R"({"id":"a","input":{"name":"n","amount":1,"kind":"gift"}})",
-       "unknown variant `gift`, expected one of `income`, `expense`, `transfer`"},
+       "valor desconhecido `gift`, esperado um de `income`, `expense`, `transfer`"},
       {R"({"id":"a","input":{"name":"n","amount":1,"kind":"Income"}})",
-       "unknown variant `Income`, expected one of `income`, `expense`, `transfer`"},
-      {R"({"id":"a","input":{"name":"n","amount":1,"kind":3}})", "invalid type: integer `3`, expected string or map"},
-      {R"({"id":"a","input":{"name":"n"}})", "missing field `amount`"},
-      {R"({"id":"a","input":"x"})", R"(invalid type: string "x", expected struct AccountInput)"},
-      {R"({"id":"a","input":{"name":"n","name":"m","amount":1,"kind":"income"}})", "duplicate field `name`"},
-      {R"({"id":"a","input":["n",1]})", "invalid length 2, expected struct AccountInput with 4 elements"},
+       "valor desconhecido `Income`, esperado um de `income`, `expense`, `transfer`"},
+      {R"({"id":"a","input":{"name":"n","amount":1,"kind":3}})", "tipo inválido: inteiro `3`, esperado texto ou objeto"},
+      {R"({"id":"a","input":{"name":"n"}})", "falta o campo `amount`"},
+      {R"({"id":"a","input":"x"})", R"(tipo inválido: texto "x", esperado registro AccountInput)"},
+      {R"({"id":"a","input":{"name":"n","name":"m","amount":1,"kind":"income"}})", "campo repetido `name`"},
+      {R"({"id":"a","input":["n",1]})", "tamanho inválido 2, esperado registro AccountInput com 4 elementos"},
       {R"({"id":"a","input":{"name":"n","amount":1.25,"kind":"income"}})",
-       "invalid type: floating point `1.25`, expected i64"},
+       "tipo inválido: número com fração `1.25`, esperado número inteiro (i64)"},
       // The nested record is read whole when its key comes, before the outer missing field.
-      {R"({"input":{"amount":1,"kind":"income"}})", "missing field `name`"},
-      {R"({"input":{"name":"n","amount":1,"kind":"income"}})", "missing field `id`"},
+      {R"({"input":{"amount":1,"kind":"income"}})", "falta o campo `name`"},
+      {R"({"input":{"name":"n","amount":1,"kind":"income"}})", "falta o campo `id`"},
   };
   for (const auto& c : input_cases) {
     EXPECT_EQ(refusal<InputArgs>(c.args), "argumentos inválidos: " + std::string(c.reason)) << c.args;
   }
 
   const Case mixed_cases[] = {
-      {R"({"ids":"x","flag":true,"big":1,"groups":{}})", R"(invalid type: string "x", expected a sequence)"},
-      {R"({"ids":["a",2],"flag":true,"big":1,"groups":{}})", "invalid type: integer `2`, expected a string"},
-      {R"({"ids":[],"flag":1,"big":1,"groups":{}})", "invalid type: integer `1`, expected a boolean"},
+      {R"({"ids":"x","flag":true,"big":1,"groups":{}})", R"(tipo inválido: texto "x", esperado lista)"},
+      {R"({"ids":["a",2],"flag":true,"big":1,"groups":{}})", "tipo inválido: inteiro `2`, esperado texto"},
+      {R"({"ids":[],"flag":1,"big":1,"groups":{}})", "tipo inválido: inteiro `1`, esperado booleano"},
       {R"({"ids":[],"flag":true,"big":18446744073709551615,"groups":{}})",
-       "invalid value: integer `18446744073709551615`, expected i64"},
-      {R"({"ids":[],"flag":true,"big":1e20,"groups":{}})", "invalid type: floating point `1e20`, expected i64"},
-      {R"({"ids":[],"flag":true,"big":1,"side":"up","groups":{}})", "unknown variant `up`, expected `left` or `right`"},
-      {R"({"ids":[],"flag":true,"big":1,"groups":[]})", "invalid type: sequence, expected a map"},
-      {R"({"ids":[],"flag":true,"big":1,"groups":{},"keep":null})", "invalid type: null, expected u32"},
-      {R"({"ids":null,"flag":true,"big":1,"groups":{}})", "invalid type: null, expected a sequence"},
+       "valor inválido: inteiro `18446744073709551615`, esperado número inteiro (i64)"},
+      {R"({"ids":[],"flag":true,"big":1e20,"groups":{}})", "tipo inválido: número com fração `1e20`, esperado número inteiro (i64)"},
+      {R"({"ids":[],"flag":true,"big":1,"side":"up","groups":{}})", "valor desconhecido `up`, esperado `left` ou `right`"},
+      {R"({"ids":[],"flag":true,"big":1,"groups":[]})", "tipo inválido: lista, esperado objeto"},
+      {R"({"ids":[],"flag":true,"big":1,"groups":{},"keep":null})", "tipo inválido: nulo, esperado número inteiro (u32)"},
+      {R"({"ids":null,"flag":true,"big":1,"groups":{}})", "tipo inválido: nulo, esperado lista"},
   };
   for (const auto& c : mixed_cases) {
     EXPECT_EQ(refusal<MixedArgs>(c.args), "argumentos inválidos: " + std::string(c.reason)) << c.args;
   }
 
-  EXPECT_EQ(refusal<IdArgs>("[]"), "argumentos inválidos: invalid length 0, expected struct Args with 1 element");
+  EXPECT_EQ(refusal<IdArgs>("[]"), "argumentos inválidos: tamanho inválido 0, esperado registro Args com 1 elemento");
   EXPECT_EQ(refusal<IdArgs>(R"(["a","b"])"),
-            "argumentos inválidos: invalid length 2, expected fewer elements in array");
-  EXPECT_EQ(refusal<NoArgs>("[1]"), "argumentos inválidos: invalid length 1, expected fewer elements in array");
-  EXPECT_EQ(refusal<NoArgs>(R"("x")"), R"(argumentos inválidos: invalid type: string "x", expected struct Args)");
+            "argumentos inválidos: tamanho inválido 2, esperado menos elementos na lista");
+  EXPECT_EQ(refusal<NoArgs>("[1]"), "argumentos inválidos: tamanho inválido 1, esperado menos elementos na lista");
+  EXPECT_EQ(refusal<NoArgs>(R"("x")"), R"(argumentos inválidos: tipo inválido: texto "x", esperado registro Args)");
 }
 
 TEST(ArgReader, ReadsObjectsAndArrays) {
@@ -220,7 +220,7 @@ TEST(ArgReader, ReadsObjectsAndArrays) {
 TEST(ArgReader, RawValuesComeWithoutDuplicateMarks) {
   const auto a = read_args<RawArgs>(parse_request_json(R"({"filter":{"a":1,"a":2,"b":[{"c":1,"c":3}]}})"));
   EXPECT_EQ(a.filter, json::parse(R"({"a":2,"b":[{"c":3}]})"));
-  EXPECT_EQ(refusal<RawArgs>("{}"), "argumentos inválidos: missing field `filter`");
+  EXPECT_EQ(refusal<RawArgs>("{}"), "argumentos inválidos: falta o campo `filter`");
 }
 
 TEST(ArgReader, ParseKeepsDocumentAndRefusesBadText) {
@@ -229,6 +229,44 @@ TEST(ArgReader, ParseKeepsDocumentAndRefusesBadText) {
   EXPECT_THROW((void)parse_request_json("{"), JsonSyntaxError);
   EXPECT_THROW((void)parse_request_json(R"({"a":1} x)"), JsonSyntaxError);
   EXPECT_THROW((void)parse_request_json(""), JsonSyntaxError);
+}
+
+std::string syntax_error_of(const std::string& text) {
+  try {
+    (void)parse_request_json(text);
+  } catch (const JsonSyntaxError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// The reader's work is bounded: a request nests at most 128 levels and holds at most a million
+// values, whatever its size; the reasons are the user's language.
+TEST(ArgReader, ParseBoundsNestingAndValueCountAndSaysWhyInPortuguese) {
+  constexpr std::string_view kNotJson = "o corpo da requisição não é um JSON válido";
+  constexpr std::string_view kTooDeep = "o corpo da requisição aninha listas ou objetos em níveis demais";
+  constexpr std::string_view kTooManyValues = "o corpo da requisição tem valores demais";
+  constexpr std::size_t kMaxRequestDepth = 128;
+  constexpr std::size_t kMaxRequestValues = 1'000'000;
+  EXPECT_EQ(syntax_error_of("{"), kNotJson);
+  EXPECT_EQ(syntax_error_of(R"({"a":1} x)"), kNotJson);
+  EXPECT_EQ(syntax_error_of(""), kNotJson);
+
+  const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  EXPECT_EQ(syntax_error_of(nested(kMaxRequestDepth)), "no error");
+  EXPECT_EQ(syntax_error_of(nested(kMaxRequestDepth + 1)), kTooDeep);
+  EXPECT_EQ(syntax_error_of(std::string(200000, '[')), kTooDeep);  // stops long before the end
+  std::string objects;
+  for (std::size_t i = 0; i <= kMaxRequestDepth; ++i) objects += R"({"a":)";
+  EXPECT_EQ(syntax_error_of(objects + "1" + std::string(kMaxRequestDepth + 1, '}')), kTooDeep);
+
+  const auto list = [](std::size_t values) {  // the list itself is one value
+    std::string text = "[0";
+    for (std::size_t i = 2; i < values; ++i) text += ",0";
+    return text + "]";
+  };
+  EXPECT_EQ(syntax_error_of(list(kMaxRequestValues)), "no error");
+  EXPECT_EQ(syntax_error_of(list(kMaxRequestValues + 1)), kTooManyValues);
 }
 
 TEST(ArgReader, FloatsAreShownLikeTheReader) {

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kLimit = 10485760;
 constexpr auto kTooLarge = "o arquivo passa de 10 MB; reduza a foto ou o PDF e tente de novo";
 constexpr auto kCannotRead = "não foi possível ler o arquivo escolhido";
+constexpr auto kNotRegular = "erro de arquivo: o caminho não é um arquivo comum";
 
 ApiError invalid(std::string_view message) { return ApiError{"INVALID_INPUT", std::string(message)}; }
 ApiError missing(std::string_view message) { return ApiError{"NOT_FOUND", std::string(message)}; }
@@ -122,11 +123,26 @@ TEST_F(AttachmentCommands, SizeLimits) {
   EXPECT_EQ(add_error(file("vazio.pdf", 0)), invalid("o arquivo está vazio"));
   EXPECT_EQ(add_error(files_.path() / "nao-existe.pdf"), io(kCannotRead));
   fs::create_directory(files_.path() / "pasta");
-  EXPECT_EQ(add_error(files_.path() / "pasta"), io(kCannotRead));
+  EXPECT_EQ(add_error(files_.path() / "pasta"), io(kNotRegular));
   // A name holding NUL would be read only up to it: another file, under another name.
   const fs::path real = file("recibo.pdf", "conteudo");
   EXPECT_EQ(add_error(real.string() + std::string("\0.jpg", 5)), io(kCannotRead));
   EXPECT_EQ(app_.invoke("list_attachments", {{"transactionId", entry_}}).size(), 1u);
+}
+
+// A named pipe never ends: attaching one is refused at once, without opening it, so nothing
+// waits for a writer that never comes (the command would hold the database meanwhile).
+TEST_F(AttachmentCommands, ANamedPipeIsRefusedWithoutWaiting) {
+  const fs::path fifo = files_.path() / "recibo.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(add_error(fifo), io(kNotRegular));
+  // A link to the pipe is the pipe.
+  const fs::path link = files_.path() / "link.pdf";
+  fs::create_symlink(fifo, link);
+  EXPECT_EQ(add_error(link), io(kNotRegular));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_TRUE(app_.invoke("list_attachments", {{"transactionId", entry_}}).empty());
 }
 
 TEST_F(AttachmentCommands, NamesAndTypes) {

@@ -46,7 +46,7 @@ TEST_F(BackupCryptoCommands, SaveChecksThePasswordAndAnswersThePath) {
   for (const auto& e : fs::directory_iterator(dir_.path())) EXPECT_EQ(e.path(), target);
 
   EXPECT_EQ(app_.invoke_error("save_encrypted_backup", {{"path", target.string()}}),
-            invalid("argumentos inválidos: missing field `password`"));
+            invalid("argumentos inválidos: falta o campo `password`"));
 }
 
 TEST_F(BackupCryptoCommands, SaveIsForTheOwnerOnly) {
@@ -75,7 +75,7 @@ TEST_F(BackupCryptoCommands, IsEncryptedBackupReadsTheMagic) {
 
   const auto error = app_.invoke_error("is_encrypted_backup", {{"path", dir_.file("nao-existe").string()}});
   EXPECT_EQ(error.code, "IO_ERROR");
-  EXPECT_EQ(error.message, "erro de arquivo: No such file or directory");
+  EXPECT_EQ(error.message, "erro de arquivo: arquivo ou pasta não encontrado");
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(BoletoCommands, RefusesInTheOrderTodayDigitsFamily) {
     EXPECT_EQ(app_.invoke_error("create_boleto", {{"input", input(c.code)}, {"today", c.today}}), invalid(c.message))
         << c.code;
   }
-  EXPECT_EQ(app_.invoke_error("read_boleto", {{"code", kLine}}), invalid("argumentos inválidos: missing field `today`"));
+  EXPECT_EQ(app_.invoke_error("read_boleto", {{"code", kLine}}), invalid("argumentos inválidos: falta o campo `today`"));
 
   Invoker empty{db::open_migrated_temp_db()};
   EXPECT_EQ(empty.invoke_error("read_boleto", {{"code", "12"}, {"today", "2025-03-01"}}),
@@ -147,11 +147,11 @@ TEST_F(BoletoCommands, MissingRequiredKeysAreUnreadableArgumentsBeforeTheCode) {
   json no_category = input("abc");
   no_category.erase("categoryId");
   EXPECT_EQ(app_.invoke_error("create_boleto", {{"input", no_category}, {"today", "2025-03-01"}}),
-            invalid("argumentos inválidos: missing field `categoryId`"));
+            invalid("argumentos inválidos: falta o campo `categoryId`"));
   json no_account = input(with_digit_changed(kLine, 12));
   no_account.erase("accountId");
   EXPECT_EQ(app_.invoke_error("create_boleto", {{"input", no_account}, {"today", "2025-03-01"}}),
-            invalid("argumentos inválidos: missing field `accountId`"));
+            invalid("argumentos inválidos: falta o campo `accountId`"));
   json ledger_refusal = input(kLine);
   ledger_refusal["description"] = "  ";
   EXPECT_EQ(app_.invoke_error("create_boleto", {{"input", ledger_refusal}, {"today", "2025-03-01"}}),

@@ -78,7 +78,7 @@ TEST_F(BudgetCommands, MonthViewAnswer) {
   spend(1, "2025-03-05", food_);
   EXPECT_EQ(app_.invoke("get_budget_month", {{"year", 2025}, {"month", 3}})["lines"][0]["status"], "warning");
   EXPECT_EQ(fails(app_, "get_budget_month", {{"year", 2025}, {"month", -1}}),
-            "INVALID_INPUT argumentos inválidos: invalid value: integer `-1`, expected u32");
+            "INVALID_INPUT argumentos inválidos: valor inválido: inteiro `-1`, esperado número inteiro (u32)");
   EXPECT_EQ(fails(app_, "get_budget_month", {{"year", 2025}, {"month", 0}}), "INVALID_INPUT mês inválido");
   EXPECT_EQ(fails(app_, "set_budget", {{"year", 2025}, {"month", 13}, {"categoryId", food_}, {"amount", -1}}),
             "INVALID_INPUT mês inválido");
@@ -97,7 +97,7 @@ TEST_F(BudgetCommands, RemoveAndCopy) {
   EXPECT_EQ(fails(app_, "remove_budget", {{"year", 2025}, {"month", 3}, {"categoryId", food_}}),
             "NOT_FOUND esta categoria não tem orçamento neste mês");
   EXPECT_EQ(fails(app_, "remove_budget", json::array({2025, 3})),
-            "INVALID_INPUT argumentos inválidos: invalid length 2, expected struct Args with 3 elements");
+            "INVALID_INPUT argumentos inválidos: tamanho inválido 2, esperado registro Args com 3 elementos");
 }
 
 TEST_F(BudgetCommands, YearCommandsAndSeasonalItems) {

@@ -149,13 +149,13 @@ TEST_F(BulkCommands, ChecksTheRequestInOrderBeforeReadingAnything) {
       {{a}, {{"projectId", project("Obra antiga", false)}}, invalid("este projeto está arquivado")},
       {{a, "nenhum"}, {{"categoryId", lazer_}}, missing("lançamento não encontrado")},
       // Unreadable arguments.
-      {{a}, {{"addTags", nullptr}}, invalid("argumentos inválidos: invalid type: null, expected a sequence")},
-      {{a}, {{"projectId", 5}}, invalid("argumentos inválidos: invalid type: integer `5`, expected a string")},
-      {nullptr, {{"categoryId", lazer_}}, invalid("argumentos inválidos: invalid type: null, expected a sequence")},
+      {{a}, {{"addTags", nullptr}}, invalid("argumentos inválidos: tipo inválido: nulo, esperado lista")},
+      {{a}, {{"projectId", 5}}, invalid("argumentos inválidos: tipo inválido: inteiro `5`, esperado texto")},
+      {nullptr, {{"categoryId", lazer_}}, invalid("argumentos inválidos: tipo inválido: nulo, esperado lista")},
   };
   for (const auto& c : cases) EXPECT_EQ(bulk_error(c.ids, c.changes), c.error) << c.changes.dump();
   EXPECT_EQ(app_.invoke_error("bulk_update_transactions", {{"ids", {a}}}),
-            invalid("argumentos inválidos: missing field `changes`"));
+            invalid("argumentos inválidos: falta o campo `changes`"));
 
   // Removed tags are not looked up; an entry of another family is no entry of this one.
   EXPECT_EQ(bulk({a}, {{"removeTags", {"t-nenhuma"}}})["updated"], 1);
@@ -422,7 +422,7 @@ TEST_F(BulkCommands, UndoReadsWhatTheBatchHolds) {
   record("lote-4", std::nullopt);
   EXPECT_EQ(app_.invoke_error("undo_bulk_update", {{"batchId", "lote-4"}}), invalid("registro do lote ilegível"));
   EXPECT_EQ(app_.invoke_error("undo_bulk_update", json::object()),
-            invalid("argumentos inválidos: missing field `batchId`"));
+            invalid("argumentos inválidos: falta o campo `batchId`"));
 }
 
 }  // namespace

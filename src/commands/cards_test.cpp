@@ -133,10 +133,10 @@ TEST_F(CardCommands, InputChecks) {
       {"paymentAccountId", archived, invalid("a conta Antiga está inativa")},
       {"minimumPercentBp", -1, invalid("o pagamento mínimo vai de 0% a 100% da fatura")},
       {"minimumPercentBp", 10001, invalid("o pagamento mínimo vai de 0% a 100% da fatura")},
-      {"autoDebit", nullptr, invalid("argumentos inválidos: invalid type: null, expected a boolean")},
-      {"businessDays", nullptr, invalid("argumentos inválidos: invalid type: null, expected a boolean")},
-      {"minimumPercentBp", nullptr, invalid("argumentos inválidos: invalid type: null, expected i64")},
-      {"closingDay", -1, invalid("argumentos inválidos: invalid value: integer `-1`, expected u32")},
+      {"autoDebit", nullptr, invalid("argumentos inválidos: tipo inválido: nulo, esperado booleano")},
+      {"businessDays", nullptr, invalid("argumentos inválidos: tipo inválido: nulo, esperado booleano")},
+      {"minimumPercentBp", nullptr, invalid("argumentos inválidos: tipo inválido: nulo, esperado número inteiro (i64)")},
+      {"closingDay", -1, invalid("argumentos inválidos: valor inválido: inteiro `-1`, esperado número inteiro (u32)")},
   };
   for (const auto& c : cases) {
     json in = input("Cartão");
@@ -270,7 +270,7 @@ TEST_F(CardCommands, OwnerOnlyAndOtherFamilies) {
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM credit_cards WHERE id = 'alheio' AND active = 1"), 1);
   EXPECT_EQ(app_.invoke("list_cards")["cards"].size(), 1u);
-  EXPECT_EQ(app_.invoke_error("get_card", json::object()), invalid("argumentos inválidos: missing field `id`"));
+  EXPECT_EQ(app_.invoke_error("get_card", json::object()), invalid("argumentos inválidos: falta o campo `id`"));
 }
 
 TEST_F(CardCommands, DetailAnswersTheCardAndItsInvoices) {
@@ -335,7 +335,7 @@ TEST_F(CardCommands, PreviewAndSync) {
 
   EXPECT_EQ(app_.invoke_text("sync_cards", R"({"today":"2030-01-01"})").json, R"({"autoPaid":[],"overdue":[]})");
   EXPECT_EQ(app_.invoke_error("sync_cards", {{"today", "2030-13-01"}}), invalid("a data de hoje é inválida"));
-  EXPECT_EQ(app_.invoke_error("sync_cards", json::object()), invalid("argumentos inválidos: missing field `today`"));
+  EXPECT_EQ(app_.invoke_error("sync_cards", json::object()), invalid("argumentos inválidos: falta o campo `today`"));
   sign_in(bia_);
   EXPECT_EQ(app_.invoke("sync_cards", {{"today", "2030-01-01"}})["overdue"], json::array());
 }
@@ -365,7 +365,7 @@ TEST_F(CardCommands, PurchaseAndInvoiceCommands) {
   EXPECT_EQ(updated["invoices"][0]["installments"][0]["description"], "Mesa nova");
   EXPECT_EQ(app_.invoke_error("update_card_purchase",
                               {{"id", purchase}, {"changes", {{"description", "X"}, {"categoryId", nullptr}}}})
-                .message.rfind("argumentos inválidos: invalid type: null", 0),
+                .message.rfind("argumentos inválidos: tipo inválido: nulo", 0),
             0u);
   const json cancelled = app_.invoke("cancel_card_purchase", {{"id", purchase}});
   EXPECT_EQ(cancelled["invoices"], json::array());
@@ -375,7 +375,7 @@ TEST_F(CardCommands, PurchaseAndInvoiceCommands) {
   EXPECT_EQ(app_.invoke_error("pay_invoice", {{"invoiceId", "nada"}, {"input", {{"date", "2030-01-01"}}}}),
             missing("fatura não encontrada"));
   EXPECT_EQ(app_.invoke_error("pay_invoice", {{"invoiceId", "nada"}, {"input", json::object()}}),
-            invalid("argumentos inválidos: missing field `date`"));
+            invalid("argumentos inválidos: falta o campo `date`"));
   EXPECT_EQ(app_.invoke_error("undo_invoice_payment", {{"invoiceId", "nada"}}), missing("fatura não encontrada"));
   EXPECT_EQ(app_.invoke_error("charge_late_fees",
                               {{"invoiceId", "nada"}, {"input", {{"categoryId", food}, {"date", "2030-01-01"}}}}),
@@ -390,7 +390,7 @@ TEST_F(CardCommands, CreditCommands) {
   EXPECT_EQ(app_.invoke_error("anticipate_installments", {{"id", "nada"}, {"input", {{"numbers", json::array()}}}}),
             invalid("escolha ao menos uma parcela para antecipar"));
   EXPECT_EQ(app_.invoke_error("anticipate_installments", {{"id", "nada"}, {"input", {{"numbers", {-1}}}}}),
-            invalid("argumentos inválidos: invalid value: integer `-1`, expected u32"));
+            invalid("argumentos inválidos: valor inválido: inteiro `-1`, esperado número inteiro (u32)"));
   EXPECT_EQ(app_.invoke_error("refund_card_purchase",
                               {{"id", "nada"}, {"input", {{"amount", 1}, {"date", "2024-01-01"}}}}),
             missing("compra no cartão não encontrada"));

@@ -171,11 +171,11 @@ TEST_F(CategoryCommands, NameChecks) {
       // The name is checked before the colour.
       {{{"name", ""}, {"kind", "expense"}, {"color", "Teal"}}, invalid("informe o nome da categoria")},
       {{{"name", "Casa"}, {"kind", "other"}},
-       invalid("argumentos inválidos: unknown variant `other`, expected `income` or `expense`")},
-      {{{"kind", "expense"}}, invalid("argumentos inválidos: missing field `name`")},
+       invalid("argumentos inválidos: valor desconhecido `other`, esperado `income` ou `expense`")},
+      {{{"kind", "expense"}}, invalid("argumentos inválidos: falta o campo `name`")},
   };
   for (const auto& c : cases) EXPECT_EQ(create_error(c.input), c.error) << c.input.dump();
-  EXPECT_EQ(fails(app_, "create_category", json::object()), invalid("argumentos inválidos: missing field `input`"));
+  EXPECT_EQ(fails(app_, "create_category", json::object()), invalid("argumentos inválidos: falta o campo `input`"));
   // Sixty accented letters are more than sixty bytes and still pass.
   std::string sixty;
   for (int i = 0; i < 60; ++i) sixty += "é";
@@ -326,9 +326,9 @@ TEST_F(CategoryCommands, Options) {
   EXPECT_EQ(by_id(moradia)["budgetRollover"], true);
 
   EXPECT_EQ(set_error(moradia, {{"taxDeductible", "dental"}}),
-            invalid("argumentos inválidos: unknown variant `dental`, expected `health` or `education`"));
+            invalid("argumentos inválidos: valor desconhecido `dental`, esperado `health` ou `education`"));
   EXPECT_EQ(set_error(moradia, {{"budgetRollover", nullptr}}),
-            invalid("argumentos inválidos: invalid type: null, expected a boolean"));
+            invalid("argumentos inválidos: tipo inválido: nulo, esperado booleano"));
   EXPECT_EQ(set_error("nada", json::object()), missing("categoria não encontrada"));
 }
 

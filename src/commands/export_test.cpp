@@ -115,15 +115,15 @@ TEST_F(ExportCommands, Refusals) {
   EXPECT_EQ(app_.invoke_error("export_transactions", {{"filter", bad}, {"format", "csv"}, {"path", target.string()}}),
             invalid("data inicial inválida"));
   EXPECT_EQ(app_.invoke_error("export_transactions", {{"filter", filter()}, {"format", "pdf"}, {"path", target.string()}}),
-            invalid("argumentos inválidos: unknown variant `pdf`, expected `csv` or `xlsx`"));
+            invalid("argumentos inválidos: valor desconhecido `pdf`, esperado `csv` ou `xlsx`"));
   EXPECT_EQ(app_.invoke_error("export_transactions", {{"filter", filter()}, {"format", "csv"}}),
-            invalid("argumentos inválidos: missing field `path`"));
+            invalid("argumentos inválidos: falta o campo `path`"));
   EXPECT_FALSE(fs::exists(target));
 
   const auto missing_folder =
       app_.invoke_error("export_transactions",
                         {{"filter", filter()}, {"format", "xlsx"}, {"path", dir_.file("falta/x.xlsx").string()}});
-  EXPECT_EQ(missing_folder, (ApiError{"IO_ERROR", "erro de arquivo: No such file or directory"}));
+  EXPECT_EQ(missing_folder, (ApiError{"IO_ERROR", "erro de arquivo: arquivo ou pasta não encontrado"}));
 
   // The database in use is never the target, however it is named.
   create({{"type", "expense"}, {"description", "Feira"}, {"amount", 100}, {"date", "2025-03-10"},
@@ -171,13 +171,13 @@ TEST_F(ExportCommands, AnnualStatementWorkbook) {
                                                           {"today", "2025-06-30"}, {"responsibleUserId", "x"}}),
             (ApiError{"NOT_FOUND", "responsável não encontrado"}));
   EXPECT_EQ(app_.invoke_error("export_annual_statement", {{"year", 2025}, {"today", "2025-06-30"}}),
-            invalid("argumentos inválidos: missing field `path`"));
+            invalid("argumentos inválidos: falta o campo `path`"));
   EXPECT_FALSE(fs::exists(other));
 
   EXPECT_EQ(app_.invoke_error("export_annual_statement", {{"year", 2025},
                                                           {"path", dir_.file("falta/dre.xlsx").string()},
                                                           {"today", "2025-06-30"}}),
-            (ApiError{"IO_ERROR", "erro de arquivo: No such file or directory"}));
+            (ApiError{"IO_ERROR", "erro de arquivo: arquivo ou pasta não encontrado"}));
   const fs::path database = app_.db().path();
   for (const auto& path : {database, fs::path(database.string() + "-shm")}) {
     EXPECT_EQ(app_.invoke_error("export_annual_statement",

@@ -55,9 +55,9 @@ TEST_F(FamilyCommands, EmptyDatabaseThenSetup) {
   EXPECT_EQ(app_.invoke_error("setup_family", {{"familyName", "   "}, {"ownerName", "Bia"}}),
             invalid("informe o nome da família"));
   EXPECT_EQ(app_.invoke_error("setup_family", {{"familyName", "Casa"}, {"ownerName", "Bia"}, {"usageMode", "solo"}}),
-            invalid("argumentos inválidos: unknown variant `solo`, expected `personal` or `family`"));
+            invalid("argumentos inválidos: valor desconhecido `solo`, esperado `personal` ou `family`"));
   EXPECT_EQ(app_.invoke_error("setup_family", {{"familyName", "Casa"}}),
-            invalid("argumentos inválidos: missing field `ownerName`"));
+            invalid("argumentos inválidos: falta o campo `ownerName`"));
 }
 
 TEST_F(FamilyCommands, SetupWithoutUsageModeThenRenames) {
@@ -164,7 +164,7 @@ TEST_F(FamilyCommands, OwnerOnlyCommandsRefuseAMemberFirst) {
   };
   for (const auto& [name, args] : calls) EXPECT_EQ(app_.invoke_error(name, args), invalid(kOwnerOnly)) << name;
   // Unreadable arguments are reported before the owner check.
-  EXPECT_EQ(app_.invoke_error("rename_family", json::object()), invalid("argumentos inválidos: missing field `name`"));
+  EXPECT_EQ(app_.invoke_error("rename_family", json::object()), invalid("argumentos inválidos: falta o campo `name`"));
   // What any member may do.
   EXPECT_NO_THROW(app_.invoke("set_theme", {{"theme", "dark"}}));
   EXPECT_NO_THROW(app_.invoke("get_family"));

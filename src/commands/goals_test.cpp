@@ -67,7 +67,7 @@ TEST_F(GoalCommands, GoalListAnswerHasEveryKeySorted) {
 
 TEST_F(GoalCommands, RefusalsReachTheInterface) {
   EXPECT_EQ(app_.invoke_error("create_goal", {{"input", {{"name", "X"}}}}),
-            invalid("argumentos inválidos: missing field `targetAmount`"));
+            invalid("argumentos inválidos: falta o campo `targetAmount`"));
   EXPECT_EQ(app_.invoke_error("create_goal", {{"input", {{"name", ""}, {"targetAmount", 0}, {"reserveMonths", 25}}}}),
             invalid("a reserva cobre de 1 a 24 meses de gasto"));
   EXPECT_EQ(app_.invoke_error("create_goal", {{"input", {{"name", "X"}, {"targetAmount", 1}, {"responsibleUserId", "x"}}}}),

@@ -52,9 +52,9 @@ TEST_F(HistoryCommands, OnlyTheOwnerReads) {
   EXPECT_EQ(app_.invoke_error("list_history", {{"filter", json::object()}}),
             invalid("só o dono da família pode fazer isso"));
   services::family::set_session_user(app_.db(), mae_);
-  EXPECT_EQ(app_.invoke_error("list_history"), invalid("argumentos inválidos: missing field `filter`"));
+  EXPECT_EQ(app_.invoke_error("list_history"), invalid("argumentos inválidos: falta o campo `filter`"));
   EXPECT_EQ(app_.invoke_error("list_history", {{"filter", {{"limit", -1}}}}),
-            invalid("argumentos inválidos: invalid value: integer `-1`, expected u32"));
+            invalid("argumentos inválidos: valor inválido: inteiro `-1`, esperado número inteiro (u32)"));
   EXPECT_EQ(app_.invoke_error("list_history", {{"filter", {{"entity", "users"}}}}),
             invalid("tipo de registro desconhecido"));
   EXPECT_EQ(app_.invoke_error("list_history", {{"filter", {{"from", "2025-03-02"}, {"to", "2025-03-01"}}}}),

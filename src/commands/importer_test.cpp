@@ -77,13 +77,13 @@ TEST_F(ImportCommands, InspectRefusals) {
   EXPECT_EQ(app_.invoke_error("inspect_import_file", {{"path", file("v.ofx", "<OFX></OFX>")}}),
             invalid("nenhum lançamento encontrado no arquivo OFX"));
   EXPECT_EQ(app_.invoke_error("inspect_import_file", {{"path", dir_.file("nada.csv").string()}}),
-            io("erro de arquivo: No such file or directory"));
+            io("erro de arquivo: arquivo ou pasta não encontrado"));
   EXPECT_EQ(app_.invoke_error("inspect_import_file", {{"path", "/dev/zero"}}),
             io("erro de arquivo: o caminho não é um arquivo comum"));
   EXPECT_EQ(app_.invoke_error("inspect_import_file", json::object()),
-            invalid("argumentos inválidos: missing field `path`"));
+            invalid("argumentos inválidos: falta o campo `path`"));
   EXPECT_EQ(app_.invoke_error("inspect_import_file", {{"path", 5}}),
-            invalid("argumentos inválidos: invalid type: integer `5`, expected a string"));
+            invalid("argumentos inválidos: tipo inválido: inteiro `5`, esperado texto"));
 }
 
 TEST(ImportCommandsWithoutDatabase, InspectionStillAnswers) {
@@ -93,9 +93,9 @@ TEST(ImportCommandsWithoutDatabase, InspectionStillAnswers) {
   Invoker app;  // start-up could not open a database
   EXPECT_EQ(app.invoke("inspect_import_file", {{"path", path.string()}}), (json{{"format", "ofx"}, {"count", 8}}));
   EXPECT_EQ(app.invoke_error("inspect_import_file", {{"path", dir.file("nada.csv").string()}}),
-            io("erro de arquivo: No such file or directory"));
+            io("erro de arquivo: arquivo ou pasta não encontrado"));
   EXPECT_EQ(app.invoke_error("inspect_import_file", json::object()),
-            invalid("argumentos inválidos: missing field `path`"));
+            invalid("argumentos inválidos: falta o campo `path`"));
   // Everything else still needs the database.
   EXPECT_EQ(app.invoke_error("export_transactions", json::object()).code, "DB_UNAVAILABLE");
 }
@@ -124,19 +124,19 @@ TEST(ImportRecords, CsvLayoutReader) {
   };
   const std::string prefix = "argumentos inválidos: ";
   EXPECT_EQ(refusal<si::CsvLayout>(with({{"delimiter", ""}})),
-            prefix + R"(invalid value: string "", expected a character)");
+            prefix + R"(valor inválido: texto "", esperado um caractere)");
   EXPECT_EQ(refusal<si::CsvLayout>(with({{"delimiter", ";;"}})),
-            prefix + R"(invalid value: string ";;", expected a character)");
+            prefix + R"(valor inválido: texto ";;", esperado um caractere)");
   EXPECT_EQ(refusal<si::CsvLayout>(with({{"delimiter", nullptr}})),
-            prefix + "invalid type: null, expected a character");
-  EXPECT_EQ(refusal<si::CsvLayout>(with({{"dateColumn", -1}})), prefix + "invalid value: integer `-1`, expected u64");
+            prefix + "tipo inválido: nulo, esperado um caractere");
+  EXPECT_EQ(refusal<si::CsvLayout>(with({{"dateColumn", -1}})), prefix + "valor inválido: inteiro `-1`, esperado número inteiro (u64)");
   EXPECT_EQ(refusal<si::CsvLayout>(with({{"amountColumn", 1.5}})),
-            prefix + "invalid type: floating point `1.5`, expected u64");
+            prefix + "tipo inválido: número com fração `1.5`, esperado número inteiro (u64)");
   EXPECT_EQ(refusal<si::CsvLayout>(with({{"invertSign", nullptr}})),
-            prefix + "invalid type: null, expected a boolean");
+            prefix + "tipo inválido: nulo, esperado booleano");
   json no_header = base;
   no_header.erase("hasHeader");
-  EXPECT_EQ(refusal<si::CsvLayout>(no_header), prefix + "missing field `hasHeader`");
+  EXPECT_EQ(refusal<si::CsvLayout>(no_header), prefix + "falta o campo `hasHeader`");
 }
 
 TEST(ImportRecords, ImportTargetReader) {
@@ -155,9 +155,9 @@ TEST(ImportRecords, ImportTargetReader) {
 
   json null_account = base;
   null_account["accountId"] = nullptr;
-  EXPECT_EQ(refusal<si::ImportTarget>(null_account), "argumentos inválidos: invalid type: null, expected a string");
+  EXPECT_EQ(refusal<si::ImportTarget>(null_account), "argumentos inválidos: tipo inválido: nulo, esperado texto");
   EXPECT_EQ(refusal<si::ImportTarget>(json{{"incomeCategoryId", "c1"}}),
-            "argumentos inválidos: missing field `expenseCategoryId`");
+            "argumentos inválidos: falta o campo `expenseCategoryId`");
 }
 
 // An account opened on 2025-01-01 with two fallback categories, and the statements of

@@ -100,7 +100,7 @@ TEST_F(AlertCommands, RefusesTodayDayFirst) {
   EXPECT_EQ(app_.invoke_error("spending_alerts", {{"today", "15/03/2024"}}),
             (ApiError{"INVALID_INPUT", "a data de hoje é inválida"}));
   EXPECT_EQ(app_.invoke_error("spending_alerts", json::object()),
-            (ApiError{"INVALID_INPUT", "argumentos inválidos: missing field `today`"}));
+            (ApiError{"INVALID_INPUT", "argumentos inválidos: falta o campo `today`"}));
   Invoker empty{db::open_migrated_temp_db()};
   EXPECT_EQ(empty.invoke_error("spending_alerts", {{"today", "2024-03-15"}}),
             (ApiError{"NOT_FOUND", "a família ainda não foi criada"}));

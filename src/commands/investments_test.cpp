@@ -26,14 +26,14 @@ TEST(InvestmentInputReading, RefusedBeforeAnyCheck) {
     std::string_view message;
   };
   const Case cases[] = {
-      {{{"name", "CDB"}, {"type", "cdb"}, {"investedAmount", 100}}, "argumentos inválidos: missing field `currentValue`"},
+      {{{"name", "CDB"}, {"type", "cdb"}, {"investedAmount", 100}}, "argumentos inválidos: falta o campo `currentValue`"},
       {{{"name", "CDB"}, {"type", "cdb"}, {"investedAmount", 1.0}, {"currentValue", 100}},
-       "argumentos inválidos: invalid type: floating point `1.0`, expected i64"},
+       "argumentos inválidos: tipo inválido: número com fração `1.0`, esperado número inteiro (i64)"},
       {{{"name", "CDB"}, {"type", "poupanca"}, {"investedAmount", 1}, {"currentValue", 100}},
-       "argumentos inválidos: unknown variant `poupanca`, expected one of `treasury`, `cdb`, `lci_lca`, `stock`, "
+       "argumentos inválidos: valor desconhecido `poupanca`, esperado um de `treasury`, `cdb`, `lci_lca`, `stock`, "
        "`reit`, `etf`, `fund`, `crypto`, `pension`, `other`"},
       {{{"name", "CDB"}, {"type", "cdb"}, {"investedAmount", 1}, {"currentValue", 100}, {"indexer", "ipca"}},
-       "argumentos inválidos: unknown variant `ipca`, expected `cdi` or `selic`"},
+       "argumentos inválidos: valor desconhecido `ipca`, esperado `cdi` ou `selic`"},
   };
   for (const auto& c : cases) {
     try {

@@ -58,9 +58,9 @@ TEST_F(OnlineCommands, OwnerSwitchesFeatures) {
   EXPECT_EQ(stored("online_quotes"), "0");
 
   EXPECT_EQ(app_.invoke_error("set_online_feature", {{"feature", "Rates"}, {"enabled", true}}),
-            invalid("argumentos inválidos: unknown variant `Rates`, expected one of `rates`, `holidays`, `quotes`"));
+            invalid("argumentos inválidos: valor desconhecido `Rates`, esperado um de `rates`, `holidays`, `quotes`"));
   EXPECT_EQ(app_.invoke_error("set_online_feature", {{"feature", "rates"}}),
-            invalid("argumentos inválidos: missing field `enabled`"));
+            invalid("argumentos inválidos: falta o campo `enabled`"));
   EXPECT_EQ(app_.invoke_error("set_online_feature", {{"feature", "rates"}, {"enabled", 1}}).code, "INVALID_INPUT");
 
   app_.invoke("set_online_feature", {{"feature", "rates"}, {"enabled", true}});

@@ -60,7 +60,7 @@ TEST_F(PortfolioCommands, EmptyFamily) {
             R"({"byInvestment":[],"byType":[],"portfolio":{"id":"all","name":"Carteira","periods":[]},"since":null})");
   EXPECT_EQ(app_.invoke_text("portfolio_history", R"({"today":"2025-03-10"})").json, R"({"period":null,"points":[]})");
   EXPECT_EQ(app_.invoke_error("portfolio_returns", {{"today", "2025-02-30"}}), invalid("a data de hoje é inválida"));
-  EXPECT_EQ(app_.invoke_error("portfolio_returns", json::object()), invalid("argumentos inválidos: missing field `today`"));
+  EXPECT_EQ(app_.invoke_error("portfolio_returns", json::object()), invalid("argumentos inválidos: falta o campo `today`"));
   EXPECT_EQ(app_.invoke_error("portfolio_history", {{"today", "2025-03-10"}, {"investmentId", "x"}}),
             missing("investimento"));
   EXPECT_EQ(app_.invoke_text("get_allocation", "").json, R"({"hasTargets":false,"lines":[],"suggestion":null,"total":0})");

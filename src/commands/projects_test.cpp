@@ -69,7 +69,7 @@ TEST_F(ProjectCommands, SummaryAnswerHasEveryKeySorted) {
   EXPECT_EQ(app_.invoke_error("create_project", {{"input", {{"name", "X"}, {"budget", -1}}}}),
             invalid("o orçamento vai de R$ 0,01 a R$ 1 bilhão"));
   EXPECT_EQ(app_.invoke_error("create_project", {{"input", {{"color", "x"}}}}),
-            invalid("argumentos inválidos: missing field `name`"));
+            invalid("argumentos inválidos: falta o campo `name`"));
   EXPECT_EQ(app_.invoke_error("get_project", {{"id", "nada"}}), missing("projeto não encontrado"));
 }
 
@@ -94,7 +94,7 @@ TEST_F(ProjectCommands, AssignAndDelete) {
   const std::string id = create("Festa");
   const std::string entry = expense({{"categoryId", category("Bolo")}});
   EXPECT_EQ(app_.invoke_error("assign_project", {{"projectId", id}}),
-            invalid("argumentos inválidos: missing field `transactionIds`"));
+            invalid("argumentos inválidos: falta o campo `transactionIds`"));
   app_.invoke("set_project_active", {{"id", id}, {"active", false}});
   EXPECT_EQ(app_.invoke_error("assign_project", {{"transactionIds", {entry}}, {"projectId", id}}),
             invalid("o projeto Festa está arquivado"));

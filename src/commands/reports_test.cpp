@@ -161,9 +161,9 @@ TEST_F(ReportCommands, FilterRefusals) {
   EXPECT_EQ(app_.invoke_error("report_income_by_category", filter("2024-03-01", "2024-03-31", "ninguém")),
             missing("responsável não encontrado"));
   EXPECT_EQ(app_.invoke_error("report_expenses_by_category", {{"filter", {{"from", "2024-03-01"}}}}),
-            invalid("argumentos inválidos: missing field `to`"));
+            invalid("argumentos inválidos: falta o campo `to`"));
   EXPECT_EQ(app_.invoke_error("report_expenses_by_category", json::object()),
-            invalid("argumentos inválidos: missing field `filter`"));
+            invalid("argumentos inválidos: falta o campo `filter`"));
 
   entry({.amount = 600, .responsible = bia_});
   entry({.amount = 400});
@@ -195,11 +195,11 @@ TEST_F(ReportCommands, CashFlowOverAYear) {
   EXPECT_EQ(app_.invoke_error("report_cash_flow", {{"year", 2024}, {"month", 13}, {"months", 25}}),
             invalid("mês inválido"));
   EXPECT_EQ(app_.invoke_error("report_cash_flow", {{"year", 2024}, {"month", -1}, {"months", 1}}),
-            invalid("argumentos inválidos: invalid value: integer `-1`, expected u32"));
+            invalid("argumentos inválidos: valor inválido: inteiro `-1`, esperado número inteiro (u32)"));
   EXPECT_EQ(app_.invoke_error("report_cash_flow", {{"year", 2024}, {"month", 1}, {"months", -1}}),
-            invalid("argumentos inválidos: invalid value: integer `-1`, expected u32"));
+            invalid("argumentos inválidos: valor inválido: inteiro `-1`, esperado número inteiro (u32)"));
   EXPECT_EQ(app_.invoke_error("report_cash_flow", {{"year", 2024}, {"month", 1}}),
-            invalid("argumentos inválidos: missing field `months`"));
+            invalid("argumentos inválidos: falta o campo `months`"));
   EXPECT_EQ(app_.invoke_error("report_cash_flow", {{"year", 2024}, {"month", 1}, {"months", 1}, {"responsibleUserId", "x"}}),
             missing("responsável não encontrado"));
 }
@@ -338,7 +338,7 @@ TEST_F(ReportCommands, AnnualStatementOfTheCurrentYear) {
             invalid("a data de hoje é inválida"));
   EXPECT_EQ(app_.invoke_error("annual_statement", {{"year", 2026}, {"today", "2026-05-20"}, {"responsibleUserId", "x"}}),
             missing("responsável não encontrado"));
-  EXPECT_EQ(app_.invoke_error("annual_statement", {{"year", 2026}}), invalid("argumentos inválidos: missing field `today`"));
+  EXPECT_EQ(app_.invoke_error("annual_statement", {{"year", 2026}}), invalid("argumentos inválidos: falta o campo `today`"));
 }
 
 }  // namespace

@@ -130,8 +130,8 @@ TEST_F(RuleCommands, InputChecks) {
       {rule("posto", "expense", salario_), invalid("Salário não é uma categoria de despesa")},
       {rule("posto", "income", transporte_), invalid("Transporte não é uma categoria de receita")},
       {rule("posto", "other", transporte_),
-       invalid("argumentos inválidos: unknown variant `other`, expected `income` or `expense`")},
-      {{{"pattern", "posto"}, {"kind", "expense"}}, invalid("argumentos inválidos: missing field `categoryId`")},
+       invalid("argumentos inválidos: valor desconhecido `other`, esperado `income` ou `expense`")},
+      {{{"pattern", "posto"}, {"kind", "expense"}}, invalid("argumentos inválidos: falta o campo `categoryId`")},
   };
   for (const auto& c : cases) EXPECT_EQ(fails(app_, "create_rule", {{"input", c.input}}), c.error) << c.input.dump();
   EXPECT_EQ(create_rule(sixty, "expense", transporte_).size(), 1u);
@@ -257,7 +257,7 @@ TEST(RuleCommandsWithoutFamily, SuggestionsAndFamily) {
   EXPECT_EQ(app.invoke("suggest_rule_pattern", {{"description", "PIX Maria"}}), "PIX Maria");
   EXPECT_EQ(app.invoke("recategorization_count", {{"description", "uber"}, {"categoryId", "c"}}), 0);
   EXPECT_EQ(fails(app, "suggest_category", {{"description", "uber"}, {"income", "sim"}}),
-            invalid("argumentos inválidos: invalid type: string \"sim\", expected a boolean"));
+            invalid("argumentos inválidos: tipo inválido: texto \"sim\", esperado booleano"));
 }
 
 TEST_F(RuleCommands, SuggestRulePattern) {

@@ -105,10 +105,10 @@ TEST_F(SavedFilterCommands, ChecksNameThenPeriodThenFilter) {
       {{{"name", "A"}, {"filter", json::array()}}, invalid("filtro inválido")},
       {{{"name", "A"}, {"filter", "search"}}, invalid("filtro inválido")},
       {{{"name", "A"}, {"filter", 3}}, invalid("filtro inválido")},
-      {{{"name", "A"}}, invalid("argumentos inválidos: missing field `filter`")},
-      {{{"filter", json::object()}}, invalid("argumentos inválidos: missing field `name`")},
+      {{{"name", "A"}}, invalid("argumentos inválidos: falta o campo `filter`")},
+      {{{"filter", json::object()}}, invalid("argumentos inválidos: falta o campo `name`")},
       {{{"name", "A"}, {"period", 7}, {"filter", json::object()}},
-       invalid("argumentos inválidos: invalid type: integer `7`, expected a string")},
+       invalid("argumentos inválidos: tipo inválido: inteiro `7`, esperado texto")},
   };
   for (const auto& c : cases) EXPECT_EQ(create_error(c.input), c.error) << c.input.dump();
   EXPECT_TRUE(app_.invoke("list_saved_filters").empty());
@@ -160,12 +160,27 @@ TEST_F(SavedFilterCommands, RefusesAFilterNestedBeyondSixtyFourLevels) {
                             fmt::format(R"({{"input":{{"name":"{}","filter":{}}}}})", name, nested(levels)));
   };
   EXPECT_TRUE(create_text("Fundo", 64).ok);
-  for (const std::size_t levels : {65, 50000}) {
-    const auto reply = create_text("Fundo demais", levels);
-    EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.json, R"({"code":"INVALID_INPUT","message":"filtro inválido"})") << levels;
-  }
+  const auto reply = create_text("Fundo demais", 65);
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.json, R"({"code":"INVALID_INPUT","message":"filtro inválido"})");
+  // Far deeper, the request itself is refused before any command runs.
+  const auto deeper = create_text("Fundo demais", 50000);
+  EXPECT_FALSE(deeper.ok);
+  EXPECT_EQ(deeper.json, json("o corpo da requisição aninha listas ou objetos em níveis demais").dump());
   EXPECT_EQ(app_.invoke("list_saved_filters").size(), 1u);
+
+  // A stored text nested deeper than what is kept (a crafted file, its check set aside) is
+  // answered as null, never followed: listing it again and again keeps working.
+  auto& db = app_.db();
+  db.exec_script("PRAGMA ignore_check_constraints = ON");
+  db.exec("UPDATE saved_filters SET filter = ?1 WHERE name = 'Fundo'",
+          std::string(200000, '[') + std::string(200000, ']'));
+  db.exec_script("PRAGMA ignore_check_constraints = OFF");
+  for (int i = 0; i < 2; ++i) {
+    const json list = app_.invoke("list_saved_filters");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0]["filter"].is_null());
+  }
 }
 
 // Only the unique name means "this name is taken"; another constraint keeps its own error.
@@ -227,7 +242,7 @@ TEST_F(SavedFilterCommands, ReordersByTheArray) {
   list = app_.invoke("reorder_saved_filters", {{"ids", {zeta}}});
   EXPECT_EQ(names(list), (std::vector<std::string>{"Zeta@0", "alfa@0", "Meio@4"}));
   EXPECT_EQ(app_.invoke_error("reorder_saved_filters", {{"ids", nullptr}}),
-            invalid("argumentos inválidos: invalid type: null, expected a sequence"));
+            invalid("argumentos inválidos: tipo inválido: nulo, esperado lista"));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(SettingsCommands, StoredValuesFollowTheReadingRules) {
 TEST_F(SettingsCommands, ThemeAndReminders) {
   EXPECT_EQ(app_.invoke("set_theme", {{"theme", "dark"}})["theme"], "dark");
   EXPECT_EQ(app_.invoke_error("set_theme", {{"theme", "blue"}}),
-            invalid("argumentos inválidos: unknown variant `blue`, expected one of `system`, `light`, `dark`"));
+            invalid("argumentos inválidos: valor desconhecido `blue`, esperado um de `system`, `light`, `dark`"));
 
   const auto p = app_.invoke("set_reminders", {{"enabled", false}, {"days", 15}});
   EXPECT_FALSE(p["reminders"].get<bool>());
@@ -63,9 +63,9 @@ TEST_F(SettingsCommands, ThemeAndReminders) {
   EXPECT_EQ(app_.invoke_error("set_reminders", {{"enabled", true}, {"days", 16}}),
             invalid("lembre de 0 a 15 dias antes"));
   EXPECT_EQ(app_.invoke_error("set_reminders", {{"enabled", true}, {"days", -1}}).message,
-            "argumentos inválidos: invalid value: integer `-1`, expected u32");
+            "argumentos inválidos: valor inválido: inteiro `-1`, esperado número inteiro (u32)");
   EXPECT_EQ(app_.invoke_error("set_reminders", {{"enabled", true}, {"days", 1.5}}).message.rfind(
-                "argumentos inválidos: invalid type: floating point", 0),
+                "argumentos inválidos: tipo inválido: número com fração", 0),
             0u);
   EXPECT_EQ(stored("reminder_days"), "15");
 }
@@ -85,7 +85,7 @@ TEST_F(SettingsCommands, MoneySplit) {
   for (int i = 0; i < 501; ++i) groups["c" + std::to_string(i)] = "wants";
   EXPECT_EQ(app_.invoke_error("set_money_split", {{"groups", groups}}), invalid("marcação das categorias inválida"));
   EXPECT_EQ(app_.invoke_error("set_money_split", {{"groups", {{"a", 1}}}}).message,
-            "argumentos inválidos: invalid type: integer `1`, expected a string");
+            "argumentos inválidos: tipo inválido: inteiro `1`, esperado texto");
   EXPECT_FALSE(stored("money_split").has_value());
 
   const auto reply = app_.invoke_text("set_money_split", R"({"groups":{"b":"savings","a":"needs"}})");
@@ -114,7 +114,7 @@ TEST_F(SettingsCommands, UsageModeNeedsTheOwner) {
   app_.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}});
   EXPECT_EQ(app_.invoke("set_usage_mode", {{"mode", "personal"}})["usageMode"], "personal");
   EXPECT_EQ(app_.invoke("set_usage_mode", {{"mode", "family"}})["usageMode"], "family");
-  EXPECT_EQ(app_.invoke_error("set_usage_mode").message, "argumentos inválidos: missing field `mode`");
+  EXPECT_EQ(app_.invoke_error("set_usage_mode").message, "argumentos inválidos: falta o campo `mode`");
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(SharingCommands, SetSharesChecksTheEntry) {
   EXPECT_EQ(set_shares_error("nenhum", json::array()), missing("lançamento não encontrado"));
   EXPECT_EQ(app_.invoke("get_shares", {{"transactionId", "nenhum"}}), json::array());
   EXPECT_EQ(app_.invoke_error("set_shares", {{"transactionId", "x"}}),
-            invalid("argumentos inválidos: missing field `shares`"));
+            invalid("argumentos inválidos: falta o campo `shares`"));
 }
 
 TEST_F(SharingCommands, BalancesSettlementAndUndo) {

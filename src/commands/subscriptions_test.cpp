@@ -197,7 +197,7 @@ TEST_F(SubscriptionCommands, IgnoringStoresTheTrimmedKeyOnceAndHidesOnlyDetected
             invalid("a data de hoje é inválida"));
   EXPECT_EQ(read_stored(), R"(["podcast","Streaming","jornal"])");
   EXPECT_EQ(app_.invoke_error("ignore_subscription", {{"today", "2025-07-01"}}),
-            invalid("argumentos inválidos: missing field `key`"));
+            invalid("argumentos inválidos: falta o campo `key`"));
   EXPECT_EQ(app_.invoke_error("subscriptions_overview", {{"today", "2025-13-01"}}),
             invalid("a data de hoje é inválida"));
   Invoker empty{db::open_migrated_temp_db()};

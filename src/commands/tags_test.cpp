@@ -84,7 +84,7 @@ TEST_F(TagCommands, NamesAreCleanedAndUniqueIgnoringCaseAndAccents) {
   EXPECT_EQ(fails(app_, "create_tag", {{"name", sixty + "a"}}),
             invalid("o nome da tag pode ter no máximo 60 caracteres"));
   EXPECT_EQ(fails(app_, "create_tag", {{"name", "  "}}), invalid("informe o nome da tag"));
-  EXPECT_EQ(fails(app_, "create_tag", json::object()), invalid("argumentos inválidos: missing field `name`"));
+  EXPECT_EQ(fails(app_, "create_tag", json::object()), invalid("argumentos inválidos: falta o campo `name`"));
 
   // The name is checked before the tag is looked up.
   tag("Casa");
@@ -169,14 +169,14 @@ TEST_F(TagCommands, ReportRefusals) {
       {{{"from", "2025-01-01"}, {"to", "31/12/2025"}}, invalid("a data final é inválida")},
       {{{"from", "2025-01-01"}, {"to", "1899-12-31"}}, invalid("a data final é inválida")},
       {{{"from", "2025-02-01"}, {"to", "2025-01-31"}}, invalid("a data inicial é depois da final")},
-      {{{"from", "2025-01-01"}}, invalid("argumentos inválidos: missing field `to`")},
+      {{{"from", "2025-01-01"}}, invalid("argumentos inválidos: falta o campo `to`")},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fails(app_, "report_by_tag", {{"period", c.period}}), c.error) << c.period.dump();
   }
   const auto twice = R"({"period": {"from": "2025-01-01", "from": "2025-01-02", "to": "2025-01-31"}})";
   EXPECT_EQ(app_.invoke_text("report_by_tag", twice).json,
-            R"({"code":"INVALID_INPUT","message":"argumentos inválidos: duplicate field `from`"})");
+            R"({"code":"INVALID_INPUT","message":"argumentos inválidos: campo repetido `from`"})");
 
   // Two expenses whose sum leaves the 64-bit range.
   const auto big = tag("Grande");

@@ -75,11 +75,11 @@ TEST_F(TransactionCommands, RefusalsReachTheInterface) {
   input = expense("x");
   input["type"] = "saque";
   EXPECT_EQ(app_.invoke_error("create_transaction", {{"input", input}}).message.rfind(
-                "argumentos inválidos: unknown variant `saque`", 0),
+                "argumentos inválidos: valor desconhecido `saque`", 0),
             0u);
   EXPECT_EQ(app_.invoke_error("update_transaction", {{"id", "nada"}, {"input", expense("x")}}),
             missing("lançamento não encontrado"));
-  EXPECT_EQ(app_.invoke_error("cancel_transaction", json::object()), invalid("argumentos inválidos: missing field `id`"));
+  EXPECT_EQ(app_.invoke_error("cancel_transaction", json::object()), invalid("argumentos inválidos: falta o campo `id`"));
 }
 
 TEST_F(TransactionCommands, ListWithTheFilter) {
@@ -103,10 +103,10 @@ TEST_F(TransactionCommands, ListWithTheFilter) {
   EXPECT_EQ(list[0]["description"], "Pagou 500");
 
   EXPECT_EQ(app_.invoke_error("list_transactions", {{"filter", {{"from", "2025-03-01"}}}}),
-            invalid("argumentos inválidos: missing field `to`"));
+            invalid("argumentos inválidos: falta o campo `to`"));
   EXPECT_EQ(app_.invoke_error("list_transactions",
                               {{"filter", {{"from", "2025-03-01"}, {"to", "2025-03-31"}, {"shared", nullptr}}}})
-                .message.rfind("argumentos inválidos: invalid type: null", 0),
+                .message.rfind("argumentos inválidos: tipo inválido: nulo", 0),
             0u);
   EXPECT_EQ(app_.invoke_error("list_transactions", {{"filter", {{"from", "2025-03-31"}, {"to", "2025-03-01"}}}}),
             invalid("a data inicial é depois da final"));

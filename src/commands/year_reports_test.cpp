@@ -126,9 +126,9 @@ TEST_F(YearReportCommands, TaxReportAnswer) {
 
   EXPECT_EQ(app_.invoke_error("get_tax_report", {{"year", 1999}}), invalid("ano inválido"));
   EXPECT_EQ(app_.invoke_error("get_tax_report", {{"year", 2201}}), invalid("ano inválido"));
-  EXPECT_EQ(app_.invoke_error("get_tax_report", json::object()), invalid("argumentos inválidos: missing field `year`"));
+  EXPECT_EQ(app_.invoke_error("get_tax_report", json::object()), invalid("argumentos inválidos: falta o campo `year`"));
   EXPECT_EQ(app_.invoke_error("get_tax_report", {{"year", 4294967296}}),
-            invalid("argumentos inválidos: invalid value: integer `4294967296`, expected i32"));
+            invalid("argumentos inválidos: valor inválido: inteiro `4294967296`, esperado número inteiro (i32)"));
 }
 
 TEST_F(YearReportCommands, YearReviewAnswer) {
@@ -180,7 +180,7 @@ TEST_F(YearReportCommands, YearReviewAnswer) {
 
   EXPECT_EQ(app_.invoke_error("year_review", {{"year", 1999}, {"today", "x"}}), invalid("ano inválido"));
   EXPECT_EQ(app_.invoke_error("year_review", {{"year", 2025}, {"today", "x"}}), invalid("a data de hoje é inválida"));
-  EXPECT_EQ(app_.invoke_error("year_review", {{"year", 2025}}), invalid("argumentos inválidos: missing field `today`"));
+  EXPECT_EQ(app_.invoke_error("year_review", {{"year", 2025}}), invalid("argumentos inválidos: falta o campo `today`"));
 }
 
 }  // namespace

@@ -130,6 +130,71 @@ TEST_F(HostLimits, SlowAndEndlessCallersDoNotStarveTheInterface) {
   EXPECT_EQ(app.terminate(), 0);
 }
 
+// Six hundred connections that never send a byte (more than the host keeps for callers it does
+// not know yet) never keep a caller with the token out: each of its calls is answered.
+TEST_F(HostLimits, IdleStrangersNeverKeepTheTokenCallerOut) {
+  Valmora app(xdg_.path());
+  ASSERT_EQ(app.call("get_system_status", "{}").status, 200);
+  std::vector<int> idle;
+  for (int i = 0; i < 600; ++i) idle.push_back(connect_to(app.port()));
+  for (int i = 0; i < 20; ++i) {
+    const auto started = Clock::now();
+    EXPECT_EQ(app.call("get_system_status", "{}").status, 200) << i;
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2)) << i;
+    // More strangers keep arriving between the calls.
+    for (int j = 0; j < 20; ++j) idle.push_back(connect_to(app.port()));
+  }
+  for (const int fd : idle) ::close(fd);
+  EXPECT_EQ(app.terminate(), 0);
+}
+
+// The peak resident size of a process in kB.
+long peak_kb_of(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Requests of nearly 16 MiB, nested as deep as they go or as wide, cost the program a few times
+// their size at most, and the memory goes back once they are answered.
+TEST_F(HostLimits, ALargeRequestCostsAFewTimesItsSize) {
+  Valmora app(xdg_.path());
+  ASSERT_EQ(app.call("get_system_status", "{}").status, 200);
+  const long idle_kb = resident_kb(app.pid());
+  constexpr std::size_t kSize = 16 * 1024 * 1024 - 64;
+  const std::string prefix = R"({"command":"list_accounts","args":)";
+  std::string deep = prefix;
+  deep.append((kSize - prefix.size()) / 2, '[');
+  deep.append(kSize - deep.size() - 1, ']');
+  deep += '}';
+  std::string wide = prefix + "[0";
+  while (wide.size() + 4 < kSize) wide += ",0";
+  wide += "]}";
+  for (const std::string* body : {&deep, &wide}) {
+    const auto answer = app.call("api", *body);
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_TRUE(answer.body.is_string()) << answer.body.dump().substr(0, 200);
+  }
+  const long peak_kb = peak_kb_of(app.pid());
+  const long after_kb = resident_kb(app.pid());
+  const long body_kb = static_cast<long>(kSize / 1024);
+  // The sanitizers keep freed memory in quarantine and add their own: the bounds hold for the
+  // normal build.
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(peak_kb - idle_kb, 5 * body_kb) << "idle " << idle_kb << " kB, peak " << peak_kb << " kB";
+  EXPECT_LT(after_kb - idle_kb, body_kb) << "idle " << idle_kb << " kB, after " << after_kb << " kB";
+#else
+  (void)peak_kb;
+  (void)after_kb;
+  (void)body_kb;
+#endif
+  EXPECT_EQ(app.call("get_system_status", "{}").status, 200);
+  EXPECT_EQ(app.terminate(), 0);
+}
+
 // A request without the token is answered 403 at once and its body is never waited for; a head
 // that does not arrive whole in time is cut off; oversized heads and bodies are refused.
 TEST_F(HostLimits, RefusalsCloseTheConnection) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -40,6 +41,9 @@ bool is_token_char(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
+// From this body size on, the memory of a request is handed back once it is answered.
+constexpr std::size_t kLargeBody = 1024 * 1024;
+
 const char* reason_of(int status) {
   switch (status) {
     case 100: return "Continue";
@@ -52,6 +56,7 @@ const char* reason_of(int status) {
     case 414: return "URI Too Long";
     case 431: return "Request Header Fields Too Large";
     case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
     default: return "Error";
   }
 }
@@ -118,6 +123,7 @@ std::string refusal_text(int status) {
     case 414:
     case 431: return "o cabeçalho do pedido é grande demais";
     case 501: return "forma de envio não suportada";
+    case 503: return "conexões demais abertas; tente de novo";
     default: return "pedido inválido";
   }
 }
@@ -311,10 +317,17 @@ void HttpServer::run() {
     const int yes = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     std::lock_guard<std::mutex> hold(mutex_);
-    if (open_.size() >= limits_.max_connections) {
+    // A stranger's connection that said nothing useful for longest makes room: its thread sees the
+    // connection end and closes it.
+    if (limits_.max_unadmitted_connections == 0) {
       ::close(fd);
       continue;
     }
+    while (unadmitted_.size() >= limits_.max_unadmitted_connections) {
+      ::shutdown(unadmitted_.front(), SHUT_RDWR);
+      unadmitted_.pop_front();
+    }
+    unadmitted_.push_back(fd);
     open_.insert(fd);
     std::thread([this, fd] {
       serve_connection(fd);
@@ -331,7 +344,18 @@ void HttpServer::connection_ended(int fd) {
   std::lock_guard<std::mutex> hold(mutex_);
   ::close(fd);
   open_.erase(fd);
+  admitted_.erase(fd);
+  std::erase(unadmitted_, fd);
   all_ended_.notify_all();
+}
+
+bool HttpServer::admitted(int fd) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (admitted_.contains(fd)) return true;
+  if (admitted_.size() >= limits_.max_connections) return false;
+  std::erase(unadmitted_, fd);
+  admitted_.insert(fd);
+  return true;
 }
 
 void HttpServer::serve_connection(int fd) {
@@ -382,6 +406,10 @@ void HttpServer::serve_connection(int fd) {
       send_response(fd, refusal(403, refusal_text(403)), false);
       return;
     }
+    if (!admitted(fd)) {
+      send_response(fd, refusal(503, refusal_text(503)), false);
+      return;
+    }
     const std::size_t length = parsed.content_length.value_or(0);
     if (length > limits_.max_body_bytes) {
       send_response(fd, refusal(413, refusal_text(413)), false);
@@ -397,8 +425,19 @@ void HttpServer::serve_connection(int fd) {
     }
     parsed.request.body = buffer.substr(0, length);
     buffer.erase(0, length);
-    const HttpResponse response = handler_(parsed.request);
-    if (!send_response(fd, response, parsed.keep_alive) || !parsed.keep_alive) return;
+    bool sent = false;
+    {
+      const HttpResponse response = handler_(parsed.request);
+      sent = send_response(fd, response, parsed.keep_alive);
+    }
+    if (length >= kLargeBody) {
+      // What a large request took (its text and what was read from it) goes back to the system
+      // instead of staying with the allocator.
+      parsed.request.body = std::string();
+      buffer.shrink_to_fit();
+      ::malloc_trim(0);
+    }
+    if (!sent || !parsed.keep_alive) return;
   }
 }
 

@@ -11,11 +11,15 @@
 // `max_head_bytes` in all; its body must fit `max_body_bytes` (Content-Length only). A request that
 // breaks a limit is answered (431, 414, 413, 408, 400 or 501) and its connection closed. The
 // `admit` check runs as soon as the head is read: a refused request is answered 403 and its
-// connection closed before a byte of its body is read. Connections beyond `max_connections` are
-// closed at once. stop() closes every connection and returns from run() once their threads ended.
+// connection closed before a byte of its body is read. A connection counts as a stranger's until
+// one of its requests is admitted: at most `max_unadmitted_connections` of those are kept, and a
+// new one pushes the oldest out, so that idle strangers can never keep an admitted caller from
+// being served. Admitted connections beyond `max_connections` are answered 503 and closed.
+// stop() closes every connection and returns from run() once their threads ended.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -34,6 +38,7 @@ struct HttpLimits {
   std::chrono::milliseconds head_deadline{5000};
   std::chrono::milliseconds body_deadline{60000};
   std::size_t max_connections = 256;
+  std::size_t max_unadmitted_connections = 512;
 };
 
 struct HttpRequest {
@@ -92,6 +97,8 @@ class HttpServer {
  private:
   void serve_connection(int fd);
   void connection_ended(int fd);
+  // Moves `fd` from the strangers to the admitted connections; false when these are all taken.
+  bool admitted(int fd);
 
   HttpLimits limits_;
   Handler handler_;
@@ -101,6 +108,8 @@ class HttpServer {
   std::mutex mutex_;
   std::condition_variable all_ended_;
   std::set<int> open_;
+  std::deque<int> unadmitted_;  // open connections with no admitted request yet, oldest first
+  std::set<int> admitted_;
   bool stopping_ = false;
 };
 

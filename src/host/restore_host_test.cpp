@@ -251,9 +251,18 @@ TEST_F(RestoreHost, ChangeDataLocationTakesEffectAtTheNextStart) {
     EXPECT_EQ(read(pointer), chosen.string());  // no line end
     EXPECT_TRUE(fs::exists(chosen / "valmora.db"));
     EXPECT_FALSE(fs::exists(chosen / "valmora.lock"));
-    // This process keeps the folder it started with.
+    // This process keeps the folder it started with; what it would write now would stay behind
+    // in the old folder, so it writes nothing more until it starts again.
+    const std::string reopen = error_text("INVALID_INPUT", "reabra o Valmora para continuar usando a nova pasta");
     EXPECT_EQ(app.ok("get_system_status")["dataDir"], app_dir().string());
-    app.api("rename_family", {{"name", "Só na pasta antiga"}});
+    EXPECT_EQ(app.api_error("rename_family", {{"name", "Só na pasta antiga"}}), reopen);
+    EXPECT_EQ(app.error("restore_backup", {{"path", (chosen / "valmora.db").string()}}), reopen);
+    EXPECT_EQ(family_name(app), "Casa");
+    // "Reabrir o app agora": the program starts again, on the new folder, and writes there.
+    EXPECT_EQ(app.call("restart_app").status, 0);  // never answered
+    app.read_address();
+    EXPECT_EQ(app.ok("get_system_status")["dataDir"], chosen.string());
+    app.api("rename_family", {{"name", "Casa nova"}});
     EXPECT_EQ(app.terminate(), 0);
   }
   {
@@ -261,18 +270,21 @@ TEST_F(RestoreHost, ChangeDataLocationTakesEffectAtTheNextStart) {
     const auto status = app.ok("get_system_status");
     EXPECT_EQ(status["dataDir"], chosen.string());
     EXPECT_EQ(status["customLocation"], true);
-    EXPECT_EQ(family_name(app), "Casa");
+    EXPECT_EQ(family_name(app), "Casa nova");
     EXPECT_TRUE(fs::exists(chosen / "valmora.lock"));
 
-    // Back to the default folder, which still holds the old database.
+    // Back to the default folder, which still holds the old database; nothing is written here
+    // any more either.
     EXPECT_TRUE(app.ok("reset_data_location").is_null());
     EXPECT_FALSE(fs::exists(pointer));
+    EXPECT_EQ(app.api_error("rename_family", {{"name", "Perdido"}}),
+              error_text("INVALID_INPUT", "reabra o Valmora para continuar usando a nova pasta"));
     EXPECT_EQ(app.terminate(), 0);
   }
   {
     Valmora app(xdg_.path());
     EXPECT_EQ(app.ok("get_system_status")["dataDir"], app_dir().string());
-    EXPECT_EQ(family_name(app), "Só na pasta antiga");
+    EXPECT_EQ(family_name(app), "Casa");
     app.terminate();
   }
 }

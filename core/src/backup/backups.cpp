@@ -11,7 +11,9 @@
 #include <ctime>
 #include <fmt/format.h>
 
+#include "core/src/db/write_refusal.h"
 #include "core/src/error/app_error.h"
+#include "core/src/location/chosen_file.h"
 #include "core/src/location/data_folder.h"
 
 namespace valmora::backup {
@@ -116,18 +118,36 @@ void sync_file(const fs::path& file) {
 // in the same folder (a file left there is replaced), moved to `target` only once it passed the
 // check and reached the disk. A full disk, a failed check or a crash never leaves a file under
 // the final name; on failure the temporary file is removed.
+void fill_checked_copy(db::Db& db, const fs::path& partial, const fs::path& target, bool chosen_target);
+
 void write_checked_copy(db::Db& db, const fs::path& partial, const fs::path& target) {
-  const std::string text = partial.string();
-  if (!location::is_valid_utf8(text)) throw invalid_input("caminho do backup inválido");
+  if (!location::is_valid_utf8(partial.string())) throw invalid_input("caminho do backup inválido");
   remove_file_and_journal(partial);
   create_private_file(partial);
+  fill_checked_copy(db, partial, target, false);
+}
+
+// Fills the empty private file `partial` with a checked copy and moves it to `target`; on failure
+// `partial` is removed. A target the user chose is moved over only while it is a plain file.
+void fill_checked_copy(db::Db& db, const fs::path& partial, const fs::path& target, bool chosen_target) {
+  const std::string text = partial.string();
   try {
-    db.exec(kVacuumInto, text);
+    {
+      const db::CopyWhileWritesRefused copying(db);
+      db.exec(kVacuumInto, text);
+    }
     validate_database_file(partial);
     sync_file(partial);
   } catch (...) {
     remove_file_and_journal(partial);
     throw;
+  }
+  fs::path journal = partial;
+  journal += "-journal";
+  remove_quietly(journal);
+  if (chosen_target) {
+    location::move_over_target(partial, target);
+    return;
   }
   std::error_code ec;
   fs::rename(partial, target, ec);
@@ -360,8 +380,11 @@ fs::path copy_backup_to_folder(const fs::path& backup, const fs::path& copy_fold
   std::error_code ec;
   if (!fs::is_directory(copy_folder, ec)) throw invalid_input("a pasta da cópia não existe mais");
   if (backup.filename().empty()) throw invalid_input("backup sem nome");
-  const fs::path target = copy_folder / backup.filename();
-  const fs::path partial = partial_path(target);
+  // The folder is the user's: only a plain file there is replaced, through a fresh temporary of
+  // the copy's own.
+  const fs::path target = fs::absolute(copy_folder / backup.filename());
+  location::check_chosen_target(target, "a pasta da cópia não existe mais");
+  const fs::path partial = location::create_temp_beside(target);
   fs::copy_file(backup, partial, fs::copy_options::overwrite_existing, ec);
   if (ec) {
     remove_quietly(partial);
@@ -373,11 +396,7 @@ fs::path copy_backup_to_folder(const fs::path& backup, const fs::path& copy_fold
     remove_quietly(partial);
     throw;
   }
-  fs::rename(partial, target, ec);
-  if (ec) {
-    remove_quietly(partial);
-    throw io_error(ec.message());
-  }
+  location::move_over_target(partial, target);
   prune_backups(copy_folder, BackupKind::Automatic, keep);
   return target;
 }
@@ -387,14 +406,20 @@ fs::path export_database_copy(db::Db& db, const fs::path& target) {
   if (is_live_database_file(target, db.path())) {
     throw invalid_input("esse é o próprio banco em uso; escolha um arquivo de backup");
   }
+  // Only a plain file at the target is replaced; the copy is made under a fresh name beside it,
+  // so no file of the user's is ever taken for the temporary one.
+  location::check_chosen_target(target.is_absolute() ? target : fs::absolute(target), "caminho do backup inválido");
   if (target.has_parent_path()) create_folder(target.parent_path());
-  write_checked_copy(db, partial_path(target), target);
+  if (!location::is_valid_utf8(target.string())) throw invalid_input("caminho do backup inválido");
+  const fs::path partial = location::create_temp_beside(target);
+  fill_checked_copy(db, partial, target, true);
   return target;
 }
 
 void check_chosen_backup_target(const fs::path& target, const fs::path& db_file) {
   if (!target.is_absolute()) throw invalid_input("caminho do backup inválido");
   if (is_live_database_file(target, db_file)) throw invalid_input("esse é o próprio banco em uso; escolha um arquivo de backup");
+  location::check_chosen_target(target, "caminho do backup inválido");
   const fs::path data_dir = db_file.parent_path();
   if (data_dir.empty()) return;
   std::error_code ec;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ctime>
 #include <regex>
@@ -26,6 +28,7 @@ namespace fs = std::filesystem;
 
 using testing::expect_error;
 using testing::names_in;
+using testing::read;
 using testing::set_age;
 using testing::write;
 
@@ -194,6 +197,25 @@ TEST_F(BackupTest, CopyToFolderThenPrune) {
   EXPECT_TRUE(fs::exists(made));
   expect_error([&] { copy_backup_to_folder(data() / "nao-existe.db", copies.path(), 2); }, ErrorKind::IoError);
   EXPECT_FALSE(fs::exists(copies.path() / "nao-existe.parcial"));
+
+  // A link or a named pipe under the copy's name in the user's folder is not replaced, and a file
+  // of the user's under the old temporary name stays as it is.
+  const auto before = names_in(copies.path());
+  write(copies.path() / (made.stem().string() + ".parcial"), "do usuário");
+  for (const auto& [name, make] : std::vector<std::pair<std::string, std::function<void(const fs::path&)>>>{
+           {"link", [&](const fs::path& p) { fs::create_symlink(data() / "valmora.db", p); }},
+           {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+       }) {
+    const fs::path other = data() / ("outra-" + name);
+    fs::create_directories(other);
+    const fs::path copy = other / made.filename();
+    make(copy);
+    expect_error([&] { copy_backup_to_folder(made, other, 2); }, ErrorKind::IoError,
+                 "erro de arquivo: o caminho não é um arquivo comum");
+    EXPECT_EQ(names_in(other), std::vector<std::string>{made.filename().string()}) << name;
+  }
+  copy_backup_to_folder(made, copies.path(), 2);
+  EXPECT_EQ(read(copies.path() / (made.stem().string() + ".parcial")), "do usuário");
 }
 
 TEST_F(BackupTest, ExportCreatesFoldersAndReplacesOnlyAfterTheCheck) {
@@ -202,11 +224,23 @@ TEST_F(BackupTest, ExportCreatesFoldersAndReplacesOnlyAfterTheCheck) {
   validate_database_file(target);
   EXPECT_FALSE(fs::exists(data() / "fora" / "dentro" / "copia.parcial"));
 
+  // A file of the user's under the name of a fixed temporary stays as it is: the copy is made
+  // under a fresh name of its own.
   write(target, "velho");
-  write(data() / "fora" / "dentro" / "copia.parcial", "resto de uma tentativa");
+  write(data() / "fora" / "dentro" / "copia.parcial", "do usuário");
   export_database_copy(*db_, target);
   validate_database_file(target);
-  EXPECT_EQ(names_in(data() / "fora" / "dentro"), std::vector<std::string>{"copia.db"});
+  EXPECT_EQ(names_in(data() / "fora" / "dentro"), (std::vector<std::string>{"copia.db", "copia.parcial"}));
+  EXPECT_EQ(read(data() / "fora" / "dentro" / "copia.parcial"), "do usuário");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+  // Only a plain file is replaced: a named pipe there stays, and nothing is left beside it.
+  const auto pipe = data() / "fora" / "fila.db";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  expect_error([&] { export_database_copy(*db_, pipe); }, ErrorKind::IoError,
+               "erro de arquivo: o caminho não é um arquivo comum");
+  EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+  EXPECT_EQ(names_in(data() / "fora"), (std::vector<std::string>{"dentro", "fila.db"}));
 
   const auto bare = data() / "sem-extensao";
   export_database_copy(*db_, bare);

@@ -17,6 +17,7 @@
 
 #include "core/src/backup/backups.h"
 #include "core/src/error/app_error.h"
+#include "core/src/location/chosen_file.h"
 #include "core/src/text/text.h"
 
 namespace valmora::backup {
@@ -311,14 +312,8 @@ fs::path save_encrypted_backup(db::Db& db, const fs::path& work_dir, const fs::p
     fs::create_directories(target.parent_path(), ec);
     if (ec) throw io_error(ec.message());
   }
-  const fs::path partial = partial_path(target);
-  write_new_file(partial, encrypted, 0600);
-  std::error_code ec;
-  fs::rename(partial, target, ec);
-  if (ec) {
-    remove_quietly(partial);
-    throw io_error(ec.message());
-  }
+  location::write_chosen_file(target, std::string_view(reinterpret_cast<const char*>(encrypted.data()), encrypted.size()),
+                              "caminho do backup inválido");
   return target;
 }
 

@@ -15,7 +15,9 @@
 #include "core/src/backup/backups.h"
 #include "core/src/db/migrations.h"
 #include "core/src/db/speed_script.h"
+#include "core/src/db/write_refusal.h"
 #include "core/src/error/app_error.h"
+#include "core/src/text/json_depth.h"
 
 namespace valmora::backup {
 
@@ -68,6 +70,8 @@ constexpr std::string_view kBrokenReferences =
 
 constexpr auto kListTables = R"sql(SELECT name FROM sqlite_master WHERE type = 'table')sql";
 constexpr auto kForeignKeyCheck = R"sql(PRAGMA foreign_key_check)sql";
+constexpr auto kSavedFilterTexts = R"sql(SELECT CAST(filter AS TEXT) FROM saved_filters)sql";
+constexpr std::string_view kUnreadableFilter = "o backup está danificado: há um filtro salvo que não pode ser lido";
 
 // Only a regular file can be a backup: opening a pipe or a device would wait forever or read
 // something else entirely.
@@ -106,9 +110,30 @@ std::set<std::string> tables_of_version(std::int64_t version) {
   return table_names(reference.handle(), {SQLITE_ERROR, "schema"});
 }
 
+// Refuses saved filters the program itself would never have written: text nested deeper than what
+// is kept, which reading it back could not follow.
+void check_saved_filters(SourceFile& file) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(file.handle(), kSavedFilterTexts, -1, &stmt, nullptr) != SQLITE_OK) {
+    throw_library_failure(file.failure());
+  }
+  int rc = SQLITE_ROW;
+  bool too_deep = false;
+  while (!too_deep && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
+    too_deep = text != nullptr && text::json_text_deeper_than(std::string_view(text, size), text::kMaxKeptJsonDepth);
+  }
+  sqlite3_finalize(stmt);
+  if (too_deep) throw integrity_error(std::string(kUnreadableFilter));
+  if (rc != SQLITE_DONE) throw_library_failure(file.failure());
+}
+
 // Refuses a source that lacks a table of its own schema version or holds rows whose references
 // lead nowhere: restored, either would break the program later, far from the restore.
 void check_source_content(const fs::path& source, std::int64_t version) {
+  // A file that records no migration holds no schema of the program at all.
+  if (version < 1) throw integrity_error(std::string(kNotAValmoraDatabase));
   const auto expected = tables_of_version(version);
   SourceFile file(source);
   if (!file.opened()) throw_library_failure(file.failure());
@@ -116,6 +141,7 @@ void check_source_content(const fs::path& source, std::int64_t version) {
   for (const auto& name : expected) {
     if (!found.contains(name)) throw integrity_error(std::string(kNotAValmoraDatabase));
   }
+  if (found.contains("saved_filters")) check_saved_filters(file);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(file.handle(), kForeignKeyCheck, -1, &stmt, nullptr) != SQLITE_OK) {
     throw_library_failure(file.failure());
@@ -185,6 +211,8 @@ void put_back(db::Db& db, const fs::path& safety_copy, std::string_view failure_
 
 RestoreResult restore_database_from_file(db::Db& db, const fs::path& data_dir, const fs::path& db_path,
                                          const fs::path& source) {
+  // Data restored into a connection whose data folder has moved would be lost at the next start.
+  if (const auto refusal = db::write_refusal(db)) throw invalid_input(*refusal);
   require_regular_file(source);
   if (is_live_database_file(source, db_path)) throw invalid_input(kSourceIsLiveDatabase);
   validate_database_file(source);

@@ -14,6 +14,7 @@
 #include "core/src/backup/backups.h"
 #include "core/src/db/migrations.h"
 #include "core/src/db/test_support.h"
+#include "core/src/db/write_refusal.h"
 #include "core/src/error/app_error.h"
 #include "core/src/testing/test_helpers.h"
 
@@ -213,6 +214,38 @@ TEST_F(Restore, RefusesAPipeAMissingTableAndBrokenReferences) {
   EXPECT_EQ(marker(db()), "atual");
   restore(backup_with_marker("antiga", "boa.db"));
   EXPECT_EQ(marker(db()), "antiga");
+}
+
+// Crafted files: one holding nothing but an empty list of migrations, and one whose saved filter
+// nests far deeper than the program ever writes (its check set aside). Neither replaces the data.
+TEST_F(Restore, RefusesAnEmptyShellAndAFilterNestedBeyondWhatIsKept) {
+  const fs::path deep = backup_with_marker("antiga", "fundo.db");
+  const fs::path sound = backup_with_marker("antiga", "boa.db");
+  const std::string before = content_of(db());
+  const fs::path shell = files_.file("vazio.db");
+  {
+    auto file = db::Db::open(shell);
+    file.exec_script("CREATE TABLE _migrations (version INTEGER PRIMARY KEY, checksum TEXT, applied_at TEXT);");
+  }
+  expect_error([&] { restore(shell); }, ErrorKind::Integrity,
+               "verificação de integridade falhou: o arquivo não é um banco do Valmora");
+
+  {
+    auto file = db::Db::open(deep);
+    file.exec_script("INSERT INTO families (id, name) VALUES ('f', 'Casa'); PRAGMA ignore_check_constraints = ON;");
+    file.exec("INSERT INTO saved_filters (id, family_id, name, filter) VALUES ('s', 'f', 'Fundo', ?1)",
+              std::string(200000, '[') + std::string(200000, ']'));
+  }
+  expect_error([&] { restore(deep); }, ErrorKind::Integrity,
+               "verificação de integridade falhou: o backup está danificado: há um filtro salvo que não pode ser "
+               "lido");
+  EXPECT_FALSE(fs::exists(pre_restore_dir()));
+  EXPECT_EQ(content_of(db()), before);
+
+  // Once the data folder has moved, nothing is restored here: it would stay behind.
+  db::refuse_writes(db(), "reabra o Valmora para continuar usando a nova pasta");
+  expect_error([&] { restore(sound); }, ErrorKind::InvalidInput, "reabra o Valmora para continuar usando a nova pasta");
+  EXPECT_EQ(marker(db()), "atual");
 }
 
 TEST_F(Restore, KeepsTheTenNewestSafetyCopies) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/src/db/write_refusal.h"
+
 namespace valmora::db {
 
 // Prepared statements of one connection kept between uses, by SQL text. Preparing costs far
@@ -67,6 +69,16 @@ class StatementCache {
 };
 
 namespace {
+
+// The error of the connection's last failure, `detail` being the library's text: a write refused
+// by refuse_writes is told in the refusal's own words.
+AppError error_of(sqlite3* handle, std::string_view detail) {
+  const int code = sqlite3_extended_errcode(handle);
+  if ((code & 0xff) == SQLITE_READONLY) {
+    if (auto reason = write_refusal_of(handle)) return invalid_input(*reason);
+  }
+  return db_error(detail, code);
+}
 
 [[noreturn]] void throw_for(sqlite3* db) {
   if (db == nullptr) throw db_error("out of memory", SQLITE_NOMEM);
@@ -203,7 +215,7 @@ bool Stmt::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   // Keep the message before the reset, then leave the statement ready to run again.
-  const AppError error = db_error(sqlite3_errmsg(db_->handle()), sqlite3_extended_errcode(db_->handle()));
+  const AppError error = error_of(db_->handle(), sqlite3_errmsg(db_->handle()));
   sqlite3_reset(stmt_);
   throw error;
 }
@@ -248,7 +260,10 @@ Db::~Db() { close(); }
 void Db::close() noexcept {
   // Statements first: a connection closed with statements left open would linger as a zombie.
   if (cache_ != nullptr) cache_->clear();
-  if (db_ != nullptr) sqlite3_close_v2(db_);
+  if (db_ != nullptr) {
+    forget_write_refusal(db_);
+    sqlite3_close_v2(db_);
+  }
   db_ = nullptr;
 }
 
@@ -276,7 +291,7 @@ void Db::exec_script(std::string_view sql) {
   if (rc != SQLITE_OK) {
     const std::string detail = message != nullptr ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
-    throw db_error(detail, sqlite3_extended_errcode(db_));
+    throw error_of(db_, detail);
   }
 }
 
@@ -290,7 +305,7 @@ void Db::fail() const { throw_for(db_); }
 
 // ---- Transaction ----
 
-Transaction::Transaction(Db& db) : db_(db) { db_.exec_script("BEGIN DEFERRED"); }
+Transaction::Transaction(Db& db) : db_(db) { db_.exec_script("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {
   if (open_) exec_quietly(db_.handle(), "ROLLBACK");

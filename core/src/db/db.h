@@ -156,8 +156,8 @@ class Db {
   std::unique_ptr<StatementCache> cache_;
 };
 
-// "BEGIN DEFERRED" on construction. commit() runs "COMMIT"; when COMMIT fails, "ROLLBACK" runs and the
-// commit's error is thrown. Leaving the scope without commit() runs "ROLLBACK" (its failure ignored).
+// "BEGIN IMMEDIATE" on construction (the write lock at once, so another writer is waited for); commit() runs
+// "COMMIT"; when COMMIT fails, "ROLLBACK" runs and its error is thrown. No commit(): "ROLLBACK" (failure ignored).
 class Transaction {
  public:
   explicit Transaction(Db& db);

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "core/src/db/test_support.h"
+#include "core/src/db/write_refusal.h"
 
 namespace valmora::db {
 namespace {
@@ -208,6 +213,109 @@ TEST(DbTransaction, FailedCommitIsRolledBackAndReportsTheCommitError) {
   db.exec("INSERT INTO parent VALUES (1)");
   next.commit();
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM parent"), 1);
+}
+
+// Two windows on one file: each transaction reads, then writes. A transaction that took its write
+// lock only at its first write could not wait for the other window (its snapshot would be stale)
+// and failed at once; every one of them must go through.
+TEST(DbTransaction, TwoConnectionsWritingAtOnceAllSucceed) {
+  TempDir dir;
+  const auto path = dir.file("valmora.db");
+  Db::open(path).exec_script("CREATE TABLE counter (n INTEGER NOT NULL); INSERT INTO counter VALUES (0);");
+  constexpr int kEach = 300;
+  std::atomic<int> failures{0};
+  std::string first_failure;
+  std::mutex failure_mutex;
+  auto writer = [&] {
+    Db db = Db::open(path);
+    for (int i = 0; i < kEach; ++i) {
+      try {
+        Transaction tx(db);
+        const auto n = db.query_int("SELECT n FROM counter").value_or(-1);
+        db.exec("UPDATE counter SET n = ?1", n + 1);
+        tx.commit();
+      } catch (const AppError& e) {
+        if (failures++ == 0) {
+          const std::lock_guard lock(failure_mutex);
+          first_failure = e.message();
+        }
+      }
+    }
+  };
+  std::thread a(writer);
+  std::thread b(writer);
+  a.join();
+  b.join();
+  EXPECT_EQ(failures.load(), 0) << first_failure;
+  EXPECT_EQ(Db::open(path).query_int("SELECT n FROM counter"), 2 * kEach);
+}
+
+// A write that still cannot get the lock once the wait is over is told in Portuguese.
+TEST(DbTransaction, ALockHeldBeyondTheWaitIsDbLocked) {
+  TempDir dir;
+  const auto path = dir.file("valmora.db");
+  Db holder = Db::open(path);
+  holder.exec_script("CREATE TABLE t (v INTEGER);");
+  Transaction held(holder);
+  holder.exec("INSERT INTO t VALUES (1)");
+
+  Db other = Db::open(path);
+  ASSERT_EQ(sqlite3_busy_timeout(other.handle(), 20), SQLITE_OK);
+  for (const auto& attempt : std::vector<std::function<void()>>{
+           [&] { Transaction tx(other); },
+           [&] { other.exec("INSERT INTO t VALUES (2)"); },
+       }) {
+    try {
+      attempt();
+      ADD_FAILURE() << "the write went through";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::DbLocked);
+      EXPECT_EQ(e.message(), "o banco de dados está ocupado por outra janela do Valmora; tente de novo em instantes");
+    }
+  }
+  held.commit();
+  other.exec("INSERT INTO t VALUES (2)");
+  EXPECT_EQ(other.query_int("SELECT COUNT(*) FROM t"), 2);
+}
+
+// After the data folder moved, the connection refuses every write with the reason given, keeps
+// reading, and still makes copies of the database.
+TEST(DbConnection, RefusedWritesAnswerTheReasonAndCopiesStillWork) {
+  TempDir dir;
+  Db db = Db::open(dir.file("valmora.db"));
+  db.exec_script("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);");
+  refuse_writes(db, "reabra o Valmora para continuar usando a nova pasta");
+  for (const auto& write : std::vector<std::function<void()>>{
+           [&] { db.exec("INSERT INTO t VALUES (2)"); },
+           [&] { db.exec_script("DELETE FROM t"); },
+           [&] {
+             Transaction tx(db);
+             db.exec("UPDATE t SET v = 3");
+             tx.commit();
+           },
+       }) {
+    try {
+      write();
+      ADD_FAILURE() << "the write went through";
+    } catch (const AppError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::InvalidInput);
+      EXPECT_EQ(e.message(), "reabra o Valmora para continuar usando a nova pasta");
+    }
+  }
+  EXPECT_EQ(db.query_int("SELECT SUM(v) FROM t"), 1);
+  {
+    const CopyWhileWritesRefused copying(db);
+    db.exec("VACUUM INTO ?1", dir.file("copia.db").string());
+  }
+  EXPECT_EQ(Db::open(dir.file("copia.db")).query_int("SELECT SUM(v) FROM t"), 1);
+  EXPECT_THROW(db.exec("INSERT INTO t VALUES (2)"), AppError);
+  // The refusal moves with the connection.
+  Db moved = std::move(db);
+  EXPECT_EQ(write_refusal(moved), "reabra o Valmora para continuar usando a nova pasta");
+  // A connection closed takes its refusal with it.
+  moved = Db::open(dir.file("outro.db"));
+  EXPECT_FALSE(write_refusal(moved).has_value());
+  moved.exec_script("CREATE TABLE t (v INTEGER);");
 }
 
 TEST(DbConnection, MoveKeepsTheConnection) {

@@ -2,17 +2,67 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace valmora {
 
 AppError::AppError(ErrorKind kind, std::string message, int sqlite_code)
     : std::runtime_error(message), kind_(kind), message_(std::move(message)), sqlite_code_(sqlite_code) {}
 
 AppError db_error(std::string_view detail, int code) {
+  // SQLITE_BUSY (5) and SQLITE_LOCKED (6), extended codes included: another window or process
+  // held the database for longer than the busy wait.
+  if ((code & 0xff) == 5 || (code & 0xff) == 6) {
+    return AppError(ErrorKind::DbLocked,
+                    "o banco de dados está ocupado por outra janela do Valmora; tente de novo em instantes", code);
+  }
   return AppError(ErrorKind::DbError, fmt::format("erro do banco de dados: {}", detail), code);
 }
 
+namespace {
+
+// The system's texts of the failures a user meets with files and folders (strerror and
+// std::error_code give the same English words), in Portuguese. Any other text stays as given.
+std::string_view system_text_in_portuguese(std::string_view detail) {
+  struct Text {
+    int number;
+    std::string_view said;
+  };
+  static constexpr Text kTexts[] = {
+      {ENOENT, "arquivo ou pasta não encontrado"},
+      {EISDIR, "é uma pasta"},
+      {ENOTDIR, "uma parte do caminho não é uma pasta"},
+      {ENOSPC, "sem espaço no disco"},
+      {EDQUOT, "a cota de espaço em disco acabou"},
+      {EACCES, "sem permissão"},
+      {EPERM, "operação não permitida"},
+      {ELOOP, "há links simbólicos demais no caminho"},
+      {EROFS, "o disco só permite leitura"},
+      {EEXIST, "o arquivo já existe"},
+      {ENAMETOOLONG, "o nome do arquivo é longo demais"},
+      {EIO, "erro de leitura ou gravação no disco"},
+      {EXDEV, "o arquivo não pode ser movido entre discos diferentes"},
+      {ENOTEMPTY, "a pasta não está vazia"},
+      {EBUSY, "o arquivo está em uso"},
+      {EMFILE, "arquivos abertos demais"},
+      {ENFILE, "arquivos abertos demais no sistema"},
+      {EFBIG, "o arquivo ficou grande demais"},
+      {ETXTBSY, "o arquivo está em uso"},
+      {ENXIO, "o dispositivo não está disponível"},
+      {ENODEV, "o dispositivo não está disponível"},
+      {EINVAL, "argumento inválido"},
+  };
+  for (const auto& t : kTexts) {
+    if (detail == std::string_view(std::strerror(t.number))) return t.said;
+  }
+  return detail;
+}
+
+}  // namespace
+
 AppError io_error(std::string_view detail) {
-  return AppError(ErrorKind::IoError, fmt::format("erro de arquivo: {}", detail));
+  return AppError(ErrorKind::IoError, fmt::format("erro de arquivo: {}", system_text_in_portuguese(detail)));
 }
 
 AppError migration_checksum_error(std::int64_t version) {

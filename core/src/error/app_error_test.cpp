@@ -6,10 +6,20 @@ namespace valmora {
 namespace {
 
 TEST(AppErrorText, EveryKindShowsItsDisplayText) {
+  const std::string kBusy = "o banco de dados está ocupado por outra janela do Valmora; tente de novo em instantes";
   struct Case { AppError error; ErrorKind kind; std::string text; };
   const Case cases[] = {
       {db_error("disk I/O error", 10), ErrorKind::DbError, "erro do banco de dados: disk I/O error"},
-      {io_error("No such file or directory"), ErrorKind::IoError, "erro de arquivo: No such file or directory"},
+      {io_error("No such file or directory"), ErrorKind::IoError, "erro de arquivo: arquivo ou pasta não encontrado"},
+      {io_error("Is a directory"), ErrorKind::IoError, "erro de arquivo: é uma pasta"},
+      {io_error("Too many levels of symbolic links"), ErrorKind::IoError,
+       "erro de arquivo: há links simbólicos demais no caminho"},
+      {io_error("No space left on device"), ErrorKind::IoError, "erro de arquivo: sem espaço no disco"},
+      {io_error("Permission denied"), ErrorKind::IoError, "erro de arquivo: sem permissão"},
+      {io_error("o caminho não é um arquivo comum"), ErrorKind::IoError, "erro de arquivo: o caminho não é um arquivo comum"},
+      {db_error("database is locked", 5), ErrorKind::DbLocked, kBusy},
+      {db_error("database is locked", 517), ErrorKind::DbLocked, kBusy},  // BUSY_SNAPSHOT
+      {db_error("database table is locked", 6), ErrorKind::DbLocked, kBusy},
       {migration_checksum_error(4), ErrorKind::MigrationChecksum,
        "a migration 4 já aplicada foi alterada (checksum diferente). O banco não será modificado."},
       {db_newer_than_app_error(15, 12), ErrorKind::DbNewerThanApp,

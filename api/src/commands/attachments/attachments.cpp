@@ -46,6 +46,7 @@ constexpr auto kDeleteAttachment = R"sql(DELETE FROM attachments WHERE id = ?1)s
 
 constexpr auto kUsage = R"sql(SELECT COUNT(*), COALESCE(SUM(size), 0) FROM attachments)sql";
 
+constexpr std::string_view kNotRegularFile = "o caminho não é um arquivo comum";
 constexpr std::string_view kCannotRead = "não foi possível ler o arquivo escolhido";
 constexpr std::string_view kTooLarge = "o arquivo passa de 10 MB; reduza a foto ou o PDF e tente de novo";
 constexpr std::string_view kFolderFailed = "não foi possível preparar a pasta temporária";
@@ -95,10 +96,14 @@ std::string own_file_name(const fs::path& path) {
 }
 
 // Reads at most `limit` + 1 bytes, so that a file grown after its metadata was read still cannot
-// fill the memory. Nothing when the file cannot be opened or read.
+// fill the memory. Opened without waiting and checked again once open, so that a named pipe or a
+// device put in the file's place cannot hold the reading. Nothing when the file cannot be opened
+// or read, or is no longer a regular file.
 std::optional<db::Blob> read_bounded(const fs::path& path, std::int64_t limit) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.ok()) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   db::Blob content;
   const auto cap = static_cast<std::size_t>(limit) + 1;
   std::uint8_t buffer[64 * 1024];
@@ -208,6 +213,8 @@ std::vector<AttachmentInfo> add_attachment(db::Db& db, const std::string& transa
 
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) fail_io(kCannotRead);
+  // A named pipe or a device never ends: it is refused before anything is opened.
+  if (!S_ISREG(st.st_mode)) throw io_error(kNotRegularFile);
   if (static_cast<std::int64_t>(st.st_size) > kMaxAttachmentBytes) fail_io(kTooLarge);
   const auto content = read_bounded(path, kMaxAttachmentBytes);
   if (!content) fail_io(kCannotRead);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/src/error/app_error.h"
+#include "core/src/location/chosen_file.h"
 #include "core/src/location/data_folder.h"
 
 namespace valmora::api::exports {
@@ -34,13 +35,8 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-fs::path partial_path(const fs::path& target) {
-  fs::path out = target;
-  out.replace_extension("parcial");
-  return out;
-}
-
 void check_export_target(const fs::path& target, const fs::path& database) {
+  if (!target.is_absolute()) throw invalid_input(kRelativeTarget);
   const fs::path db_file = resolved(database);
   const fs::path protected_files[] = {
       db_file,
@@ -52,35 +48,11 @@ void check_export_target(const fs::path& target, const fs::path& database) {
   for (const auto& p : protected_files) {
     if (wanted == p || same_file(target, p)) throw invalid_input(kTargetIsDatabase);
   }
-  std::error_code ec;
-  if (fs::is_directory(target, ec)) throw io_error(std::strerror(EISDIR));
+  location::check_chosen_target(target, kRelativeTarget);
 }
 
 void write_export_file(const fs::path& target, std::string_view bytes) {
-  const fs::path temp = partial_path(target);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
-  if (fd < 0) throw io_error(std::strerror(errno));
-  auto fail = [&](int err) {
-    ::close(fd);
-    throw io_error(std::strerror(err));
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    if (n == 0) fail(EIO);  // no progress
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) throw io_error(std::strerror(errno));
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw io_error(std::strerror(err));
-  }
+  location::write_chosen_file(target, bytes, kRelativeTarget);
 }
 
 }  // namespace valmora::api::exports

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "core/src/db/test_support.h"
@@ -34,51 +35,48 @@ std::string read(const fs::path& file) {
 
 void write(const fs::path& file, std::string_view bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
-TEST(PartialPath, ReplacesOrAddsTheLastExtension) {
-  EXPECT_EQ(partial_path("/d/lancamentos.xlsx"), fs::path("/d/lancamentos.parcial"));
-  EXPECT_EQ(partial_path("/d/a.b.csv"), fs::path("/d/a.b.parcial"));
-  EXPECT_EQ(partial_path("/d/lancamentos"), fs::path("/d/lancamentos.parcial"));
-  EXPECT_EQ(partial_path("saida.csv"), fs::path("saida.parcial"));
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
 }
 
-TEST(WriteExportFile, ReplacesTheTargetAndLeavesNoPartialFile) {
+TEST(WriteExportFile, ReplacesTheTargetAndLeavesNoTemporaryFile) {
   db::TempDir dir;
   const fs::path target = dir.file("lancamentos.csv");
   write(target, "antigo");
+  // A file of the user's under the name an earlier version used for its temporary stays as it is.
+  write(dir.file("lancamentos.parcial"), std::string(1000, 'x'));
   write_export_file(target, "novo conteúdo");
   EXPECT_EQ(read(target), "novo conteúdo");
-  EXPECT_FALSE(fs::exists(dir.file("lancamentos.parcial")));
-  // A stale partial file from an earlier failure is emptied and reused.
-  write(dir.file("lancamentos.parcial"), std::string(1000, 'x'));
   write_export_file(target, "");
   EXPECT_EQ(read(target), "");
-  EXPECT_FALSE(fs::exists(dir.file("lancamentos.parcial")));
+  EXPECT_EQ(read(dir.file("lancamentos.parcial")), std::string(1000, 'x'));
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"lancamentos.csv", "lancamentos.parcial"}));
 }
 
 TEST(WriteExportFile, FailuresLeaveTheTargetAlone) {
   db::TempDir dir;
   EXPECT_EQ(error_of([&] { write_export_file(dir.file("falta/x.csv"), "a"); }),
-            "1 erro de arquivo: No such file or directory");
+            "1 erro de arquivo: arquivo ou pasta não encontrado");
   EXPECT_FALSE(fs::exists(dir.file("falta")));
 
-  // The partial file is never created through a link.
+  // A link at the target is not followed nor replaced.
   const fs::path target = dir.file("x.csv");
   const fs::path victim = dir.file("outro.txt");
-  write(target, "alvo");
   write(victim, "intacto");
-  fs::create_symlink(victim, dir.file("x.parcial"));
+  fs::create_symlink(victim, target);
   EXPECT_EQ(error_of([&] { write_export_file(target, "novo"); }),
-            "1 erro de arquivo: Too many levels of symbolic links");
+            "1 erro de arquivo: o caminho não é um arquivo comum");
   EXPECT_EQ(read(victim), "intacto");
-  EXPECT_EQ(read(target), "alvo");
+  EXPECT_TRUE(fs::is_symlink(target));
 
-  // A move that fails removes the partial file.
   const fs::path folder_target = dir.file("pasta.csv");
   fs::create_directory(folder_target);
-  write(folder_target / "dentro", "x");
-  EXPECT_NE(error_of([&] { write_export_file(folder_target, "novo"); }), "no error");
-  EXPECT_FALSE(fs::exists(dir.file("pasta.parcial")));
-  EXPECT_TRUE(fs::is_directory(folder_target));
+  EXPECT_EQ(error_of([&] { write_export_file(folder_target, "novo"); }), "1 erro de arquivo: é uma pasta");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"outro.txt", "pasta.csv", "x.csv"}));
+  EXPECT_EQ(error_of([&] { write_export_file("relativo.csv", "novo"); }), "6 caminho do arquivo inválido");
+  EXPECT_FALSE(fs::exists("relativo.csv"));
 }
 
 TEST(CheckExportTarget, RefusesTheDatabaseInUseHoweverItIsNamed) {
@@ -102,14 +100,15 @@ TEST(CheckExportTarget, RefusesTheDatabaseInUseHoweverItIsNamed) {
   for (const auto& target : refused_targets) {
     EXPECT_EQ(error_of([&] { check_export_target(target, database); }), refused) << target;
   }
-  // Relative to the working folder too.
+  // A relative path is refused as such, wherever it would lead.
   const fs::path previous = fs::current_path();
   fs::current_path(dir.path());
-  EXPECT_EQ(error_of([&] { check_export_target("./valmora.db", database); }), refused);
-  EXPECT_EQ(error_of([&] { check_export_target("sub/../valmora.db-wal", database); }), refused);
+  EXPECT_EQ(error_of([&] { check_export_target("./valmora.db", database); }), "6 caminho do arquivo inválido");
+  EXPECT_EQ(error_of([&] { check_export_target("sub/../valmora.db-wal", database); }), "6 caminho do arquivo inválido");
+  EXPECT_EQ(error_of([&] { check_export_target("lancamentos.csv", database); }), "6 caminho do arquivo inválido");
   fs::current_path(previous);
 
-  EXPECT_EQ(error_of([&] { check_export_target(dir.file("sub"), database); }), "1 erro de arquivo: Is a directory");
+  EXPECT_EQ(error_of([&] { check_export_target(dir.file("sub"), database); }), "1 erro de arquivo: é uma pasta");
   EXPECT_EQ(error_of([&] { check_export_target(dir.file("lancamentos.csv"), database); }), "no error");
   EXPECT_EQ(error_of([&] { check_export_target(dir.file("valmora.db.csv"), database); }), "no error");
   EXPECT_EQ(read(database), "banco");

@@ -82,7 +82,7 @@ TEST(InspectImportFile, Refusals) {
   EXPECT_EQ(error_of([&] { (void)inspect_import_file(blank); }), "6 o arquivo está vazio");
   EXPECT_EQ(error_of([&] { (void)inspect_import_file(no_blocks); }), "6 nenhum lançamento encontrado no arquivo OFX");
   EXPECT_EQ(error_of([&] { (void)inspect_import_file(dir.file("nada.csv")); }),
-            "1 erro de arquivo: No such file or directory");
+            "1 erro de arquivo: arquivo ou pasta não encontrado");
   EXPECT_EQ(error_of([&] { (void)inspect_import_file(dir.path()); }),
             "1 erro de arquivo: o caminho não é um arquivo comum");
 }

@@ -12,6 +12,7 @@
 #include "core/src/services/projects/project_check.h"
 #include "core/src/services/transactions/types.h"
 #include "core/src/services/transactions/validation.h"
+#include "core/src/text/json_depth.h"
 
 namespace valmora::services::bulk {
 namespace {
@@ -321,7 +322,7 @@ std::int64_t undo_bulk_update(db::Db& db, std::string_view batch_id) {
       db.query_one(kLatestBatch, [](const db::Row& r) { return Batch{r.text(0), r.opt_text(1)}; });
   if (!latest || latest->id != batch_id) throw invalid_input("só dá para desfazer a edição em lote mais recente");
 
-  const json payload = latest->payload ? json::parse(*latest->payload, nullptr, /*allow_exceptions=*/false)
+  const json payload = latest->payload ? text::parse_stored_json(*latest->payload)
                                        : json(json::value_t::discarded);
   if (payload.is_discarded()) throw invalid_input("registro do lote ilegível");
   static const json kNoItems = json::array();

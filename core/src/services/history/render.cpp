@@ -9,6 +9,7 @@
 
 #include "core/src/error/app_error.h"
 #include "core/src/money/money.h"
+#include "core/src/text/json_depth.h"
 
 namespace valmora::services::history {
 
@@ -399,7 +400,7 @@ std::optional<HistoryEntry> build_history_entry(HistoryContext& ctx, const Audit
   const AuditedTable* table = find_audited_table(row.entity);
   if (table == nullptr) return std::nullopt;
 
-  json payload = row.payload ? json::parse(*row.payload, nullptr, false) : json::object();
+  json payload = row.payload ? text::parse_stored_json(*row.payload) : json::object();
   if (!payload.is_object()) payload = json::object();
   const json empty = json::object();
   const json& old_row = member(payload, "old").is_object() ? member(payload, "old") : empty;

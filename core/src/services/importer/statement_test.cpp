@@ -150,9 +150,9 @@ TEST_F(ReadStatement, Refusals) {
 
   // A file that cannot be read: the file error comes first, with or without a layout.
   const auto missing = dir_.file("nada.ofx");
-  EXPECT_EQ(error_of([&] { (void)read_statement(missing, std::nullopt); }), io("No such file or directory"));
-  EXPECT_EQ(error_of([&] { (void)read_statement(missing, amount_and_debit); }), io("No such file or directory"));
-  EXPECT_EQ(error_of([&] { (void)read_statement("", std::nullopt); }), io("No such file or directory"));
+  EXPECT_EQ(error_of([&] { (void)read_statement(missing, std::nullopt); }), io("arquivo ou pasta não encontrado"));
+  EXPECT_EQ(error_of([&] { (void)read_statement(missing, amount_and_debit); }), io("arquivo ou pasta não encontrado"));
+  EXPECT_EQ(error_of([&] { (void)read_statement("", std::nullopt); }), io("arquivo ou pasta não encontrado"));
 }
 
 TEST_F(ReadStatement, RefusesWhatIsNotARegularFileWithoutWaiting) {

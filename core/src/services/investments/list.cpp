@@ -8,6 +8,7 @@
 #include "core/src/services/investments/movements.h"
 #include "core/src/services/returns/returns.h"
 #include "core/src/text/text.h"
+#include "core/src/text/json_depth.h"
 
 namespace valmora::services::investments {
 namespace {
@@ -89,7 +90,7 @@ std::optional<Quote> cached_quote(db::Db& db, const std::string& symbol) {
   };
   const auto row = db.query_one(kCachedQuote, [](const db::Row& r) { return Row{r.text(0), r.text(1)}; }, key);
   if (!row) return std::nullopt;
-  const auto parsed = nlohmann::json::parse(row->payload, nullptr, /*allow_exceptions=*/false);
+  const auto parsed = text::parse_stored_json(row->payload);
   if (!parsed.is_object()) return std::nullopt;
   const auto price = parsed.find("price");
   if (price == parsed.end()) return std::nullopt;

@@ -1,4 +1,5 @@
 #include "core/src/services/online/cache.h"
+#include "core/src/text/json_depth.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -38,7 +39,7 @@ std::string_view series_key(RateSeries series) {
 RateMap load_cached_series(db::Db& db, RateSeries series) {
   const auto payload = db.query_one(kSelectPayload, [](const db::Row& r) { return r.text(0); }, series_key(series));
   if (!payload) return {};
-  const auto parsed = nlohmann::json::parse(*payload, nullptr, /*allow_exceptions=*/false);
+  const auto parsed = text::parse_stored_json(*payload);
   if (!parsed.is_object()) return {};
   // One unreadable value spoils the whole series: a half-read series would value investments wrongly.
   RateMap out;

@@ -8,6 +8,7 @@
 #include "core/src/dates/dates.h"
 #include "core/src/services/online/cache.h"
 #include "core/src/services/settings/settings.h"
+#include "core/src/text/json_depth.h"
 
 namespace valmora::services::online {
 namespace {
@@ -113,7 +114,7 @@ OnlineStatus feature_meta(db::Db& db, OnlineFeature feature) {
   const auto row = db.query_one(
       kSelectMeta, [](const db::Row& r) { return MetaRow{r.text(0), r.text(1)}; }, meta_key(feature));
   if (row) {
-    const auto parsed = nlohmann::json::parse(row->payload, nullptr, /*allow_exceptions=*/false);
+    const auto parsed = text::parse_stored_json(row->payload);
     if (!parsed.is_object()) {
       status.last_fetch = row->fetched_at;
     } else {

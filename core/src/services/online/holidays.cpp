@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/src/services/online/features.h"
+#include "core/src/text/json_depth.h"
 
 namespace valmora::services::online {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 constexpr auto kCachedHolidays = "SELECT payload FROM online_cache WHERE key LIKE 'feriados:%'";
 
 void add_dates(const std::string& payload, dates::HolidaySet& set) {
-  const auto parsed = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
+  const auto parsed = text::parse_stored_json(payload);
   if (!parsed.is_array()) return;
   for (const auto& element : parsed) {
     if (!element.is_string()) continue;

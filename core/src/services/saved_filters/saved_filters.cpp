@@ -37,7 +37,7 @@ SavedFilter read_saved_filter_row(const db::Row& row) {
   out.id = row.text(0);
   out.name = row.text(1);
   out.period = row.opt_text(2);
-  out.filter = json::parse(row.text(3), nullptr, /*allow_exceptions=*/false);
+  out.filter = text::parse_stored_json(row.text(3));
   if (out.filter.is_discarded()) out.filter = nullptr;
   out.position = row.int64(4);
   return out;

@@ -8,6 +8,7 @@
 #include "core/src/error/app_error.h"
 #include "core/src/services/family/session.h"
 #include "core/src/text/text.h"
+#include "core/src/text/json_depth.h"
 
 namespace valmora::services::settings {
 namespace {
@@ -31,7 +32,7 @@ bool is_split_group(const std::string& value) {
 
 // The text as JSON; nothing when it is not valid JSON with only blanks around it.
 std::optional<nlohmann::json> parse_json(const std::string& text) {
-  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  auto value = text::parse_stored_json(text);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

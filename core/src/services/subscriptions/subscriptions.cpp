@@ -14,6 +14,7 @@
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/settings/settings.h"
 #include "core/src/text/text.h"
+#include "core/src/text/json_depth.h"
 
 namespace valmora::services::subscriptions {
 namespace {
@@ -124,7 +125,7 @@ std::optional<std::int64_t> change_bp(std::optional<std::int64_t> previous, std:
 std::vector<std::string> load_ignored_subscriptions(db::Db& db) {
   const std::optional<std::string> stored = settings::get_setting(db, kIgnoredKey);
   if (!stored) return {};
-  const auto parsed = nlohmann::json::parse(*stored, nullptr, /*allow_exceptions=*/false);
+  const auto parsed = text::parse_stored_json(*stored);
   if (!parsed.is_array()) return {};
   std::vector<std::string> keys;
   keys.reserve(parsed.size());

@@ -1,0 +1,174 @@
+// Writing at a path the user chose: only a plain file is ever replaced, the temporary file has a
+// fresh name of its own, and nothing is left behind when the writing fails.
+#include "core/src/location/chosen_file.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "core/src/db/test_support.h"
+#include "core/src/error/app_error.h"
+
+namespace valmora::location {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string error_of(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const AppError& e) {
+    return std::to_string(static_cast<int>(e.kind())) + " " + e.message();
+  }
+  return "no error";
+}
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write(const fs::path& file, std::string_view bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+constexpr auto kRelative = "caminho do arquivo inválido";
+
+TEST(WriteChosenFile, ReplacesAPlainFileThroughAFreshPrivateTemporary) {
+  db::TempDir dir;
+  const fs::path target = dir.file("lancamentos.csv");
+  write(target, "antigo");
+  // The user's own files under the names a fixed temporary would take stay as they are.
+  write(dir.file("lancamentos.parcial"), "do usuário");
+  write(dir.file("lancamentos.csv.parcial"), "também do usuário");
+  const auto before = names_in(dir.path());
+
+  const mode_t old_mask = ::umask(0);
+  write_chosen_file(target, "novo conteúdo", kRelative);
+  write_chosen_file(dir.file("novo.csv"), "", kRelative);
+  ::umask(old_mask);
+
+  EXPECT_EQ(read(target), "novo conteúdo");
+  EXPECT_EQ(read(dir.file("lancamentos.parcial")), "do usuário");
+  EXPECT_EQ(read(dir.file("lancamentos.csv.parcial")), "também do usuário");
+  auto after = before;
+  after.insert("novo.csv");
+  EXPECT_EQ(names_in(dir.path()), after);
+  for (const char* name : {"lancamentos.csv", "novo.csv"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+}
+
+// What sits at the target and is not a plain file is never replaced: a named pipe, a device, a
+// socket, a link (to a file or to nothing) or a folder.
+TEST(WriteChosenFile, RefusesEveryTargetThatIsNotAPlainFile) {
+  db::TempDir dir;
+  write(dir.file("alvo-real.txt"), "intacto");
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> make;
+    const char* refusal;
+  };
+  const std::string not_plain = "1 erro de arquivo: o caminho não é um arquivo comum";
+  const Case cases[] = {
+      {"fifo", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, not_plain.c_str()},
+      {"device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0; },
+       not_plain.c_str()},
+      {"link-to-file", [&](const fs::path& p) { return ::symlink(dir.file("alvo-real.txt").c_str(), p.c_str()) == 0; },
+       not_plain.c_str()},
+      {"dangling-link", [&](const fs::path& p) { return ::symlink(dir.file("nada").c_str(), p.c_str()) == 0; },
+       not_plain.c_str()},
+      {"socket",
+       [](const fs::path& p) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un where{};
+         where.sun_family = AF_UNIX;
+         std::snprintf(where.sun_path, sizeof where.sun_path, "%s", p.c_str());
+         const bool made = ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+         ::close(fd);
+         return made;
+       },
+       not_plain.c_str()},
+      {"folder", [](const fs::path& p) { return ::mkdir(p.c_str(), 0700) == 0; }, "1 erro de arquivo: é uma pasta"},
+  };
+  for (const auto& c : cases) {
+    const fs::path target = dir.file(c.name);
+    if (!c.make(target)) {
+      ADD_FAILURE() << "could not make " << c.name;
+      continue;
+    }
+    const auto kind = fs::symlink_status(target).type();
+    const auto before = names_in(dir.path());
+    EXPECT_EQ(error_of([&] { check_chosen_target(target, kRelative); }), c.refusal) << c.name;
+    EXPECT_EQ(error_of([&] { write_chosen_file(target, "x", kRelative); }), c.refusal) << c.name;
+    EXPECT_EQ(fs::symlink_status(target).type(), kind) << c.name;
+    EXPECT_EQ(names_in(dir.path()), before) << c.name;
+  }
+  EXPECT_EQ(read(dir.file("alvo-real.txt")), "intacto");
+
+  // One that appears between the check and the move is still not replaced.
+  const fs::path late = dir.file("tardio");
+  const fs::path temp = create_temp_beside(late);
+  ASSERT_EQ(::mkfifo(late.c_str(), 0600), 0);
+  EXPECT_EQ(error_of([&] { move_over_target(temp, late); }), not_plain);
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(fs::symlink_status(late).type(), fs::file_type::fifo);
+}
+
+TEST(WriteChosenFile, RefusesARelativePath) {
+  EXPECT_EQ(error_of([] { write_chosen_file("relativo.csv", "x", kRelative); }), std::string("6 ") + kRelative);
+  EXPECT_EQ(error_of([] { check_chosen_target("./a/b.xlsx", "outro texto"); }), "6 outro texto");
+  EXPECT_FALSE(fs::exists("relativo.csv"));
+}
+
+// A disk that fills up while writing (here: the largest file the process may write) leaves the
+// target as it was and no temporary file beside it.
+TEST(WriteChosenFile, AFullDiskLeavesNothingBehind) {
+  db::TempDir dir;
+  const fs::path target = dir.file("dre.xlsx");
+  write(target, "antigo");
+  const auto before = names_in(dir.path());
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const std::string result = error_of([&] { write_chosen_file(target, std::string(100000, 'x'), kRelative); });
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(result, "1 erro de arquivo: o arquivo ficou grande demais");
+  EXPECT_EQ(read(target), "antigo");
+  EXPECT_EQ(names_in(dir.path()), before);
+  // A missing folder is told in Portuguese, and nothing is created.
+  EXPECT_EQ(error_of([&] { write_chosen_file(dir.file("falta/x.csv"), "a", kRelative); }),
+            "1 erro de arquivo: arquivo ou pasta não encontrado");
+  EXPECT_FALSE(fs::exists(dir.file("falta")));
+}
+
+}  // namespace
+}  // namespace valmora::location
