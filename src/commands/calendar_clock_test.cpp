@@ -163,5 +163,31 @@ TEST_F(CalendarCommandsAtFixedClock, OneDayListsEntriesInvoicesOccurrencesAndDeb
   EXPECT_EQ(calendar("2025-12")["days"].back()["date"], "2025-12-31");
 }
 
+TEST_F(CalendarCommandsAtFixedClock, AScheduledDebtShowsItsInstallmentsWithAmountsAndNotThePaidOnes) {
+  const std::string debts = category("Dívidas", "expense");
+  // SAC, 0.5% a month: installment 1 (11200) paid on its due day; 2 is 11150, 3 is 11100.
+  const std::string house = scheduled_debt("Casa", "sac", 240000, "0,5", 24, 0, "2025-04-05");
+  pay_debt(house, 10000, 11200, "2025-04-05", bank_, debts);
+  // Price, 1% a month, 2 installments: 10150 due on 10/04 not paid (overdue), 10151 on 10/05.
+  scheduled_debt("Moto", "price", 20000, "1", 2, 0, "2025-04-10");
+
+  json month = calendar("2025-04");
+  ASSERT_EQ(month["days"].size(), 2u) << month.dump();
+  EXPECT_EQ(month["days"][0]["items"], json::array({item("expense", "done", "Casa — parcela 1/24", "Dívidas", -11200)}));
+  EXPECT_EQ(month["days"][1]["date"], "2025-04-10");
+  EXPECT_EQ(month["days"][1]["items"], json::array({item("debt", "overdue", "Parcela Moto", nullptr, -10150)}));
+  EXPECT_EQ(month["totalOut"], 11200 + 10150);
+
+  month = calendar("2025-05");
+  EXPECT_EQ(month["days"], (json{{{"date", "2025-05-05"},
+                                  {"net", -11150},
+                                  {"items", {item("debt", "planned", "Parcela Casa", nullptr, -11150)}}},
+                                 {{"date", "2025-05-10"},
+                                  {"net", -10151},
+                                  {"items", {item("debt", "planned", "Parcela Moto", nullptr, -10151)}}}}));
+  EXPECT_EQ(calendar("2025-06")["days"][0]["items"][0]["amount"], -11100);
+  EXPECT_EQ(calendar("2025-03")["days"], json::array());
+}
+
 }  // namespace
 }  // namespace valmora::commands

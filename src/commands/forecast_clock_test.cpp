@@ -140,5 +140,28 @@ TEST_F(ForecastCommandsAtFixedClock, AMidMonthDipGoesNegativeWhileEveryMonthClos
   EXPECT_EQ(forecast(3)["lowest"], (json{{"date", "2025-04-20"}, {"balance", -50000}}));
 }
 
+TEST_F(ForecastCommandsAtFixedClock, TheComingInstallmentsOfScheduledDebtsAreFlowsOnTheirDueDates) {
+  const std::string bank = account("Banco", 1000000);
+  const std::string debts = category("Dívidas", "expense");
+  // Price, 1% a month, installment 2 of 12 paid from the bank on 10/04: installments 3 and 4 of
+  // 9608 on 20/05 and 20/06.
+  const std::string car = scheduled_debt("Carro", "price", 100000, "1", 12, 1, "2025-03-20");
+  pay_debt(car, 9000, 9000, "2025-04-10", bank, debts);
+  // SAC, 0.5% a month, never paid: 11200 due on 05/04 (expected today), 11150, 11100.
+  scheduled_debt("Casa", "sac", 240000, "0,5", 24, 0, "2025-04-05");
+  // Paid from an account since archived: its money is not in the forecast's accounts.
+  const std::string old = account("Antiga", 50000);
+  const std::string bike = scheduled_debt("Moto", "price", 20000, "1", 10, 0, "2025-04-25");
+  pay_debt(bike, 2000, 2000, "2025-04-01", old, debts);
+  app_.db().exec("UPDATE accounts SET active = 0 WHERE id = ?1", old);
+
+  const json f = forecast(3);
+  EXPECT_EQ(f["opening"], 991000);
+  EXPECT_EQ(f["months"], (json{month("2025-04", 991000, 0, 11200, 0, 0, 979800),
+                               month("2025-05", 979800, 0, 11150 + 9608, 0, 0, 959042),
+                               month("2025-06", 959042, 0, 11100 + 9608, 0, 0, 938334)}));
+  EXPECT_EQ(f["lowest"], (json{{"date", "2025-06-20"}, {"balance", 938334}}));
+}
+
 }  // namespace
 }  // namespace valmora::commands

@@ -126,6 +126,42 @@ class PlanningFixture : public ::testing::Test {
         ids::new_uuid_v7(), family_, name, balance, installments, paid, due_day);
   }
 
+  // A SAC or Price debt made through the command, its first installment due on `first_due`;
+  // answers its id.
+  std::string scheduled_debt(std::string_view name, std::string_view amortization, std::int64_t balance,
+                             std::string_view rate, std::int64_t installments, std::int64_t paid,
+                             std::string_view first_due) {
+    const json in = {{"name", name},
+                     {"type", "financing"},
+                     {"originalAmount", balance},
+                     {"currentBalance", balance},
+                     {"totalInstallments", installments},
+                     {"paidInstallments", paid},
+                     {"interestRateMonthly", rate},
+                     {"dueDay", nullptr},
+                     {"amortization", amortization},
+                     {"firstDueDate", first_due}};
+    const json list = app_.invoke("create_liability", {{"input", in}, {"today", "2025-01-01"}});
+    for (const json& l : list["liabilities"]) {
+      if (l["name"] == name) return l["id"].get<std::string>();
+    }
+    return "";
+  }
+
+  // One installment paid through the command: the balance goes down by `amount`, `paid` leaves
+  // the account.
+  void pay_debt(const std::string& id, std::int64_t amount, std::int64_t paid, std::string_view date,
+                const std::string& account_id, const std::string& category_id) {
+    app_.invoke("register_liability_payment", {{"id", id},
+                                               {"payment",
+                                                {{"amount", amount},
+                                                 {"paidAmount", paid},
+                                                 {"date", date},
+                                                 {"accountId", account_id},
+                                                 {"categoryId", category_id}}},
+                                               {"today", date}});
+  }
+
   // A monthly rule made through the command; `changes` replaces or adds input keys.
   void rule(std::string_view description, std::string_view type, std::int64_t amount, std::string_view start,
             json changes) {

@@ -185,9 +185,13 @@ struct IdInputArgs {
   }
 };
 
+// "id": the rule being edited, when the preview is the edit form's.
 struct PreviewArgs {
   rec::ScheduleInput input;
-  static constexpr auto describe() { return record("Args", field("input", &PreviewArgs::input)); }
+  std::optional<std::string> id;
+  static constexpr auto describe() {
+    return record("Args", field("input", &PreviewArgs::input), field("id", &PreviewArgs::id));
+  }
 };
 
 dates::Date today() { return dates::parse_today(dates::local_today_text()); }
@@ -195,6 +199,7 @@ dates::Date today() { return dates::parse_today(dates::local_today_text()); }
 RecurringList list_recurring(Ctx& ctx) { return rec::load_recurring_list(ctx.db, today()); }
 
 rec::SchedulePreview preview_recurring(Ctx& ctx, PreviewArgs args) {
+  if (args.id) return rec::preview_recurring(ctx.db, args.input, today(), *args.id);
   return rec::preview_recurring(ctx.db, args.input, today());
 }
 

@@ -181,5 +181,184 @@ TEST_F(RecurringCommandsAtFixedClock, SyncAfterAMoveAndAnEdit) {
                        }));
 }
 
+
+// The same commands in mid-March: CTest runs this suite under faketime at 2025-03-16, a Sunday.
+class RecurringCommandsInMidMarch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (dates::local_today() != dates::Date{2025, 3, 16}) GTEST_SKIP() << "runs under faketime at 2025-03-16";
+    family_ = app_.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}})["id"]
+                  .get<std::string>();
+    bank_ = app_.invoke("create_account", {{"input",
+                                            {{"name", "Banco"},
+                                             {"type", "checking"},
+                                             {"initialBalance", 0},
+                                             {"initialBalanceDate", "2020-01-01"}}}})["accounts"][0]["id"];
+    bills_ = app_.invoke("create_category", {{"input", {{"name", "Contas"}, {"kind", "expense"}}}})[0]["id"];
+  }
+
+  json input(std::string_view description, std::string_view start, const json& changes = json::object()) {
+    json in = {{"type", "expense"},  {"description", description}, {"amount", 50000},    {"frequency", "monthly"},
+               {"intervalCount", 1}, {"startDate", start},         {"accountId", bank_}, {"categoryId", bills_}};
+    in.update(changes);
+    return in;
+  }
+
+  // The schedule keys of a rule's input, for the preview.
+  static json schedule_of(const json& in) {
+    json out = json::object();
+    for (const char* key : {"frequency", "intervalCount", "startDate", "endDate", "occurrences", "dayRule", "dayRuleN",
+                            "businessShift", "amountRule", "dailyAmount", "daysReference", "amount"}) {
+      if (in.contains(key)) out[key] = in[key];
+    }
+    return out;
+  }
+
+  json item_of(const json& list, std::string_view description) {
+    for (const json& item : list["items"]) {
+      if (item["description"] == description) return item;
+    }
+    return nullptr;
+  }
+
+  std::string create(const json& in) {
+    return item_of(app_.invoke("create_recurring", {{"input", in}}), in["description"].get<std::string>())["id"];
+  }
+
+  // "date status" of the rule's entries and of the entries it left behind when it changed.
+  std::vector<std::string> entries(std::string_view description) {
+    std::vector<std::string> out;
+    app_.db().query(
+        "SELECT date || ' ' || status FROM transactions WHERE description = ?1 ORDER BY date, status",
+        [&](const db::Row& r) { out.push_back(r.text(0)); }, description);
+    return out;
+  }
+
+  void holidays_on(std::initializer_list<std::pair<std::string_view, std::string_view>> years) {
+    app_.db().exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('online_holidays', '1')");
+    for (const auto& [key, payload] : years) {
+      app_.db().exec("INSERT INTO online_cache (key, payload) VALUES (?1, ?2)", key, payload);
+    }
+  }
+
+  Invoker app_{db::open_migrated_temp_db()};
+  std::string family_, bank_, bills_;
+};
+
+TEST_F(RecurringCommandsInMidMarch, EndingARuleNeverGeneratesItsCancelledDatesAgain) {
+  const std::string school =
+      create(input("Escola", "2025-01-01", {{"dayRule", "business_from_end"}, {"dayRuleN", 1}}));
+  const std::string cleaner = create(input("Diarista", "2025-01-15", {{"businessShift", "next"}}));
+  // Saturdays 15/02 and 15/03 move to the Mondays after.
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-15"}})["generatedPending"], 6);
+  for (const std::string& id : {school, cleaner}) app_.invoke("end_recurring", {{"id", id}});
+
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-16"}})["generatedPending"], 0);
+  EXPECT_EQ(entries("Escola"),
+            (std::vector<std::string>{"2025-01-31 pending", "2025-02-28 pending", "2025-03-31 cancelled"}));
+  EXPECT_EQ(entries("Diarista"),
+            (std::vector<std::string>{"2025-01-15 pending", "2025-02-17 pending", "2025-03-17 cancelled"}));
+  const json list = app_.invoke("list_recurring", json::object());
+  for (const char* description : {"Escola", "Diarista"}) {
+    EXPECT_EQ(item_of(list, description)["status"], "ended") << description;
+    EXPECT_EQ(item_of(list, description)["nextDates"], json::array()) << description;
+  }
+  // Nothing of theirs is still to come in the forecast of the month.
+  EXPECT_EQ(app_.invoke("get_forecast", {{"months", 1}})["expense"], 4 * 50000);
+}
+
+TEST_F(RecurringCommandsInMidMarch, ACountRunsOverTheDatesThatAreGenerated) {
+  // The 5th business day of March (07/03) is before the start: the three times are April to June.
+  const json course = input("Curso 3x", "2025-03-20", {{"dayRule", "business_day"}, {"dayRuleN", 5}, {"occurrences", 3}});
+  const json preview = app_.invoke("preview_recurring", {{"input", schedule_of(course)}});
+  EXPECT_EQ(preview["nextDates"], (json{"2025-04-07", "2025-05-07", "2025-06-06"}));
+  EXPECT_EQ(preview["totalCount"], 3);
+  EXPECT_EQ(preview["lastDate"], "2025-06-06");
+  const std::string id = create(course);
+  EXPECT_EQ(item_of(app_.invoke("list_recurring", json::object()), "Curso 3x")["nextDates"], preview["nextDates"]);
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-06-30"}})["generatedPending"], 3);
+  EXPECT_EQ(entries("Curso 3x"),
+            (std::vector<std::string>{"2025-04-07 pending", "2025-05-07 pending", "2025-06-06 pending"}));
+  EXPECT_EQ(item_of(app_.invoke("list_recurring", json::object()), "Curso 3x")["generatedCount"], 3);
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-09-30"}})["generatedPending"], 0);
+}
+
+TEST_F(RecurringCommandsInMidMarch, AStartOnAHolidayMovedBackIsGenerated) {
+  holidays_on({{"feriados:2025", R"(["2025-04-18","2025-04-21","2025-05-01"])"}});
+  const json rent = input("Sala", "2025-05-01", {{"businessShift", "previous"}, {"occurrences", 2}});
+  const json preview = app_.invoke("preview_recurring", {{"input", schedule_of(rent)}});
+  EXPECT_EQ(preview["nextDates"], (json{"2025-04-30", "2025-05-30"}));
+  EXPECT_EQ(preview["totalCount"], 2);
+  EXPECT_EQ(preview["lastDate"], "2025-05-30");
+  create(rent);
+  EXPECT_EQ(item_of(app_.invoke("list_recurring", json::object()), "Sala")["nextDates"], preview["nextDates"]);
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-04-30"}})["generatedPending"], 2);
+  EXPECT_EQ(entries("Sala"), (std::vector<std::string>{"2025-04-30 pending", "2025-05-30 pending"}));
+}
+
+TEST_F(RecurringCommandsInMidMarch, ARuleWithAPaymentStillToComeIsNotEnded) {
+  // Ends on 31/03, the day of its last occurrence, which is still ahead.
+  const std::string id = create(
+      input("Escola", "2025-01-01", {{"dayRule", "business_from_end"}, {"dayRuleN", 1}, {"endDate", "2025-03-31"}}));
+  json item = item_of(app_.invoke("list_recurring", json::object()), "Escola");
+  EXPECT_EQ(item["status"], "active");
+  EXPECT_EQ(item["nextDates"], (json{"2025-03-31"}));
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-16"}})["generatedPending"], 3);
+  item = item_of(app_.invoke("pause_recurring", {{"id", id}}), "Escola");
+  EXPECT_EQ(item["status"], "paused");
+  EXPECT_EQ(entries("Escola"),
+            (std::vector<std::string>{"2025-01-31 pending", "2025-02-28 pending", "2025-03-31 cancelled"}));
+  // Once the day has passed, the rule is over.
+  const std::string over = create(input("Luz", "2025-01-10", {{"endDate", "2025-03-10"}}));
+  EXPECT_EQ(item_of(app_.invoke("list_recurring", json::object()), "Luz")["status"], "ended");
+  EXPECT_EQ(app_.invoke_error("pause_recurring", {{"id", over}}),
+            (ApiError{"INVALID_INPUT", "esta recorrência já terminou; edite a data de fim para continuar"}));
+}
+
+TEST_F(RecurringCommandsInMidMarch, HolidaysAreKnownOnlyForTheYearsCached) {
+  holidays_on({{"feriados:2025", R"(["2025-04-18","2025-12-25"])"}});
+  const json this_year = {{"frequency", "monthly"}, {"intervalCount", 1}, {"startDate", "2025-04-01"},
+                          {"occurrences", 3},       {"businessShift", "next"}};
+  EXPECT_EQ(app_.invoke("preview_recurring", {{"input", this_year}})["holidaysKnown"], true);
+  // Six dates from October reach 2026, whose holidays are not cached.
+  const json into_next = {{"frequency", "monthly"}, {"intervalCount", 1}, {"startDate", "2025-10-01"},
+                          {"businessShift", "next"}};
+  EXPECT_EQ(app_.invoke("preview_recurring", {{"input", into_next}})["holidaysKnown"], false);
+  json ending_next_year = this_year;
+  ending_next_year["occurrences"] = 13;
+  EXPECT_EQ(app_.invoke("preview_recurring", {{"input", ending_next_year}})["holidaysKnown"], false);
+  app_.db().exec(R"(INSERT INTO online_cache (key, payload) VALUES ('feriados:2026', '["2026-01-01"]'))");
+  EXPECT_EQ(app_.invoke("preview_recurring", {{"input", into_next}})["holidaysKnown"], true);
+  EXPECT_EQ(app_.invoke("preview_recurring", {{"input", ending_next_year}})["holidaysKnown"], true);
+}
+
+TEST_F(RecurringCommandsInMidMarch, TheEditPreviewCountsWhatSavingCreates) {
+  std::string salary;
+  const json categories = app_.invoke("create_category", {{"input", {{"name", "Salário"}, {"kind", "income"}}}});
+  for (const json& c : categories) {
+    if (c["name"] == "Salário") salary = c["id"].get<std::string>();
+  }
+  json in = input("Salário Ana", "2024-12-01", {{"type", "income"}, {"categoryId", salary}});
+  const std::string id = create(in);
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-16"}})["generatedPending"], 5);
+  app_.db().exec("UPDATE transactions SET status = 'confirmed' WHERE recurring_id = ?1 AND date < '2025-03-16'", id);
+
+  // Every past date is confirmed: saving the same schedule creates none of them again.
+  EXPECT_EQ(app_.invoke("preview_recurring", {{"input", schedule_of(in)}})["pastCount"], 4);
+  EXPECT_EQ(app_.invoke("preview_recurring", {{"input", schedule_of(in)}, {"id", id}})["pastCount"], 0);
+  in["amount"] = 52000;
+  app_.invoke("update_recurring", {{"id", id}, {"input", in}});
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-16"}})["generatedPending"], 1);
+
+  // Another day of the month makes other dates: the four past ones are created.
+  in["startDate"] = "2024-12-05";
+  EXPECT_EQ(app_.invoke("preview_recurring", {{"input", schedule_of(in)}, {"id", id}})["pastCount"], 4);
+  app_.invoke("update_recurring", {{"id", id}, {"input", in}});
+  const json sync = app_.invoke("sync_recurring", {{"today", "2025-03-16"}});
+  EXPECT_EQ(sync["generatedPending"], 4 + 1);
+  EXPECT_EQ(app_.invoke_error("preview_recurring", {{"input", schedule_of(in)}, {"id", "nada"}}),
+            (ApiError{"NOT_FOUND", "recorrência não encontrada"}));
+}
+
 }  // namespace
 }  // namespace valmora::commands

@@ -123,7 +123,7 @@ TEST_F(RecurringCommands, PreviewCountsAndLastDates) {
       {{"input",
         schedule(
             {{"startDate", "2025-01-20"}, {"endDate", "2025-06-30"}, {"dayRule", "business_day"}, {"dayRuleN", 5}})}});
-  EXPECT_EQ(p["totalCount"], 6);
+  EXPECT_EQ(p["totalCount"], 5);  // February to June: 7 January is before the typed start
   EXPECT_EQ(p["lastDate"], "2025-06-06");
 
   p = app_.invoke("preview_recurring", {{"input", schedule()}});

@@ -160,6 +160,39 @@ TEST_F(SubscriptionCommands, NeverDetectsShortKeysRuleKeysRuleEntriesOrPendingEn
   EXPECT_EQ(detected_keys("2025-07-01"), (std::vector<std::string>{"clube", "feira"}));
 }
 
+TEST_F(SubscriptionCommands, LoanInstallmentsAndAmortizationsAreNoSubscriptions) {
+  std::string debts;
+  const json categories = app_.invoke("create_category", {{"input", {{"name", "Dívidas"}, {"kind", "expense"}}}});
+  for (const auto& c : categories) {
+    if (c["name"] == "Dívidas") debts = c["id"].get<std::string>();
+  }
+  const json house = {{"name", "Financiamento da casa"}, {"type", "financing"}, {"originalAmount", 30000000},
+                      {"currentBalance", 30000000},      {"totalInstallments", 360}, {"paidInstallments", 27},
+                      {"interestRateMonthly", "0,8"},   {"amortization", "price"},  {"dueDay", 20}};
+  std::string id;
+  const json created = app_.invoke("create_liability", {{"input", house}, {"today", "2025-04-01"}});
+  for (const auto& l : created["liabilities"]) id = l["id"].get<std::string>();
+  // Three installments and an extra amortization paid from the account, every month the same.
+  for (const char* date : {"2025-04-20", "2025-05-20", "2025-06-20"}) {
+    app_.invoke("register_liability_payment",
+                {{"id", id},
+                 {"payment", {{"amount", 300000}, {"date", date}, {"accountId", account_}, {"categoryId", debts}}},
+                 {"today", date}});
+    app_.invoke("amortize_liability",
+                {{"id", id},
+                 {"input",
+                  {{"amount", 50000}, {"date", date}, {"mode", "term"}, {"accountId", account_}, {"categoryId", debts}}},
+                 {"today", date}});
+  }
+  charges("Streaming", {{"2025-04-10", 3990}, {"2025-05-10", 3990}, {"2025-06-10", 3990}});
+  const json answer = overview("2025-07-01");
+  EXPECT_EQ(detected_keys("2025-07-01"), (std::vector<std::string>{"streaming"}));
+  EXPECT_EQ(answer["monthlyTotal"], 3990);
+  // The same descriptions typed by hand are still charges like any other.
+  charges("Financiamento da casa — parcela", {{"2025-04-05", 1000}, {"2025-05-05", 1000}, {"2025-06-05", 1000}});
+  EXPECT_EQ(overview("2025-07-01")["monthlyTotal"], 4990);
+}
+
 TEST_F(SubscriptionCommands, KnowsActiveMonthlyExpenseRulesPerMonth) {
   const std::string bimonthly = rule("Condomínio", 3000, 2);
   const std::string monthly = rule("Internet", 12000);

@@ -335,6 +335,56 @@ describe('recurring entries page', () => {
   });
 });
 
+describe('editing a rule whose past dates are confirmed', () => {
+  it('counts in the preview only the past dates that saving creates', async () => {
+    await valmora.api('create_recurring', {
+      input: {
+        type: 'income',
+        description: 'Salário Ana',
+        amount: 800000,
+        frequency: 'monthly',
+        intervalCount: 1,
+        startDate: '2025-01-05',
+        endDate: null,
+        occurrences: null,
+        accountId: account,
+        creditCardId: null,
+        destinationAccountId: null,
+        categoryId: ids['Salário'],
+        responsibleUserId: null,
+        dayRule: 'fixed',
+        dayRuleN: null,
+        businessShift: 'none',
+        amountRule: 'fixed',
+        dailyAmount: null,
+        daysReference: 'same_month',
+      },
+    });
+    await valmora.api('sync_recurring', { today: '2025-03-15' });
+    const overdue = await valmora.api<{ id: string; description: string }[]>('list_overdue_pending', {
+      today: '2025-03-15',
+    });
+    const past = overdue.filter((t) => t.description === 'Salário Ana').map((t) => t.id);
+    expect(past).toHaveLength(3);
+    await valmora.api('settle_pending', { ids: past, action: 'confirm', today: '2025-03-15' });
+
+    const { page, sent } = await open('#/lancamentos/recorrentes', 'Lançamentos recorrentes');
+    await row(page, 'Salário Ana').getByRole('button', { name: 'Editar Salário Ana' }).click();
+    const f = form(page);
+    await f.getByRole('list', { name: 'Próximas datas' }).getByText('05/04/2025').waitFor();
+    // The three past dates are confirmed: saving creates none of them again.
+    expect(await f.locator('.vm-rec-past').count()).toBe(0);
+    const asked = (await waitSent(sent, 'preview_recurring', 1)).at(-1)!;
+    expect(asked.id).toEqual(expect.any(String));
+    // Another day of the month makes other dates, which saving does create.
+    await f.getByLabel('Início').fill('2025-01-10');
+    await f
+      .getByText('3 datas já passaram e serão lançadas como previsto, para você confirmar ou cancelar em Lançamentos.')
+      .waitFor();
+    await page.close();
+  });
+});
+
 describe('vale with its monthly credit', () => {
   it('previews the credits of a food benefit and creates the account with its rule', async () => {
     const { page, sent } = await open('#/contas', 'Contas');

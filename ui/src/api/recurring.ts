@@ -117,5 +117,7 @@ export const recurringCommands = {
   resume: (id: string) => call<RecurringList>('resume_recurring', { id }),
   end: (id: string) => call<RecurringList>('end_recurring', { id }),
   remove: (id: string) => call<RecurringList>('delete_recurring', { id }),
-  preview: (input: ScheduleInput) => call<SchedulePreview>('preview_recurring', { input }),
+  /** With `id`, the rule being edited: the past count is then what saving will really create. */
+  preview: (input: ScheduleInput, id?: string) =>
+    call<SchedulePreview>('preview_recurring', id ? { input, id } : { input }),
 };

@@ -8,6 +8,8 @@
 #include "core/src/money/money.h"
 #include "core/src/services/accounts/balances.h"
 #include "core/src/services/common/family_scope.h"
+#include "core/src/services/liabilities/records.h"
+#include "core/src/services/liabilities/schedule.h"
 #include "core/src/services/recurring/rules.h"
 #include "core/src/services/recurring/sync.h"
 
@@ -44,10 +46,9 @@ WHERE k.family_id = ?1 AND v.due_date BETWEEN ?2 AND ?3
   AND NOT EXISTS (SELECT 1 FROM transactions q
                   WHERE q.invoice_id = v.id AND q.type = 'card_payment' AND q.status = 'pending'))sql";
 
-constexpr auto kDebtsDue = R"sql(
-SELECT name, due_day FROM liabilities
-WHERE family_id = ?1 AND active = 1 AND due_day IS NOT NULL AND current_balance > 0
-  AND (total_installments IS NULL OR paid_installments < total_installments))sql";
+constexpr std::string_view kDebtsDueFilter =
+    " WHERE family_id = ?1 AND active = 1 AND current_balance > 0"
+    " AND (total_installments IS NULL OR paid_installments < total_installments)";
 
 struct DatedItem {
   Date date;
@@ -154,19 +155,45 @@ void add_occurrences(db::Db& db, Date first, Date last, Date today, std::vector<
   }
 }
 
-void add_debts(db::Db& db, const std::string& family, Date first, std::vector<DatedItem>& out) {
+// A debt with a SAC or Price schedule shows each installment still to pay that falls due in the
+// month, with its amount (overdue before today); one without a schedule shows its due day with no
+// amount, but not before the due date of its next installment when its first due date tells
+// which installments are paid. An installment already paid is never shown as to come: its entry
+// stands for it.
+void add_debts(db::Db& db, const std::string& family, Date first, Date last, Date today,
+               std::vector<DatedItem>& out) {
+  static const std::string kDebtsDue = std::string(liabilities::kLiabilityBaseQuery) + std::string(kDebtsDueFilter);
+  std::vector<liabilities::Liability> debts;
+  db.query(kDebtsDue, [&](const db::Row& r) { debts.push_back(liabilities::read_liability_row(r)); }, family);
   const int month_days = dates::days_in_month(first.year, first.month);
-  db.query(
-      kDebtsDue,
-      [&](const db::Row& r) {
-        const int day = static_cast<int>(std::min<std::int64_t>(r.int64(1), month_days));
-        CalendarItem item;
-        item.kind = CalendarItemKind::Debt;
-        item.state = CalendarItemState::Planned;
-        item.label = "Parcela " + r.text(0);
-        out.push_back({Date{first.year, first.month, std::max(day, 1)}, std::move(item)});
-      },
-      family);
+  for (const liabilities::Liability& l : debts) {
+    CalendarItem item;
+    item.kind = CalendarItemKind::Debt;
+    item.state = CalendarItemState::Planned;
+    item.label = "Parcela " + l.name;
+    const auto rows = liabilities::remaining_schedule(l, today);
+    if (!rows.empty()) {
+      for (const liabilities::ScheduleRow& row : rows) {
+        if (!row.due_date) break;
+        const Date due = parse_stored_date(*row.due_date);
+        if (last < due) break;
+        if (due < first) continue;
+        CalendarItem installment = item;
+        installment.state = due < today ? CalendarItemState::Overdue : CalendarItemState::Planned;
+        installment.amount = -row.payment;
+        out.push_back({due, std::move(installment)});
+      }
+      continue;
+    }
+    if (!l.due_day) continue;
+    const int day = static_cast<int>(std::min<std::int64_t>(*l.due_day, month_days));
+    const Date due{first.year, first.month, std::max(day, 1)};
+    if (l.first_due_date) {
+      const auto next = liabilities::next_installment_due(l, today);
+      if (next && first < Date{next->year, next->month, 1}) continue;
+    }
+    out.push_back({due, std::move(item)});
+  }
 }
 
 }  // namespace
@@ -188,7 +215,7 @@ MonthCalendar month_calendar(db::Db& db, std::string_view month, std::string_vie
   add_entries(db, family, first_text, last_text, *today, items);
   add_invoices(db, family, first_text, last_text, *today, items);
   add_occurrences(db, *first, last, *today, items);
-  add_debts(db, family, *first, items);
+  add_debts(db, family, *first, last, *today, items);
   std::stable_sort(items.begin(), items.end(), [](const DatedItem& a, const DatedItem& b) { return a.date < b.date; });
 
   MonthCalendar out;

@@ -1,7 +1,8 @@
 #pragma once
 // One month of the family's money as a calendar: the ledger's entries (card purchases left out,
 // their invoices stand for them), the card invoices due in the month that are still to pay, the
-// recurring occurrences that are not entries yet and the due days of the debts. Reads only.
+// recurring occurrences that are not entries yet and the installments of the debts still to pay.
+// Reads only.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,9 +14,10 @@
 namespace valmora::services::calendar {
 
 enum class CalendarItemKind { Income, Expense, Transfer, Invoice, Investment, Debt };
-// done: a confirmed entry; planned: a pending entry or unpaid invoice of today or later, or a
-// debt's due day; overdue: a pending entry or unpaid invoice before today; projected: a recurring
-// occurrence that is not an entry yet.
+// done: a confirmed entry; planned: a pending entry, unpaid invoice or debt installment of today
+// or later, or the due day of a debt without schedule; overdue: a pending entry, unpaid invoice
+// or unpaid scheduled installment before today; projected: a recurring occurrence that is not an
+// entry yet.
 enum class CalendarItemState { Done, Planned, Overdue, Projected };
 
 struct CalendarItem {
@@ -23,7 +25,8 @@ struct CalendarItem {
   CalendarItemState state = CalendarItemState::Done;
   std::string label;
   std::optional<std::string> detail;
-  std::optional<std::int64_t> amount;  // money in positive, out negative; none for a debt's due day
+  // Money in positive, out negative; none for the due day of a debt without schedule.
+  std::optional<std::int64_t> amount;
 };
 
 struct CalendarDay {

@@ -14,6 +14,9 @@
 #include "core/src/services/accounts/balances.h"
 #include "core/src/services/cards/invoices.h"
 #include "core/src/services/common/family_scope.h"
+#include "core/src/services/liabilities/list.h"
+#include "core/src/services/liabilities/records.h"
+#include "core/src/services/liabilities/schedule.h"
 #include "core/src/services/recurring/rules.h"
 #include "core/src/services/recurring/sync.h"
 
@@ -47,6 +50,14 @@ JOIN invoices v ON v.id = c.invoice_id
 JOIN credit_cards k ON k.id = v.credit_card_id
 WHERE k.family_id = ?1 AND c.status = 'active' AND c.credit_amount > 0 AND v.due_date <= ?2
   AND NOT EXISTS (SELECT 1 FROM transactions p WHERE p.id = v.payment_transaction_id AND p.status <> 'cancelled'))sql";
+
+// The account that paid the debt's latest installment paid from an account: where the next ones
+// are expected to come from.
+constexpr auto kDebtPaymentAccount = R"sql(
+SELECT json_extract(payload, '$.accountId') FROM audit_log
+WHERE entity = 'liability' AND entity_id = ?1 AND action = 'payment'
+  AND json_extract(payload, '$.accountId') IS NOT NULL
+ORDER BY id DESC LIMIT 1)sql";
 
 Date parse_stored_date(std::string_view text) {
   const auto d = Date::parse(text);
@@ -149,6 +160,31 @@ void add_occurrences(db::Db& db, Date today, Date end, FlowCollector& out) {
   }
 }
 
+// The installments still to pay of the active SAC and Price debts, each on its due date up to
+// `end` (the next one first, which may be overdue and is then expected today), from the account
+// that paid the debt before; a debt paid from an archived account is left out, one never paid
+// from an account counts against the family's money all the same.
+void add_debt_installments(db::Db& db, const std::string& family, Date today, Date end, FlowCollector& out) {
+  static const std::string kScheduledDebts =
+      std::string(liabilities::kLiabilityBaseQuery) +
+      " WHERE family_id = ?1 AND active = 1 AND amortization IN ('sac', 'price') ORDER BY id";
+  std::vector<liabilities::Liability> debts;
+  db.query(kScheduledDebts, [&](const db::Row& r) { debts.push_back(liabilities::read_liability_row(r)); }, family);
+  for (liabilities::Liability& l : debts) {
+    liabilities::fill_liability_fields(l, today);
+    if (!l.next_installment) continue;
+    const auto account =
+        db.query_one(kDebtPaymentAccount, [](const db::Row& r) { return r.opt_text(0); }, l.id).value_or(std::nullopt);
+    if (account && !out.is_active(account)) continue;
+    for (const liabilities::ScheduleRow& row : liabilities::remaining_schedule(l, today)) {
+      if (!row.due_date) continue;
+      const Date due = parse_stored_date(*row.due_date);
+      if (end < due) break;
+      out.add(row.payment, due, FlowKind::Expense);
+    }
+  }
+}
+
 }  // namespace
 
 Date month_end_after(Date date, std::uint32_t n) {
@@ -188,6 +224,7 @@ Forecast cash_flow_forecast(db::Db& db, std::uint32_t months, std::string_view t
     add_card_rows(db, kCreditsOnUnpaidInvoices, true, family, end_text, collector);
   });
   add_occurrences(db, today, end, collector);
+  add_debt_installments(db, family, today, end, collector);
   const std::vector<ForecastFlow>& flows = collector.flows();
 
   std::int64_t opening_of_month = out.opening;

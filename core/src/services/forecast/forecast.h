@@ -1,7 +1,8 @@
 #pragma once
 // The cash-flow forecast of the family's active accounts: from their current balance (confirmed
 // entries), every flow already known to come (pending entries, card installments and carry-overs
-// still to pay less card credits, recurring occurrences not generated yet), month by month, with
+// still to pay less card credits, recurring occurrences not generated yet, the coming installments
+// of the SAC and Price debts), month by month, with
 // the lowest end-of-day balance of the horizon. A flow dated before today is expected today.
 // Reads only.
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/online/holidays.h"
 #include "core/src/services/recurring/rules.h"
+#include "core/src/services/recurring/sync.h"
 
 namespace valmora::services::recurring {
 namespace {
@@ -31,6 +32,16 @@ int status_rank(RecurringStatus s) {
   return 2;
 }
 
+// Whether the holiday set holds the national holidays of every year of `days`: a year counts as
+// known when at least one of its dates is in the set (every year has national holidays).
+bool holidays_cover(const HolidaySet& holidays, const std::vector<Date>& days) {
+  if (holidays.empty()) return false;
+  return std::all_of(days.begin(), days.end(), [&](Date day) {
+    const auto it = holidays.lower_bound(Date{day.year, 1, 1});
+    return it != holidays.end() && it->year == day.year;
+  });
+}
+
 }  // namespace
 
 std::int64_t monthly_amount(Frequency frequency, std::uint32_t interval_count, std::int64_t amount) {
@@ -54,11 +65,13 @@ std::int64_t monthly_amount(Frequency frequency, std::uint32_t interval_count, s
 }
 
 RecurringItem build_recurring_item(db::Db& db, const RecurringRule& rule, Date today, const HolidaySet& holidays) {
-  const RuleSchedule schedule = rule_schedule(rule);
+  const RuleSchedule schedule = rule_running_schedule(rule, holidays);
   RecurringItem item;
-  item.status = recurring_status(rule.active, schedule, today);
+  item.status = recurring_status(rule.active, schedule, rule.day_rule_spec(), holidays, today);
   if (item.status == RecurringStatus::Active) {
-    const Date from = std::max(today, parse_schedule_date(rule.start_date));
+    // The running schedule starts at the first occurrence that happens, which a shift may have
+    // moved before the typed start.
+    const Date from = today;
     const Date to = plus_days_or_same(from, kListDays);
     const auto next =
         occurrences_between(schedule, rule.day_rule_spec(), rule.amount_spec(), rule.amount, from, to, holidays);
@@ -123,7 +136,8 @@ RecurringList load_recurring_list(db::Db& db, Date today) {
   return list;
 }
 
-SchedulePreview preview_recurring(db::Db& db, const ScheduleInput& in, Date today) {
+SchedulePreview preview_recurring(db::Db& db, const ScheduleInput& in, Date today,
+                                  std::optional<std::string_view> editing) {
   const RuleSchedule typed =
       build_rule_schedule(in.frequency, in.interval_count, in.start_date, in.end_date, in.occurrences);
   const Date start = typed.start_date;
@@ -131,11 +145,13 @@ SchedulePreview preview_recurring(db::Db& db, const ScheduleInput& in, Date toda
       in.frequency, in.day_rule, in.day_rule_n, in.business_shift.value_or(BusinessShift::None), in.amount_rule,
       in.daily_amount, in.days_reference);
   const HolidaySet holidays = online::load_holidays(db);
-  const RuleSchedule schedule = normalize_schedule_start(typed, day_spec.day_rule);
+  const RuleSchedule schedule = running_schedule(typed, day_spec, holidays);
+  // The first occurrence may land before the typed start (a start on a holiday moved back).
+  const Date first = std::min(start, apply_day_rule(schedule.start_date, day_spec, holidays));
   const bool per_day = amount_spec.amount_rule == AmountRule::PerBusinessDay;
 
   SchedulePreview p;
-  const Date from = std::max(start, today);
+  const Date from = std::max(first, today);
   const Date to = plus_days_or_same(from, kListDays);
   const auto next = occurrences_between(schedule, day_spec, amount_spec, in.amount.value_or(0), from, to, holidays);
   for (std::size_t i = 0; i < next.size() && i < kPreviewNext; ++i) {
@@ -144,21 +160,42 @@ SchedulePreview preview_recurring(db::Db& db, const ScheduleInput& in, Date toda
     p.next_business_days.push_back(
         per_day && next[i].business_days ? std::optional<std::int64_t>(*next[i].business_days) : std::nullopt);
   }
-  p.holidays_known = !holidays.empty();
-
-  const Date yesterday = dates::add_days(today, -1);
-  if (dates::days_between(yesterday, today) == 1 && yesterday >= start) {
-    p.past_count = static_cast<std::int64_t>(
-        occurrences_between(schedule, day_spec, amount_spec, 0, start, yesterday, holidays).size());
+  std::vector<Date> answered;
+  for (const Occurrence& o : next) {
+    if (answered.size() == kPreviewNext) break;
+    answered.push_back(o.date);
   }
 
-  const std::optional<Date> last = last_occurrence_date(schedule);
+  const Date yesterday = dates::add_days(today, -1);
+  const bool has_yesterday = dates::days_between(yesterday, today) == 1;
+  if (editing) {
+    const RecurringRule rule = get_recurring(db, current_family_id(db), *editing);
+    const GenerationState state = generation_state(db, rule.id);
+    const Date past_from = state.resumed ? std::max(first, *state.resumed) : first;
+    if (rule.active && has_yesterday && yesterday >= past_from) {
+      p.past_count = static_cast<std::int64_t>(
+          drop_existing_occurrences(
+              occurrences_between(schedule, day_spec, amount_spec, 0, past_from, yesterday, holidays), state.realised)
+              .size());
+    }
+  } else if (has_yesterday && yesterday >= first) {
+    p.past_count = static_cast<std::int64_t>(
+        occurrences_between(schedule, day_spec, amount_spec, 0, first, yesterday, holidays).size());
+  }
+
+  const std::optional<Date> last = last_occurrence_date(schedule, day_spec, holidays);
   if (in.occurrences && schedule.occurrences) {
     p.total_count = *schedule.occurrences;
   } else if (last) {
     p.total_count = static_cast<std::int64_t>(raw_occurrences(schedule, schedule.start_date, *last).size());
   }
-  if (last) p.last_date = dates::format_date(apply_day_rule(*last, day_spec, holidays));
+  if (last) {
+    const Date last_date = apply_day_rule(*last, day_spec, holidays);
+    p.last_date = dates::format_date(last_date);
+    answered.push_back(last_date);
+  }
+  if (answered.empty()) answered.push_back(from);
+  p.holidays_known = holidays_cover(holidays, answered);
   return p;
 }
 

@@ -144,7 +144,7 @@ TEST_F(RecurringListing, PreviewCountsAndEnds) {
   fifth.day_rule = DayRule::BusinessDay;
   fifth.day_rule_n = 5;
   p = preview_recurring(db, fifth, d("2025-03-10"));
-  EXPECT_EQ(p.total_count, 6);
+  EXPECT_EQ(p.total_count, 5);  // February to June: 7 January is before the typed start
   EXPECT_EQ(p.last_date, "2025-06-06");
   EXPECT_EQ(p.past_count, 2);  // February and March, not 7 January before the typed start
 

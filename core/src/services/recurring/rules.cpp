@@ -9,6 +9,7 @@
 #include "core/src/ids/uuid.h"
 #include "core/src/services/cards/cards.h"
 #include "core/src/services/common/family_scope.h"
+#include "core/src/services/online/holidays.h"
 #include "core/src/services/projects/project_check.h"
 #include "core/src/services/transactions/validation.h"
 #include "core/src/text/text.h"
@@ -435,6 +436,12 @@ RuleSchedule rule_schedule(const RecurringRule& rule) {
   return normalize_schedule_start(s, rule.day_rule);
 }
 
+RuleSchedule rule_running_schedule(const RecurringRule& rule, const HolidaySet& holidays) {
+  RuleSchedule typed = rule_schedule(rule);
+  typed.start_date = parse_schedule_date(rule.start_date);
+  return running_schedule(typed, rule.day_rule_spec(), holidays);
+}
+
 std::vector<RecurringRule> load_recurring_rules(db::Db& db, std::string_view family_id) {
   std::vector<RecurringRule> rules;
   db.query(
@@ -487,7 +494,9 @@ RecurringList set_recurring_active(db::Db& db, std::string_view id, bool active,
     db::Transaction tx(db);
     const std::string family = current_family_id(db);
     const RecurringRule rule = get_recurring(db, family, id);
-    if (recurring_status(rule.active, rule_schedule(rule), today) == RecurringStatus::Ended) {
+    const HolidaySet holidays = online::load_holidays(db);
+    if (recurring_status(rule.active, rule_running_schedule(rule, holidays), rule.day_rule_spec(), holidays, today) ==
+        RecurringStatus::Ended) {
       throw invalid_input("esta recorrência já terminou; edite a data de fim para continuar");
     }
     if (rule.active != active) {
@@ -507,7 +516,9 @@ RecurringList end_recurring(db::Db& db, std::string_view id, Date today) {
     const std::string family = current_family_id(db);
     const RecurringRule rule = get_recurring(db, family, id);
     const RuleSchedule schedule = rule_schedule(rule);
-    if (recurring_status(rule.active, schedule, today) == RecurringStatus::Ended) {
+    const HolidaySet holidays = online::load_holidays(db);
+    if (recurring_status(rule.active, rule_running_schedule(rule, holidays), rule.day_rule_spec(), holidays, today) ==
+        RecurringStatus::Ended) {
       throw invalid_input("esta recorrência já terminou");
     }
     // The stored start is the one typed, which for a business-day rule may lie after the

@@ -126,6 +126,10 @@ inline constexpr std::int64_t kMaxDailyAmount = 3225806451;
 // stored date that does not read.
 [[nodiscard]] RuleSchedule rule_schedule(const RecurringRule& rule);
 
+// The rule's schedule as it runs (running_schedule of its stored start under its day rule):
+// what the list, the status, the sync and the pending occurrences go by.
+[[nodiscard]] RuleSchedule rule_running_schedule(const RecurringRule& rule, const HolidaySet& holidays);
+
 // Every rule of the family, by description (NOCASE) then id.
 [[nodiscard]] std::vector<RecurringRule> load_recurring_rules(db::Db& db, std::string_view family_id);
 // NotFound "recorrência não encontrada" when the family has no such rule.

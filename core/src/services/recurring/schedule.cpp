@@ -61,6 +61,19 @@ RuleSchedule normalize_schedule_start(RuleSchedule schedule, DayRule day_rule) {
   return schedule;
 }
 
+RuleSchedule running_schedule(const RuleSchedule& typed, const DayRuleSpec& spec, const HolidaySet& holidays) {
+  RuleSchedule s = normalize_schedule_start(typed, spec.day_rule);
+  // Only a start moved back by the normalisation can have rule dates before the typed start;
+  // they are few (one month for the monthly day rules), the bound only guards odd rows.
+  for (int moved = 0; moved < 64 && s.start_date < typed.start_date; ++moved) {
+    if (apply_day_rule(s.start_date, spec, holidays) >= typed.start_date) break;
+    const std::optional<Date> next = nth_occurrence_date(s, 1);
+    if (!next) break;
+    s.start_date = *next;
+  }
+  return s;
+}
+
 std::optional<Date> add_months_clamped(Date date, std::int64_t months) {
   const __int128 total = static_cast<__int128>(date.year) * 12 + (date.month - 1) + months;
   __int128 year = total / 12;
@@ -157,6 +170,7 @@ std::vector<Occurrence> occurrences_between(const RuleSchedule& s, const DayRule
   wide_from = std::max(wide_from, s.start_date);
   for (const auto& [index, rule_date] : raw_occurrences(s, wide_from, wide_to)) {
     const Date date = apply_day_rule(rule_date, day_spec, holidays);
+    if (s.end_date && date > *s.end_date) break;
     if (date < from || date > to) continue;
     const dates::BusinessDayAmount a = dates::amount_by_business_days(rule_date, amount, amount_spec, holidays);
     out.push_back(Occurrence{a.amount, rule_date, date, a.business_days});
@@ -164,25 +178,45 @@ std::vector<Occurrence> occurrences_between(const RuleSchedule& s, const DayRule
   return out;
 }
 
-RecurringStatus recurring_status(bool active, const RuleSchedule& s, Date day) {
-  bool found = false;
-  walk_rule_dates(s, day, std::nullopt, [&](std::uint32_t, Date) {
-    found = true;
+std::optional<Date> next_occurrence_on_or_after(const RuleSchedule& s, const DayRuleSpec& spec,
+                                                const HolidaySet& holidays, Date day) {
+  // A rule date up to a month (day rules) or a few weeks (the shift moves at most 15 days)
+  // before `day` may still land on or after it.
+  Date from = day;
+  if (spec.day_rule != DayRule::Fixed) {
+    from = dates::YearMonth::of(day).first_day();
+  } else {
+    from = plus_days(day, -16).value_or(day);
+  }
+  std::optional<Date> found;
+  walk_rule_dates(s, from, std::nullopt, [&](std::uint32_t, Date rule_date) {
+    const Date date = apply_day_rule(rule_date, spec, holidays);
+    // Within one rule the dates never go backwards: past the end, nothing later comes back.
+    if (s.end_date && date > *s.end_date) return false;
+    if (date < day) return true;
+    found = date;
     return false;
   });
-  if (!found) return RecurringStatus::Ended;
+  return found;
+}
+
+RecurringStatus recurring_status(bool active, const RuleSchedule& s, const DayRuleSpec& spec,
+                                 const HolidaySet& holidays, Date day) {
+  if (!next_occurrence_on_or_after(s, spec, holidays, day)) return RecurringStatus::Ended;
   return active ? RecurringStatus::Active : RecurringStatus::Paused;
 }
 
-std::optional<Date> last_occurrence_date(const RuleSchedule& s) {
+std::optional<Date> last_occurrence_date(const RuleSchedule& s, const DayRuleSpec& spec, const HolidaySet& holidays) {
+  std::optional<Date> bound = s.end_date;
   if (s.occurrences) {
     if (*s.occurrences == 0) return std::nullopt;
-    return nth_occurrence_date(s, *s.occurrences - 1);
+    bound = nth_occurrence_date(s, *s.occurrences - 1);
+    if (bound && s.end_date && *s.end_date < *bound) bound = s.end_date;
   }
-  if (s.end_date) {
-    const auto dates_in = raw_occurrences(s, s.start_date, *s.end_date);
-    if (dates_in.empty()) return std::nullopt;
-    return dates_in.back().second;
+  if (!bound) return std::nullopt;
+  const auto rule_dates = raw_occurrences(s, s.start_date, *bound);
+  for (auto it = rule_dates.rbegin(); it != rule_dates.rend(); ++it) {
+    if (!s.end_date || apply_day_rule(it->second, spec, holidays) <= *s.end_date) return it->second;
   }
   return std::nullopt;
 }

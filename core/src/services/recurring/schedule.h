@@ -64,6 +64,13 @@ struct Occurrence {
 // A copy whose start is the first day of its month when the day rule is not Fixed.
 [[nodiscard]] RuleSchedule normalize_schedule_start(RuleSchedule schedule, DayRule day_rule);
 
+// The schedule as it runs from a start as typed: normalised, then its start moved past every
+// leading rule date whose occurrence lands before the typed start (a "5th business day" rule
+// typed on the 20th begins the month after). Index 0 is then the first occurrence that really
+// happens, so a count of occurrences counts dates that are generated.
+[[nodiscard]] RuleSchedule running_schedule(const RuleSchedule& typed, const DayRuleSpec& spec,
+                                            const HolidaySet& holidays);
+
 // The date `months` months later (earlier when negative), its day cut to the target month's
 // length; none beyond the calendar (no year after 9999).
 [[nodiscard]] std::optional<Date> add_months_clamped(Date date, std::int64_t months);
@@ -85,18 +92,28 @@ struct Occurrence {
 [[nodiscard]] Date apply_day_rule(Date rule_date, const DayRuleSpec& spec, const HolidaySet& holidays);
 
 // The occurrences whose date lies in [from, to], in the order of their rule dates (never
-// sorted by date, never merged). The window of rule dates is widened by 7 days each way for a
+// sorted by date, never merged). An end date bounds both the rule dates and the dates they land
+// on: an occurrence moved past the end no longer belongs to the schedule. The window of rule dates is widened by 7 days each way for a
 // Fixed day rule and to whole months otherwise; a fixed-day occurrence moved further than that
 // is not found.
 [[nodiscard]] std::vector<Occurrence> occurrences_between(const RuleSchedule& schedule, const DayRuleSpec& day_spec,
                                                           const AmountSpec& amount_spec, std::int64_t amount, Date from,
                                                           Date to, const HolidaySet& holidays);
 
-// Ended when no rule date is on or after `day`; else Active or Paused by the flag.
-[[nodiscard]] RecurringStatus recurring_status(bool active, const RuleSchedule& schedule, Date day);
+// The date of the first occurrence dated on or after `day` (within the end date, which bounds
+// the landed dates too); none when the schedule has no such occurrence.
+[[nodiscard]] std::optional<Date> next_occurrence_on_or_after(const RuleSchedule& schedule, const DayRuleSpec& spec,
+                                                              const HolidaySet& holidays, Date day);
 
-// The rule date of the last index (by count or by end date); none for an open schedule.
-[[nodiscard]] std::optional<Date> last_occurrence_date(const RuleSchedule& schedule);
+// Ended when no occurrence is dated on or after `day` (next_occurrence_on_or_after); else Active
+// or Paused by the flag. A rule with a payment still to come is never ended.
+[[nodiscard]] RecurringStatus recurring_status(bool active, const RuleSchedule& schedule, const DayRuleSpec& spec,
+                                               const HolidaySet& holidays, Date day);
+
+// The rule date of the last occurrence (by count or by end date, whose landed date is within
+// the end date); none for an open schedule or one without occurrences.
+[[nodiscard]] std::optional<Date> last_occurrence_date(const RuleSchedule& schedule, const DayRuleSpec& spec,
+                                                       const HolidaySet& holidays);
 
 // The occurrences whose rule date ("%Y-%m-%d") is not in `realised`, in order.
 [[nodiscard]] std::vector<Occurrence> drop_existing_occurrences(const std::vector<Occurrence>& occurrences,

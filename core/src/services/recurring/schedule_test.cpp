@@ -159,24 +159,97 @@ TEST(RecurrenceSchedule, OccurrencesKeepRuleOrderAndCountTheRuleDatesMonth) {
 }
 
 TEST(RecurrenceSchedule, StatusAndLastDate) {
-  EXPECT_EQ(recurring_status(true, schedule(Frequency::Monthly, 1, "2030-01-01"), d("2025-01-01")),
+  const DayRuleSpec fixed{};
+  const HolidaySet none;
+  EXPECT_EQ(recurring_status(true, schedule(Frequency::Monthly, 1, "2030-01-01"), fixed, none, d("2025-01-01")),
             RecurringStatus::Active);
-  EXPECT_EQ(recurring_status(false, schedule(Frequency::Monthly, 1, "2030-01-01"), d("2025-01-01")),
+  EXPECT_EQ(recurring_status(false, schedule(Frequency::Monthly, 1, "2030-01-01"), fixed, none, d("2025-01-01")),
             RecurringStatus::Paused);
-  EXPECT_EQ(recurring_status(true, schedule(Frequency::Monthly, 1, "2025-01-10", std::nullopt, 3), d("2025-03-11")),
+  EXPECT_EQ(recurring_status(true, schedule(Frequency::Monthly, 1, "2025-01-10", std::nullopt, 3), fixed, none,
+                             d("2025-03-11")),
             RecurringStatus::Ended);
-  EXPECT_EQ(recurring_status(false, schedule(Frequency::Monthly, 1, "2025-01-10", std::nullopt, 3), d("2025-03-10")),
+  EXPECT_EQ(recurring_status(false, schedule(Frequency::Monthly, 1, "2025-01-10", std::nullopt, 3), fixed, none,
+                             d("2025-03-10")),
             RecurringStatus::Paused);
-  // Rule dates of a business-day rule are firsts of months: on 15 March, an end on 31 March is over.
-  const RuleSchedule last_business =
-      normalize_schedule_start(schedule(Frequency::Monthly, 1, "2025-01-20", "2025-03-31"), DayRule::BusinessFromEnd);
-  EXPECT_EQ(last_business.start_date, d("2025-01-01"));
-  EXPECT_EQ(recurring_status(true, last_business, d("2025-03-15")), RecurringStatus::Ended);
 
-  EXPECT_FALSE(last_occurrence_date(schedule(Frequency::Monthly, 1, "2025-01-31")));
-  EXPECT_EQ(last_occurrence_date(schedule(Frequency::Monthly, 1, "2025-01-31", std::nullopt, 1)), d("2025-01-31"));
-  EXPECT_EQ(last_occurrence_date(schedule(Frequency::Monthly, 1, "2025-01-31", std::nullopt, 12)), d("2025-12-31"));
-  EXPECT_EQ(last_occurrence_date(schedule(Frequency::Monthly, 1, "2025-01-31", "2025-06-29")), d("2025-05-31"));
+  EXPECT_FALSE(last_occurrence_date(schedule(Frequency::Monthly, 1, "2025-01-31"), fixed, none));
+  EXPECT_EQ(last_occurrence_date(schedule(Frequency::Monthly, 1, "2025-01-31", std::nullopt, 1), fixed, none),
+            d("2025-01-31"));
+  EXPECT_EQ(last_occurrence_date(schedule(Frequency::Monthly, 1, "2025-01-31", std::nullopt, 12), fixed, none),
+            d("2025-12-31"));
+  EXPECT_EQ(last_occurrence_date(schedule(Frequency::Monthly, 1, "2025-01-31", "2025-06-29"), fixed, none),
+            d("2025-05-31"));
+}
+
+TEST(RecurrenceSchedule, AnEndBoundsTheDatesTheOccurrencesLandOn) {
+  const HolidaySet none;
+  const DayRuleSpec last_business{DayRule::BusinessFromEnd, 1, BusinessShift::None};
+  const DayRuleSpec next_day{DayRule::Fixed, 0, BusinessShift::Next};
+  struct Case {
+    const char* name;
+    RuleSchedule s;
+    DayRuleSpec spec;
+    Date day;
+    std::optional<Date> next;  // first occurrence dated on or after `day`
+    std::optional<Date> last;  // rule date of the last occurrence
+  } cases[] = {
+      // The last business day of March (31/03) is still to come on 15/03 when the rule ends on 31/03.
+      {"ends on the last business day",
+       running_schedule(schedule(Frequency::Monthly, 1, "2025-01-20", "2025-03-31"), last_business, none),
+       last_business, d("2025-03-15"), d("2025-03-31"), d("2025-03-01")},
+      // Ended on 16/03: the occurrence of March lands on 31/03, past the end, and is gone.
+      {"ended mid-month",
+       running_schedule(schedule(Frequency::Monthly, 1, "2025-01-01", "2025-03-16"), last_business, none),
+       last_business, d("2025-03-16"), std::nullopt, d("2025-02-01")},
+      // Saturday 15/03 moves to Monday 17/03, after an end on 16/03.
+      {"shifted past the end", schedule(Frequency::Monthly, 1, "2025-01-15", "2025-03-16"), next_day, d("2025-03-16"),
+       std::nullopt, d("2025-02-15")},
+      {"shifted within the end", schedule(Frequency::Monthly, 1, "2025-01-15", "2025-03-17"), next_day,
+       d("2025-03-16"), d("2025-03-17"), d("2025-03-15")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(next_occurrence_on_or_after(c.s, c.spec, none, c.day), c.next) << c.name;
+    EXPECT_EQ(recurring_status(true, c.s, c.spec, none, c.day),
+              c.next ? RecurringStatus::Active : RecurringStatus::Ended)
+        << c.name;
+    EXPECT_EQ(last_occurrence_date(c.s, c.spec, none), c.last) << c.name;
+    const auto in_march =
+        occurrences_between(c.s, c.spec, {}, 1, d("2025-03-01"), d("2025-03-31"), none);
+    EXPECT_EQ(in_march.size(), c.next ? 1u : 0u) << c.name;
+  }
+}
+
+TEST(RecurrenceSchedule, TheRunningScheduleStartsAtTheFirstOccurrenceThatHappens) {
+  const HolidaySet none;
+  const HolidaySet labour_day{d("2025-05-01")};
+  const DayRuleSpec fifth_business{DayRule::BusinessDay, 5, BusinessShift::None};
+  const DayRuleSpec previous_day{DayRule::Fixed, 0, BusinessShift::Previous};
+  struct Case {
+    const char* name;
+    RuleSchedule typed;
+    DayRuleSpec spec;
+    const HolidaySet& holidays;
+    Date start;
+    std::vector<std::string> dates;  // every occurrence of 2025
+  } cases[] = {
+      // The 5th business day of March (07/03) is before a start on 20/03: three times from April.
+      {"typed after the month's day", schedule(Frequency::Monthly, 1, "2025-03-20", std::nullopt, 3), fifth_business,
+       none, d("2025-04-01"), {"2025-04-07", "2025-05-07", "2025-06-06"}},
+      {"typed before the month's day", schedule(Frequency::Monthly, 1, "2025-03-03", std::nullopt, 2), fifth_business,
+       none, d("2025-03-01"), {"2025-03-07", "2025-04-07"}},
+      // A start on a holiday moved back is still the first occurrence.
+      {"moved back from a holiday", schedule(Frequency::Monthly, 1, "2025-05-01", std::nullopt, 2), previous_day,
+       labour_day, d("2025-05-01"), {"2025-04-30", "2025-05-30"}},
+  };
+  for (const Case& c : cases) {
+    const RuleSchedule s = running_schedule(c.typed, c.spec, c.holidays);
+    EXPECT_EQ(s.start_date, c.start) << c.name;
+    std::vector<std::string> got;
+    for (const Occurrence& o : occurrences_between(s, c.spec, {}, 1, d("2025-01-01"), d("2025-12-31"), c.holidays)) {
+      got.push_back(o.date.to_string());
+    }
+    EXPECT_EQ(got, c.dates) << c.name;
+  }
 }
 
 TEST(RecurrenceSchedule, DropsRealisedRuleDatesAndReadsDates) {

@@ -137,19 +137,27 @@ struct SyncRun {
 
 }  // namespace
 
+GenerationState generation_state(db::Db& db, std::string_view rule_id) {
+  GenerationState state;
+  db.query(kRealisedDates, [&](const db::Row& r) { state.realised.insert(r.text(0)); }, rule_id);
+  const auto resumed = db.query_one(kLastResume, [](const db::Row& r) { return r.opt_text(0); }, rule_id);
+  if (resumed && *resumed) state.resumed = parse_schedule_date(**resumed);
+  return state;
+}
+
 std::vector<Occurrence> missing_occurrences(db::Db& db, const RecurringRule& rule, Date up_to,
                                             const HolidaySet& holidays) {
-  const RuleSchedule schedule = rule_schedule(rule);
-  Date from = parse_schedule_date(rule.start_date);
-  const auto resumed = db.query_one(kLastResume, [](const db::Row& r) { return r.opt_text(0); }, rule.id);
-  if (resumed && *resumed) from = std::max(from, parse_schedule_date(**resumed));
+  const RuleSchedule schedule = rule_running_schedule(rule, holidays);
+  // Every occurrence of the running schedule happens, the first one even when a shift moved it
+  // before the typed start.
+  Date from = std::min(parse_schedule_date(rule.start_date),
+                       apply_day_rule(schedule.start_date, rule.day_rule_spec(), holidays));
+  const GenerationState state = generation_state(db, rule.id);
+  if (state.resumed) from = std::max(from, *state.resumed);
   if (up_to < from) return {};
-
-  std::set<std::string> realised;
-  db.query(kRealisedDates, [&](const db::Row& r) { realised.insert(r.text(0)); }, rule.id);
   return drop_existing_occurrences(
       occurrences_between(schedule, rule.day_rule_spec(), rule.amount_spec(), rule.amount, from, up_to, holidays),
-      realised);
+      state.realised);
 }
 
 RecurringSyncResult sync_recurring(db::Db& db, std::string_view today_text) {

@@ -4,6 +4,7 @@
 // COALESCE(recurring_date, date) is the occurrence's rule date.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,14 @@ struct PendingOccurrence {
   Date date;
   RecurringType type;
 };
+
+// What already bounds the generation of a stored rule: the rule dates that its entries realise
+// (whatever their status) and the day of its last resumption.
+struct GenerationState {
+  std::set<std::string> realised;
+  std::optional<Date> resumed;
+};
+[[nodiscard]] GenerationState generation_state(db::Db& db, std::string_view rule_id);
 
 // The rule's occurrences up to `up_to` without an entry, from the later of its stored start and
 // its last resumption, in the schedule's order.

@@ -14,10 +14,13 @@ export interface PreviewState {
 /**
  * The preview of `input` (null while the schedule is incomplete, which clears it). With
  * `dropOnChange`, a change clears the shown preview at once instead of keeping it until the next
- * answer.
+ * answer. With `ruleId`, the rule being edited, the past count is what saving will create.
  */
-export function usePreview(input: ScheduleInput | null, { dropOnChange = false } = {}): PreviewState {
-  const key = input ? JSON.stringify(input) : '';
+export function usePreview(
+  input: ScheduleInput | null,
+  { dropOnChange = false, ruleId }: { dropOnChange?: boolean; ruleId?: string } = {},
+): PreviewState {
+  const key = input ? JSON.stringify([input, ruleId ?? null]) : '';
   const [state, setState] = useState<PreviewState>({ preview: null, error: null });
   const asked = useRef(0);
   useEffect(() => {
@@ -28,7 +31,7 @@ export function usePreview(input: ScheduleInput | null, { dropOnChange = false }
     }
     if (dropOnChange) setState({ preview: null, error: null });
     const timer = setTimeout(() => {
-      recurringCommands.preview(input).then(
+      recurringCommands.preview(input, ruleId).then(
         (preview) => {
           if (asked.current === mine) setState({ preview, error: null });
         },

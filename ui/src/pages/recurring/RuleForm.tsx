@@ -64,7 +64,7 @@ export function RuleForm(props: RuleFormProps) {
   const card = isCardSource(draft.source);
   const info = frequencyInfo(draft.frequency);
   const schedule = scheduleOf(draft);
-  const { preview, error: previewError } = usePreview(schedule);
+  const { preview, error: previewError } = usePreview(schedule, { ruleId: item?.id });
   const shown = effectiveFields(draft);
 
   const ownAccounts = [item?.accountId, item?.destinationAccountId];
