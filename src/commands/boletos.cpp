@@ -23,7 +23,7 @@ json or_null(const std::optional<T>& value) {
 
 struct ReadArgs {
   std::string code;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("code", &ReadArgs::code), field("today", &ReadArgs::today));
   }
@@ -55,7 +55,7 @@ struct BoletoInputRecord {
 
 struct CreateArgs {
   BoletoInputRecord input;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("input", &CreateArgs::input), field("today", &CreateArgs::today));
   }

@@ -162,7 +162,7 @@ struct RemoveBudgetArgs {
 
 struct YearArgs {
   std::int32_t year = 0;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("year", &YearArgs::year), field("today", &YearArgs::today));
   }
@@ -172,7 +172,7 @@ struct SetYearArgs {
   std::string category_id;
   std::int32_t year = 0;
   std::vector<std::optional<std::int64_t>> amounts;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("categoryId", &SetYearArgs::category_id), field("year", &SetYearArgs::year),
                   field("amounts", &SetYearArgs::amounts), field("today", &SetYearArgs::today));
@@ -182,7 +182,7 @@ struct SetYearArgs {
 struct CreateSeasonalArgs {
   budgets::SeasonalInput input;
   std::int32_t year = 0;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("input", &CreateSeasonalArgs::input), field("year", &CreateSeasonalArgs::year),
                   field("today", &CreateSeasonalArgs::today));
@@ -193,7 +193,7 @@ struct UpdateSeasonalArgs {
   std::string id;
   budgets::SeasonalInput input;
   std::int32_t year = 0;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("id", &UpdateSeasonalArgs::id), field("input", &UpdateSeasonalArgs::input),
                   field("year", &UpdateSeasonalArgs::year), field("today", &UpdateSeasonalArgs::today));
@@ -203,7 +203,7 @@ struct UpdateSeasonalArgs {
 struct DeleteSeasonalArgs {
   std::string id;
   std::int32_t year = 0;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("id", &DeleteSeasonalArgs::id), field("year", &DeleteSeasonalArgs::year),
                   field("today", &DeleteSeasonalArgs::today));

@@ -48,7 +48,7 @@ struct PreviewArgs {
 };
 
 struct SyncArgs {
-  std::string today;
+  TodayText today;
   static constexpr auto describe() { return record("Args", field("today", &SyncArgs::today)); }
 };
 

@@ -34,7 +34,7 @@ struct ExportArgs {
 struct AnnualStatementExportArgs {
   std::int32_t year = 0;
   std::string path;
-  std::string today;
+  TodayText today;
   std::optional<std::string> responsible_user_id;
   static constexpr auto describe() {
     using A = AnnualStatementExportArgs;

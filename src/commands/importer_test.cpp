@@ -422,7 +422,8 @@ TEST_F(CardImportRun, CreditCarriedOnByTheClosingIsStillRecognised) {
                                 "20/04/2025;PADARIA;10,00\n"
                                 "21/04/2025;FARMÁCIA;20,00\n");
   EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(3, 0, 0, 0, 0));
-  ASSERT_EQ(number("SELECT COUNT(*) FROM card_credits WHERE kind = 'carry' AND status = 'active'"), 1);
+  // Invoices closed since carry what they receive on in the same run: the 40,00 stays whole.
+  ASSERT_EQ(number("SELECT SUM(credit_amount) FROM card_credits WHERE kind = 'carry' AND status = 'active'"), 4000);
   EXPECT_EQ(number("SELECT credit_amount FROM card_credits WHERE kind = 'refund'"), 0);
 
   EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(0, 1, 2, 0, 0));

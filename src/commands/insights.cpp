@@ -24,7 +24,7 @@ struct Describe<insights::SpendingAlert> {
 namespace {
 
 struct TodayArgs {
-  std::string today;
+  TodayText today;
   static constexpr auto describe() { return record("Args", field("today", &TodayArgs::today)); }
 };
 

@@ -227,14 +227,14 @@ struct TargetsArgs {
 };
 
 struct TodayArgs {
-  std::string today;
+  TodayText today;
   static constexpr auto describe() { return record("Args", field("today", &TodayArgs::today)); }
 };
 
 struct HistoryArgs {
   std::optional<std::string> investment_id;
   std::optional<std::string> from;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("investmentId", &HistoryArgs::investment_id), field("from", &HistoryArgs::from),
                   field("today", &HistoryArgs::today));

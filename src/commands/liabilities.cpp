@@ -150,13 +150,13 @@ struct Describe<liabilities::ScheduleView> {
 namespace {
 
 struct TodayArgs {
-  std::string today;
+  TodayText today;
   static constexpr auto describe() { return record("Args", field("today", &TodayArgs::today)); }
 };
 
 struct CreateArgs {
   liabilities::LiabilityInput input;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("input", &CreateArgs::input), field("today", &CreateArgs::today));
   }
@@ -164,7 +164,7 @@ struct CreateArgs {
 
 struct IdTodayArgs {
   std::string id;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("id", &IdTodayArgs::id), field("today", &IdTodayArgs::today));
   }
@@ -173,7 +173,7 @@ struct IdTodayArgs {
 struct UpdateArgs {
   std::string id;
   liabilities::LiabilityInput input;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("id", &UpdateArgs::id), field("input", &UpdateArgs::input),
                   field("today", &UpdateArgs::today));
@@ -183,7 +183,7 @@ struct UpdateArgs {
 struct PaymentArgs {
   std::string id;
   liabilities::LiabilityPaymentInput payment;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("id", &PaymentArgs::id), field("payment", &PaymentArgs::payment),
                   field("today", &PaymentArgs::today));
@@ -199,7 +199,7 @@ struct SimulateArgs {
   std::string id;
   std::int64_t amount = 0;
   liabilities::ExtraMode mode = liabilities::ExtraMode::Term;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("id", &SimulateArgs::id), field("amount", &SimulateArgs::amount),
                   field("mode", &SimulateArgs::mode), field("today", &SimulateArgs::today));
@@ -209,7 +209,7 @@ struct SimulateArgs {
 struct AmortizeArgs {
   std::string id;
   liabilities::ExtraInput input;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("id", &AmortizeArgs::id), field("input", &AmortizeArgs::input),
                   field("today", &AmortizeArgs::today));
@@ -218,7 +218,7 @@ struct AmortizeArgs {
 
 struct UndoExtraArgs {
   std::string extra_id;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("extraId", &UndoExtraArgs::extra_id), field("today", &UndoExtraArgs::today));
   }

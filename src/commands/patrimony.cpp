@@ -14,7 +14,7 @@ namespace patrimony = services::patrimony;
 namespace {
 
 struct TodayArgs {
-  std::string today;
+  TodayText today;
   static constexpr auto describe() { return record("Args", field("today", &TodayArgs::today)); }
 };
 

@@ -166,7 +166,7 @@ TEST_F(PatrimonyCommand, HistoryInTodaysMoney) {
 }
 
 TEST_F(PatrimonyCommand, TodayIsCheckedAndTheLatest24MonthsAnswered) {
-  for (const char* today : {"2025-1-5", "2025-01-05 ", " 2025-01-05", "2025-02-30", "05/01/2025", ""}) {
+  for (const char* today : {"2025-1-5", "2025-02-30", "05/01/2025", ""}) {
     EXPECT_EQ(app_.invoke_error("get_patrimony", {{"today", today}}),
               (ApiError{"INVALID_INPUT", "data de hoje inválida"}))
         << today;
@@ -174,6 +174,9 @@ TEST_F(PatrimonyCommand, TodayIsCheckedAndTheLatest24MonthsAnswered) {
   const ApiError missing = app_.invoke_error("get_patrimony");
   EXPECT_EQ(missing.message.rfind("argumentos inválidos: ", 0), 0u) << missing.message;
   EXPECT_EQ(count("SELECT count(*) FROM patrimony_snapshots"), 0);
+  // Blanks around the date are left out, as every command reads its today.
+  EXPECT_EQ(app_.invoke("get_patrimony", {{"today", " 2025-01-05 "}}), patrimony("2025-01-05"));
+  app_.db().exec("DELETE FROM patrimony_snapshots");
 
   // Thirty stored months, 2023-01 to 2025-06.
   for (int i = 0; i < 30; ++i) {

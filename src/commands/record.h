@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "core/src/text/json_depth.h"
+#include "core/src/text/text.h"
 
 namespace valmora::commands {
 
@@ -238,6 +239,21 @@ struct JsonType<TextAsGiven> {
     return TextAsGiven{v.get<std::string>()};
   }
   static json write(const TextAsGiven& t) { return t.text; }
+};
+
+// A `today` argument: the text without the blanks around it, as the date checks read it, so
+// that what a service checks is also what it compares with stored dates.
+struct TodayText {
+  std::string text;
+  operator const std::string&() const { return text; }
+  operator std::string_view() const { return text; }
+};
+
+template <>
+struct JsonType<TodayText> {
+  static std::string expected() { return JsonType<std::string>::expected(); }
+  static TodayText read(const json& v) { return TodayText{text::trim(JsonType<std::string>::read(v))}; }
+  static json write(const TodayText& t) { return t.text; }
 };
 
 template <>

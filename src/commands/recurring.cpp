@@ -163,7 +163,7 @@ using rec::RecurringList;
 
 // The interface's local date.
 struct SyncArgs {
-  std::string today;
+  TodayText today;
   static constexpr auto describe() { return record("Args", field("today", &SyncArgs::today)); }
 };
 

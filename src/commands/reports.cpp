@@ -44,7 +44,7 @@ struct EvolutionArgs {
 
 struct AnnualStatementArgs {
   std::int32_t year = 0;
-  std::string today;
+  TodayText today;
   std::optional<std::string> responsible_user_id;
   static constexpr auto describe() {
     return record("Args", field("year", &AnnualStatementArgs::year), field("today", &AnnualStatementArgs::today),
@@ -59,7 +59,7 @@ struct YearArgs {
 
 struct YearReviewArgs {
   std::int32_t year = 0;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("year", &YearReviewArgs::year), field("today", &YearReviewArgs::today));
   }

@@ -44,13 +44,13 @@ struct Describe<subscriptions::SubscriptionsOverview> {
 namespace {
 
 struct TodayArgs {
-  std::string today;
+  TodayText today;
   static constexpr auto describe() { return record("Args", field("today", &TodayArgs::today)); }
 };
 
 struct IgnoreArgs {
   std::string key;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("key", &IgnoreArgs::key), field("today", &IgnoreArgs::today));
   }

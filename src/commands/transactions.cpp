@@ -107,14 +107,14 @@ struct RangeArgs {
 };
 
 struct TodayArgs {
-  std::string today;
+  TodayText today;
   static constexpr auto describe() { return record("Args", field("today", &TodayArgs::today)); }
 };
 
 struct SettleArgs {
   std::vector<std::string> ids;
   tx::SettleAction action = tx::SettleAction::Confirm;
-  std::string today;
+  TodayText today;
   static constexpr auto describe() {
     return record("Args", field("ids", &SettleArgs::ids), field("action", &SettleArgs::action),
                   field("today", &SettleArgs::today));

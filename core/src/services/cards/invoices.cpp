@@ -101,6 +101,8 @@ InvoiceSummary map_invoice_row(const db::Row& r, std::string_view today) {
   s.total = saturating_sub(saturating_add(installments, s.carried_in), s.credits);
   s.status = invoice_status(s.closing_date, s.due_date, paid, today);
   if (s.status == InvoiceStatus::paid && s.carried_out_parts > 0) s.status = InvoiceStatus::partially_paid;
+  // An invoice that its credits cover has nothing to pay, so it is never late.
+  if (s.status == InvoiceStatus::overdue && s.total <= 0) s.status = InvoiceStatus::closed;
   return s;
 }
 

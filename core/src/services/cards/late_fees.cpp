@@ -51,6 +51,9 @@ CardDetail charge_late_fees(db::Db& db, std::string_view invoice_id, const LateF
     const LoadedInvoice loaded = load_invoice(db, family, invoice_id, today);
     const InvoiceSummary& invoice = loaded.invoice;
     card_id = loaded.card.id;
+    if (!invoice.payment_transaction_id && invoice.due_date < today && invoice.total < 1) {
+      throw invalid_input("esta fatura não tem valor a pagar");
+    }
     if (!is_late(invoice)) {
       throw invalid_input(fmt::format("multa e juros de atraso só existem para fatura paga depois do vencimento ({})",
                                       format_date_br(invoice.due_date)));

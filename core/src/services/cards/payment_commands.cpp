@@ -40,6 +40,13 @@ constexpr auto kReopenCarryoversIn = R"sql(
 UPDATE invoice_carryovers SET status = 'pending', updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE to_invoice_id = ?1 AND status = 'paid')sql";
 
+// A refund of the payment's interest-and-IOF expense that is still in force (its credit may be
+// used up already): the charge it refers to cannot be cancelled under it.
+constexpr auto kChargesRefunded = R"sql(
+SELECT t.description FROM card_credits c JOIN transactions t ON t.id = c.transaction_id
+WHERE c.transaction_id = ?1 AND c.kind = 'refund' AND c.status = 'active'
+LIMIT 1)sql";
+
 struct CarryoverOut {
   std::string id;
   std::optional<std::string> charges_id;
@@ -81,6 +88,16 @@ CardDetail undo_invoice_payment(db::Db& db, std::string_view invoice_id, std::st
         throw invalid_input(fmt::format(
             "o restante desta fatura foi para a fatura de {}, que já está paga; desfaça primeiro o pagamento dela",
             dates::month_label(c.target_month)));
+      }
+    }
+    for (const auto& c : carried) {
+      if (!c.charges_id) continue;
+      const auto refunded = db.query_one(kChargesRefunded, [](const db::Row& r) { return r.text(0); }, *c.charges_id);
+      if (refunded) {
+        throw invalid_input(fmt::format(
+            "os encargos deste pagamento (\"{}\") têm um estorno; desfaça primeiro o estorno para desfazer o "
+            "pagamento",
+            *refunded));
       }
     }
     for (const auto& c : carried) {

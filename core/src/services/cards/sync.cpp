@@ -65,8 +65,9 @@ struct PaymentAccount {
   std::string opening;
 };
 
-// Moves the surplus of a closed invoice's credits, newest first, to the next unpaid invoice.
-void carry_surplus(db::Db& db, const CardRecord& card, const InvoiceSummary& invoice, std::int64_t surplus) {
+// Moves the surplus of a closed invoice's credits, newest first, to the next unpaid invoice, and
+// answers that invoice's id.
+std::string carry_surplus(db::Db& db, const CardRecord& card, const InvoiceSummary& invoice, std::int64_t surplus) {
   struct Credit {
     std::string id;
     std::int64_t amount;
@@ -82,6 +83,7 @@ void carry_surplus(db::Db& db, const CardRecord& card, const InvoiceSummary& inv
     db.exec(kInsertCarry, ids::new_uuid_v7(), card.id, credit.id, description, invoice.closing_date, target.id, part);
     surplus -= part;
   }
+  return target.id;
 }
 
 // Pays the invoice by automatic debit; a refusal of the payment leaves nothing of it.
@@ -114,7 +116,12 @@ std::vector<AutoPaidInvoice> sync_card_invoices(db::Db& db, std::string_view fam
         *card.payment_account_id, family_id);
   }
   std::vector<AutoPaidInvoice> auto_paid;
+  // Invoices that received a surplus in this run: their figures in the list read above are stale.
+  std::vector<std::string> received;
   for (InvoiceSummary invoice : load_card_invoices(db, card.id, today)) {
+    if (std::find(received.begin(), received.end(), *invoice.id) != received.end()) {
+      invoice = load_invoice(db, family_id, *invoice.id, today).invoice;
+    }
     if (invoice.payment_transaction_id) continue;
 
     if (card.business_days) {
@@ -132,7 +139,7 @@ std::vector<AutoPaidInvoice> sync_card_invoices(db::Db& db, std::string_view fam
     bool wanted = false;
     if (invoice.status == InvoiceStatus::closed || invoice.status == InvoiceStatus::overdue) {
       if (invoice.total < 0) {
-        carry_surplus(db, card, invoice, -invoice.total);
+        received.push_back(carry_surplus(db, card, invoice, -invoice.total));
         invoice.total = 0;
       } else if (invoice.total > 0) {
         wanted = account && invoice.due_date >= account->opening;

@@ -15,7 +15,7 @@ import * as cards from '../../stores/cards';
 import { InstallmentRow } from './InstallmentRow';
 import { LateFeesForm, PaymentForm, PrepayForm } from './InvoiceForms';
 import { StatusBadge } from './StatusBadge';
-import { autoDebitAhead, isDue, isPaid, paidLate } from './cardText';
+import { autoDebitAhead, isDue, isPaid, isSettled, paidLate } from './cardText';
 
 type Mode = 'view' | 'pay' | 'prepay' | 'fees' | 'undo';
 
@@ -42,7 +42,8 @@ export function InvoiceCard({ card, invoice: i }: { card: CardSummary; invoice: 
   const [mode, setMode] = useState<Mode>('view');
   const action = useAction();
   const month = shortMonthLabel(i.referenceMonth);
-  const due = isDue(i);
+  const settled = isSettled(i);
+  const due = isDue(i) && !settled;
   const paid = isPaid(i);
   const to = (next: Mode) => {
     action.clear();
@@ -56,7 +57,7 @@ export function InvoiceCard({ card, invoice: i }: { card: CardSummary; invoice: 
         <div class="vm-invoice-head">
           <div class="vm-invoice-title">
             <h2 class="vm-invoice-month">
-              Fatura de {month} <StatusBadge status={i.status} />
+              Fatura de {month} <StatusBadge status={i.status} settled={settled} />
             </h2>
             <p class="vm-muted vm-invoice-line">{datesLine(i)}</p>
             {i.prepaid > 0 && <p class="vm-income vm-invoice-line">{`Adiantado: ${formatMoney(i.prepaid)} (já abatido)`}</p>}

@@ -35,6 +35,8 @@ export const STATUS_LABELS: Record<InvoiceStatus, string> = {
 
 /** A closed or overdue invoice waits for its payment. */
 export const isDue = (i: InvoiceSummary) => i.status === 'closed' || i.status === 'overdue';
+/** A closed invoice that its credits cover: nothing to pay, nothing late. */
+export const isSettled = (i: InvoiceSummary) => isDue(i) && i.total <= 0;
 /** A paid or partly paid invoice no longer changes. */
 export const isPaid = (i: InvoiceSummary) => i.status === 'paid' || i.status === 'partially_paid';
 /** Paid after its due date. */
