@@ -11,6 +11,11 @@
 // one starting overdrawn), moves entries to them (some dated before their openings), archives
 // an account and overdraws another, and writes report_balance_evolution for several runs and
 // account_balance_at for every account at a set of dates.
+//
+// Last, the commands the pages send at family scale: list_history (first pages, paging and every
+// filter), sharing_overview (with settlements added), year_review, annual_statement,
+// report_cash_flow, get_tax_report, list_investments (empty unless the database holds
+// investments, as the portfolio and pages benchmarks' databases do) and list_overdue_pending.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +32,7 @@
 #include "core/src/services/accounts/balances.h"
 #include "src/commands/command.h"
 #include "src/commands/owner_check.h"
+#include "src/commands/registry.h"
 #include "src/commands/tables.h"
 
 namespace {
@@ -54,7 +60,7 @@ INSERT INTO attachments (id, transaction_id, file_name, mime, size, content, cre
 INSERT INTO attachments (id, transaction_id, file_name, mime, size, content, created_at)
   SELECT 'att2-' || n, id, 'recibo.pdf', 'application/pdf', 4, x'25504446', '2020-01-01T00:00:00.000Z'
   FROM numbered WHERE n % 106 = 0;
-INSERT INTO transaction_shares (transaction_id, user_id, amount)
+INSERT OR IGNORE INTO transaction_shares (transaction_id, user_id, amount)
   SELECT numbered.id, u.id, numbered.amount / 2 FROM numbered, (SELECT id FROM users ORDER BY id LIMIT 1) u
   WHERE n % 71 = 0;
 UPDATE transactions SET notes = 'código a_b do boleto'
@@ -117,6 +123,93 @@ json run_command(valmora::db::Db& db, std::string_view name, const json& args) {
     return command.run(ctx, args, command);
   } catch (const valmora::AppError& error) {
     return {{"error", error.message()}};
+  }
+}
+
+std::vector<std::string> ids(valmora::db::Db& db, std::string_view sql);
+
+// Any domain command, as the dispatcher runs it; a refusal is written as its message.
+json run_any(valmora::db::Db& db, std::string_view name, const json& args) {
+  for (const auto& table : valmora::commands::service_tables()) {
+    for (const auto& command : table) {
+      if (command.name != name) continue;
+      valmora::commands::Ctx ctx{db};
+      try {
+        valmora::commands::check_session_gate(db, command.name);
+        return command.run(ctx, args, command);
+      } catch (const valmora::AppError& error) {
+        return {{"error", error.message()}};
+      }
+    }
+  }
+  throw std::runtime_error("comando desconhecido: " + std::string(name));
+}
+
+// Settlements between the two members, for the sharing overview.
+constexpr std::string_view kEnrichSettlements = R"sql(
+INSERT INTO settlements (id, family_id, from_user_id, to_user_id, amount, date, notes, status)
+  SELECT 'acerto-lista-' || v.n, f.id, CASE v.a WHEN 0 THEN f.first ELSE f.last END,
+         CASE v.a WHEN 0 THEN f.last ELSE f.first END, v.amount, v.date, v.notes, v.status
+  FROM (SELECT id, (SELECT MIN(id) FROM users) AS first, (SELECT MAX(id) FROM users) AS last
+        FROM families ORDER BY created_at LIMIT 1) f,
+       (SELECT 1 AS n, 0 AS a, 12345 AS amount, '2024-03-10' AS date, 'pix' AS notes, 'active' AS status
+        UNION ALL SELECT 2, 1, 50000, '2024-05-01', NULL, 'active'
+        UNION ALL SELECT 3, 0, 777, '2024-05-01', NULL, 'cancelled') v;
+)sql";
+
+// The answers of the commands that the pages send, for several arguments each.
+void write_page_answers(valmora::db::Db& db, std::ofstream& out) {
+  const auto line = [&](std::string_view name, const json& args) {
+    out << name << " " << args.dump() << " " << run_any(db, name, args).dump() << "\n";
+  };
+  const auto users = ids(db, "SELECT id FROM users ORDER BY id");
+
+  // The history: the first pages, then older ones through the cursor, and every filter.
+  json page = run_any(db, "list_history", {{"filter", json::object()}});
+  out << "list_history {} " << page.dump() << "\n";
+  for (int i = 0; i < 3 && page.contains("nextBefore") && !page["nextBefore"].is_null(); ++i) {
+    const json args = {{"filter", {{"before", page["nextBefore"]}, {"limit", 200}}}};
+    page = run_any(db, "list_history", args);
+    out << "list_history " << args.dump() << " " << page.dump() << "\n";
+  }
+  for (const json& filter : std::vector<json>{
+           {{"limit", 0}}, {{"limit", 1000}}, {{"limit", 7}, {"before", 5}}, {{"entity", "transactions"}},
+           {{"entity", "accounts"}}, {{"entity", "categories"}, {"limit", 200}}, {{"entity", "credit_cards"}},
+           {{"entity", "nada"}}, {{"userId", users.at(0)}}, {{"userId", users.at(1 % users.size())}},
+           {{"userId", "ninguem"}}, {{"from", "2015-01-01"}, {"to", "2030-12-31"}}, {{"from", "2031-01-01"}},
+           {{"to", "2000-01-01"}}, {{"from", "2024-02-01"}, {"to", "2024-01-01"}},
+           {{"entity", "transactions"}, {"userId", users.at(0)}, {"limit", 3}}}) {
+    line("list_history", {{"filter", filter}});
+  }
+
+  db.exec_script(kEnrichSettlements);
+  line("sharing_overview", json::object());
+
+  for (const int year : {2024, 2023, 2020, 2015, 2014, 2025}) line("year_review", {{"year", year}, {"today", "2024-12-16"}});
+  line("year_review", {{"year", 1999}, {"today", "2024-12-16"}});
+
+  for (const auto& [year, today] : std::vector<std::pair<int, std::string>>{
+           {2024, "2024-12-16"}, {2024, "2024-03-01"}, {2023, "2024-12-16"}, {2016, "2024-12-16"},
+           {2015, "2024-12-16"}, {2025, "2024-12-16"}}) {
+    line("annual_statement", {{"year", year}, {"today", today}});
+  }
+  line("annual_statement", {{"year", 2024}, {"today", "2024-12-16"}, {"responsibleUserId", users.at(0)}});
+  line("annual_statement", {{"year", 2022}, {"today", "2024-12-16"}, {"responsibleUserId", users.at(1 % users.size())}});
+  line("annual_statement", {{"year", 2024}, {"today", "2024-12-16"}, {"responsibleUserId", "ninguem"}});
+
+  for (const auto& [year, month, months] : std::vector<std::tuple<int, int, int>>{
+           {2024, 12, 24}, {2024, 6, 12}, {2015, 1, 24}, {2020, 2, 1}, {2026, 12, 24}, {2016, 3, 13}, {2024, 12, 25}}) {
+    line("report_cash_flow", {{"year", year}, {"month", month}, {"months", months}});
+  }
+  line("report_cash_flow", {{"year", 2024}, {"month", 12}, {"months", 24}, {"responsibleUserId", users.at(0)}});
+  line("report_cash_flow", {{"year", 2021}, {"month", 7}, {"months", 5}, {"responsibleUserId", users.at(1 % users.size())}});
+
+  for (const int year : {2024, 2023, 2019, 2015, 2026}) line("get_tax_report", {{"year", year}});
+
+  line("list_investments", json::object());
+
+  for (const char* today : {"2024-12-16", "2024-11-01", "2026-12-15", "2015-03-01", "2014-01-01", "2024-13-01"}) {
+    line("list_overdue_pending", {{"today", today}});
   }
 }
 
@@ -258,6 +351,7 @@ int main(int argc, char** argv) {
         out << "account_balance_at " << account << " '" << date << "' " << answer << "\n";
       }
     }
+    write_page_answers(db, out);
     std::cout << fmt::format("{} filtros escritos em {}\n", lines, out_path.string());
     db = valmora::db::Db::open(":memory:");
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(scratch.string() + suffix);

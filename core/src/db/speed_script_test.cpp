@@ -51,6 +51,13 @@ TEST(SpeedScript, AddsItsStructuresAndLeavesTheSchemaVersionAlone) {
   db.query("EXPLAIN QUERY PLAN SELECT COALESCE(recurring_date, date) FROM transactions WHERE recurring_id = ?1",
            [&](const Row& r) { plan += r.text(3) + "\n"; }, "regra");
   EXPECT_NE(plan.find("COVERING INDEX idx_tx_recurring_dates (recurring_id=?)"), std::string::npos) << plan;
+
+  // The history of one table is read newest first along its index, without sorting it.
+  plan.clear();
+  db.query("EXPLAIN QUERY PLAN SELECT id, payload FROM audit_log WHERE entity = ?1 AND id <= ?2 ORDER BY id DESC LIMIT 50",
+           [&](const Row& r) { plan += r.text(3) + "\n"; }, "tags", 100);
+  EXPECT_NE(plan.find("USING INDEX idx_audit_entity_recent (entity=? AND id<?)"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
 TEST(SpeedScript, RunsAtEveryOpenWithoutChangingAnything) {

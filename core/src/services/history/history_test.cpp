@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/src/error/app_error.h"
+#include "core/src/db/speed_script.h"
 #include "core/src/services/accounts/ledger_test_fixture.h"
 
 namespace valmora::services::history {
@@ -90,6 +91,46 @@ TEST_F(HistoryPages, FiltersByUserAndDate) {
 TEST_F(HistoryPages, OtherEntitiesAreNeverShown) {
   db.exec("INSERT INTO audit_log (entity, entity_id, action, payload) VALUES ('investment', 'i1', 'deposit', '{}')");
   for (const auto& e : page().entries) EXPECT_NE(e.entity, "investment");
+}
+
+TEST_F(HistoryPages, EveryFilterPagesNewestFirstWithoutGapsOrRepeats) {
+  // Tags and accounts by two people, interleaved, and a row of a table that is never shown.
+  for (int i = 0; i < 7; ++i) {
+    sign_in(std::string(i % 3 == 0 ? kMember : testing::kOwner));
+    tag("tag " + std::to_string(i));
+    if (i % 2 == 0) account("Conta " + std::to_string(i));
+  }
+  db.exec("INSERT INTO audit_log (entity, entity_id, action, payload) VALUES ('investment', 'i1', 'deposit', '{}')");
+  sign_in(std::string(testing::kOwner));
+  for (const bool indexed : {false, true}) {
+    if (indexed) db::apply_speed_script(db);  // the same pages through the indexes that the program adds
+    struct Case {
+      HistoryFilter filter;
+      const char* rows;  // the same rows read straight from the log, newest first
+    };
+    const Case cases[] = {
+        {{}, "entity <> 'investment'"},
+        {{.entity = "tags"}, "entity = 'tags'"},
+        {{.user_id = std::string(kMember)}, "entity <> 'investment' AND user_id = 'user-bruno'"},
+        {{.user_id = std::string(kMember), .entity = "accounts"}, "entity = 'accounts' AND user_id = 'user-bruno'"},
+    };
+    for (const auto& c : cases) {
+      std::vector<std::int64_t> expected;
+      db.query(std::string("SELECT id FROM audit_log WHERE ") + c.rows + " ORDER BY id DESC",
+               [&](const db::Row& r) { expected.push_back(r.int64(0)); });
+      ASSERT_FALSE(expected.empty()) << c.rows;
+      std::vector<std::int64_t> seen;
+      HistoryFilter filter = c.filter;
+      filter.limit = 2;
+      for (;;) {
+        const auto p = page(filter);
+        for (const auto& e : p.entries) seen.push_back(e.id);
+        if (!p.next_before) break;
+        filter.before = p.next_before;
+      }
+      EXPECT_EQ(seen, expected) << c.rows << (indexed ? " (indexed)" : "");
+    }
+  }
 }
 
 TEST_F(HistoryPages, RefusesBadFilters) {

@@ -74,8 +74,8 @@ void sort_nodes(std::vector<T*>& list, Key key_of) {
 
 class SectionTree {
  public:
-  void place(const ReportRow& row, bool previous_year) {
-    const ReportRef* main = row.parent ? &*row.parent : (row.category ? &*row.category : nullptr);
+  void place(const CategoryPart& row, bool previous_year) {
+    const ReportRef* main = row.parent ? row.parent : row.category;
     const std::string key = main ? "c:" + main->id : std::string("-");
     auto [it, created] = mains_.try_emplace(key);
     MainNode& m = it->second;
@@ -83,7 +83,7 @@ class SectionTree {
       m.node.id = main ? std::optional<std::string>(main->id) : std::nullopt;
       m.node.name = main ? main->name : std::string(kNoCategory);
     }
-    const bool through_sub = row.parent.has_value() && row.category.has_value();
+    const bool through_sub = row.parent != nullptr && row.category != nullptr;
     if (through_sub) m.has_subcategories = true;
     const std::string child_key = through_sub ? row.category->id : std::string();
     auto [child, child_created] = m.children.try_emplace(child_key);
@@ -149,8 +149,8 @@ class SectionTree {
 AnnualStatementSection build_section(db::Db& db, const ReportPeriod& year, const ReportPeriod& previous,
                                      ReportKind kind, std::int64_t divisor) {
   SectionTree tree;
-  for (const ReportRow& row : report_transaction_rows(db, year, kind)) tree.place(row, false);
-  for (const ReportRow& row : report_transaction_rows(db, previous, kind)) tree.place(row, true);
+  for_each_category_part(db, year, kind, [&](const CategoryPart& part) { tree.place(part, false); });
+  for_each_category_part(db, previous, kind, [&](const CategoryPart& part) { tree.place(part, true); });
   return tree.section(divisor);
 }
 

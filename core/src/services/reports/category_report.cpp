@@ -42,13 +42,11 @@ void sort_shares(std::vector<T>& list, Id id_of) {
 
 CategoryReport category_report(db::Db& db, const ReportFilter& filter, ReportKind kind) {
   const ReportPeriod period = resolve_report_period(db, filter);
-  const std::vector<ReportRow> rows = report_transaction_rows(db, period, kind);
-
   std::vector<Group> groups;
   std::unordered_map<std::string, std::size_t> by_id;
   std::optional<std::size_t> uncategorised;
-  for (const ReportRow& row : rows) {
-    const ReportRef* main = row.parent ? &*row.parent : (row.category ? &*row.category : nullptr);
+  for_each_category_part(db, period, kind, [&](const CategoryPart& row) {
+    const ReportRef* main = row.parent ? row.parent : row.category;
     std::size_t index = 0;
     if (main == nullptr) {
       if (!uncategorised) {
@@ -67,12 +65,12 @@ CategoryReport category_report(db::Db& db, const ReportFilter& filter, ReportKin
     group.amount = money::add_money(group.amount, row.amount);
     ++group.count;
     if (row.category) {
-      Item& item = group.items[{row.category->id, !row.parent.has_value()}];
+      Item& item = group.items[{row.category->id, row.parent == nullptr}];
       if (item.count == 0) item.name = row.category->name;
       item.amount = money::add_money(item.amount, row.amount);
       ++item.count;
     }
-  }
+  });
 
   CategoryReport report;
   report.total = money::sum_money(groups, &Group::amount);

@@ -71,17 +71,19 @@ ExpenseSplit expense_split(db::Db& db, const ReportFilter& filter) {
 
 std::vector<ExpenseRow> top_expenses(db::Db& db, const ReportFilter& filter, std::size_t limit) {
   const ReportPeriod period = resolve_report_period(db, filter);
-  std::vector<ReportRow> rows = report_transaction_rows(db, period, ReportKind::Expense);
-  auto category_key = [](const ReportRow& r) { return r.category ? r.category->id : std::string(); };
-  const auto before = [&](const ReportRow& a, const ReportRow& b) {
+  // The rows are ranked on their amount, date, entry and category alone; only the rows kept are
+  // then read with their names.
+  std::vector<RankedPart> parts = report_ranked_parts(db, period, ReportKind::Expense);
+  const auto before = [](const RankedPart& a, const RankedPart& b) {
     if (a.amount != b.amount) return a.amount > b.amount;
     if (a.date != b.date) return a.date > b.date;
     if (a.id != b.id) return a.id > b.id;
-    return category_key(a) < category_key(b);  // parts of one entry: a stable answer
+    return a.category_key < b.category_key;  // parts of one entry: a stable answer
   };
-  const std::size_t keep = std::min(limit, rows.size());
-  std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(keep), rows.end(), before);
-  rows.resize(keep);
+  const std::size_t keep = std::min(limit, parts.size());
+  std::partial_sort(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(keep), parts.end(), before);
+  parts.resize(keep);
+  std::vector<ReportRow> rows = report_rows_of(db, period, ReportKind::Expense, parts);
 
   std::vector<ExpenseRow> out;
   out.reserve(rows.size());

@@ -34,11 +34,11 @@ MonthlyTotals monthly_totals(db::Db& db, std::int32_t year, std::uint32_t month,
 
   std::unordered_map<std::string, MonthSum> by_month;
   for (const ReportKind kind : {ReportKind::Income, ReportKind::Expense}) {
-    for (const ReportRow& row : report_transaction_rows(db, period, kind)) {
-      MonthSum& sum = by_month[row.date.substr(0, 7)];
+    for_each_report_amount(db, period, kind, [&](std::string_view date, std::int64_t amount) {
+      MonthSum& sum = by_month[std::string(date.substr(0, 7))];
       std::int64_t& target = kind == ReportKind::Income ? sum.income : sum.expense;
-      target = money::add_money(target, row.amount);
-    }
+      target = money::add_money(target, amount);
+    });
   }
 
   MonthlyTotals out;

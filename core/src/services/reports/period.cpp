@@ -2,6 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
 #include "core/src/dates/dates.h"
 #include "core/src/error/app_error.h"
 #include "core/src/services/common/family_scope.h"
@@ -14,20 +20,52 @@ namespace {
 constexpr std::int32_t kMinYear = 2000;
 constexpr std::int32_t kMaxYear = 2200;
 
-constexpr auto kReportRows = R"sql(
-SELECT t.id, t.description, t.date, COALESCE(s.amount, t.amount),
-       c.id, c.name, c.color, p.id, p.name, p.color,
-       t.responsible_user_id, u.name, a.id, a.name, k.id, k.name,
-       COALESCE(s.position, 1) = 1
+#define VALMORA_REPORT_ROWS                                                                   \
+  "SELECT t.id, t.description, t.date, COALESCE(s.amount, t.amount),\n"                      \
+  "       c.id, c.name, c.color, p.id, p.name, p.color,\n"                                   \
+  "       t.responsible_user_id, u.name, a.id, a.name, k.id, k.name,\n"                      \
+  "       COALESCE(s.position, 1) = 1, COALESCE(s.position, 1)\n"                            \
+  "FROM transactions t\n"                                                                     \
+  "LEFT JOIN transaction_splits s ON s.transaction_id = t.id\n"                              \
+  "LEFT JOIN categories c ON c.id = COALESCE(s.category_id, t.category_id)\n"                \
+  "LEFT JOIN categories p ON p.id = c.parent_id\n"                                           \
+  "LEFT JOIN users u ON u.id = t.responsible_user_id\n"                                      \
+  "LEFT JOIN accounts a ON a.id = t.account_id\n"                                            \
+  "LEFT JOIN credit_cards k ON k.id = t.credit_card_id\n"                                    \
+  "WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type = ?2 AND t.date BETWEEN ?3 AND ?4\n" \
+  "  AND (?5 IS NULL OR t.responsible_user_id = ?5)"
+
+constexpr auto kReportRows = VALMORA_REPORT_ROWS;
+
+// The same rows of the entries whose rowids are in the JSON array ?6.
+constexpr auto kReportRowsOf = VALMORA_REPORT_ROWS "\n  AND t.rowid IN (SELECT value FROM json_each(?6))";
+
+#undef VALMORA_REPORT_ROWS
+
+// The same rows as they are ranked: the entry, its date, the part's amount and category id
+// (none when the category does not exist) and position.
+constexpr auto kReportRanks = R"sql(
+SELECT t.rowid, COALESCE(s.position, 1), t.id, t.date, COALESCE(s.amount, t.amount),
+       COALESCE(s.category_id, t.category_id)
 FROM transactions t
 LEFT JOIN transaction_splits s ON s.transaction_id = t.id
-LEFT JOIN categories c ON c.id = COALESCE(s.category_id, t.category_id)
-LEFT JOIN categories p ON p.id = c.parent_id
-LEFT JOIN users u ON u.id = t.responsible_user_id
-LEFT JOIN accounts a ON a.id = t.account_id
-LEFT JOIN credit_cards k ON k.id = t.credit_card_id
 WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type = ?2 AND t.date BETWEEN ?3 AND ?4
   AND (?5 IS NULL OR t.responsible_user_id = ?5))sql";
+
+constexpr auto kCategoryIds = R"sql(SELECT id FROM categories)sql";
+
+// The rows of kReportRows without the joins: the category of the part, or else of the entry.
+constexpr auto kReportAmounts = R"sql(
+SELECT t.date, COALESCE(s.amount, t.amount), COALESCE(s.category_id, t.category_id)
+FROM transactions t
+LEFT JOIN transaction_splits s ON s.transaction_id = t.id
+WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type = ?2 AND t.date BETWEEN ?3 AND ?4
+  AND (?5 IS NULL OR t.responsible_user_id = ?5))sql";
+
+// Every category, whatever its family: the rows name the category they point at.
+constexpr auto kAllCategories = R"sql(SELECT id, name, color, parent_id FROM categories)sql";
+
+std::string_view kind_text(ReportKind kind) { return kind == ReportKind::Income ? "income" : "expense"; }
 
 std::optional<ReportRef> read_ref(const db::Row& row, int id_col, int name_col, int color_col) {
   if (row.is_null(id_col)) return std::nullopt;
@@ -84,28 +122,102 @@ std::string last_day_text(std::int32_t year, std::uint32_t month) {
 
 std::string month_key(std::int32_t year, std::uint32_t month) { return fmt::format("{:04}-{:02}", year, month); }
 
+ReportRow read_report_row(const db::Row& row) {
+  ReportRow r;
+  r.id = row.text(0);
+  r.description = row.text(1);
+  r.date = row.text(2);
+  r.amount = row.int64(3);
+  r.category = read_ref(row, 4, 5, 6);
+  r.parent = read_ref(row, 7, 8, 9);
+  r.responsible_user_id = row.opt_text(10);
+  r.responsible_name = row.opt_text(11);
+  r.account = read_ref(row, 12, 13, -1);
+  r.card = read_ref(row, 14, 15, -1);
+  r.first_part = row.boolean(16);
+  return r;
+}
+
 std::vector<ReportRow> report_transaction_rows(db::Db& db, const ReportPeriod& period, ReportKind kind) {
   std::vector<ReportRow> rows;
-  const std::string_view kind_text = kind == ReportKind::Income ? "income" : "expense";
   db.query(
-      kReportRows,
-      [&](const db::Row& row) {
-        ReportRow r;
-        r.id = row.text(0);
-        r.description = row.text(1);
-        r.date = row.text(2);
-        r.amount = row.int64(3);
-        r.category = read_ref(row, 4, 5, 6);
-        r.parent = read_ref(row, 7, 8, 9);
-        r.responsible_user_id = row.opt_text(10);
-        r.responsible_name = row.opt_text(11);
-        r.account = read_ref(row, 12, 13, -1);
-        r.card = read_ref(row, 14, 15, -1);
-        r.first_part = row.boolean(16);
-        rows.push_back(std::move(r));
-      },
-      period.family_id, kind_text, period.from, period.to, period.responsible);
+      kReportRows, [&](const db::Row& row) { rows.push_back(read_report_row(row)); }, period.family_id,
+      kind_text(kind), period.from, period.to, period.responsible);
   return rows;
+}
+
+std::vector<RankedPart> report_ranked_parts(db::Db& db, const ReportPeriod& period, ReportKind kind) {
+  std::unordered_set<std::string> categories;
+  db.query(kCategoryIds, [&](const db::Row& row) { categories.insert(row.text(0)); });
+  std::vector<RankedPart> parts;
+  db.query(
+      kReportRanks,
+      [&](const db::Row& row) {
+        RankedPart p{row.int64(0), row.int64(1), row.text(2), row.text(3), row.int64(4), row.text(5)};
+        if (!categories.contains(p.category_key)) p.category_key.clear();
+        parts.push_back(std::move(p));
+      },
+      period.family_id, kind_text(kind), period.from, period.to, period.responsible);
+  return parts;
+}
+
+std::vector<ReportRow> report_rows_of(db::Db& db, const ReportPeriod& period, ReportKind kind,
+                                      const std::vector<RankedPart>& parts) {
+  nlohmann::json rowids = nlohmann::json::array();
+  for (const RankedPart& p : parts) rowids.push_back(p.rowid);
+  std::map<std::pair<std::string, std::int64_t>, ReportRow> found;
+  db.query(
+      kReportRowsOf, [&](const db::Row& row) { found.emplace(std::make_pair(row.text(0), row.int64(17)), read_report_row(row)); },
+      period.family_id, kind_text(kind), period.from, period.to, period.responsible, rowids.dump());
+  std::vector<ReportRow> out;
+  out.reserve(parts.size());
+  for (const RankedPart& p : parts) {
+    const auto it = found.find({p.id, p.position});
+    if (it != found.end()) out.push_back(it->second);
+  }
+  return out;
+}
+
+void for_each_category_part(db::Db& db, const ReportPeriod& period, ReportKind kind,
+                            const std::function<void(const CategoryPart& part)>& part) {
+  struct Category {
+    ReportRef ref;
+    std::optional<std::string> parent_id;
+    const ReportRef* parent = nullptr;
+  };
+  std::unordered_map<std::string, Category> categories;
+  db.query(
+      kAllCategories,
+      [&](const db::Row& row) {
+        std::string id = row.text(0);
+        categories.emplace(id, Category{ReportRef{id, row.text(1), row.opt_text(2)}, row.opt_text(3), nullptr});
+      });
+  for (auto& [id, c] : categories) {
+    if (!c.parent_id) continue;
+    if (const auto it = categories.find(*c.parent_id); it != categories.end()) c.parent = &it->second.ref;
+  }
+
+  db.query(
+      kReportAmounts,
+      [&](const db::Row& row) {
+        const std::string date = row.text(0);
+        CategoryPart p{date, row.int64(1), nullptr, nullptr};
+        if (!row.is_null(2)) {
+          if (const auto it = categories.find(row.text(2)); it != categories.end()) {
+            p.category = &it->second.ref;
+            p.parent = it->second.parent;
+          }
+        }
+        part(p);
+      },
+      period.family_id, kind_text(kind), period.from, period.to, period.responsible);
+}
+
+void for_each_report_amount(db::Db& db, const ReportPeriod& period, ReportKind kind,
+                            const std::function<void(std::string_view date, std::int64_t amount)>& row) {
+  db.query(
+      kReportAmounts, [&](const db::Row& r) { row(r.text(0), r.int64(1)); }, period.family_id, kind_text(kind),
+      period.from, period.to, period.responsible);
 }
 
 }  // namespace valmora::services::reports

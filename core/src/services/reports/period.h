@@ -3,6 +3,7 @@
 // monthly run, the last day of a month and the rows of confirmed income or expense of a period
 // (one row per category part of an entry). Everything here only reads.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,5 +85,42 @@ struct ReportRow {
 // period's member when one is set; one row per category part, in no particular order.
 [[nodiscard]] std::vector<ReportRow> report_transaction_rows(db::Db& db, const ReportPeriod& period,
                                                              ReportKind kind);
+
+// One of the same rows as the largest expenses rank it: the entry's rowid and the part's position
+// (1 for an entry without parts), the entry's id and date, the part's amount and the id of its
+// category ("" when it has none, or names one that does not exist).
+struct RankedPart {
+  std::int64_t rowid = 0;
+  std::int64_t position = 1;
+  std::string id;
+  std::string date;
+  std::int64_t amount = 0;
+  std::string category_key;
+};
+
+// Each row of report_transaction_rows as a RankedPart, in no particular order.
+[[nodiscard]] std::vector<RankedPart> report_ranked_parts(db::Db& db, const ReportPeriod& period, ReportKind kind);
+
+// The rows of report_transaction_rows that `parts` rank, in the order of `parts`.
+[[nodiscard]] std::vector<ReportRow> report_rows_of(db::Db& db, const ReportPeriod& period, ReportKind kind,
+                                                    const std::vector<RankedPart>& parts);
+
+// One of the same rows as the sums by category and month read it: its date, amount, category and
+// that category's parent (null when none), valid during the call only.
+struct CategoryPart {
+  std::string_view date;
+  std::int64_t amount = 0;
+  const ReportRef* category = nullptr;
+  const ReportRef* parent = nullptr;
+};
+
+// Each row of report_transaction_rows as a CategoryPart, in no particular order. The names come
+// from one read of the categories instead of two lookups a row.
+void for_each_category_part(db::Db& db, const ReportPeriod& period, ReportKind kind,
+                            const std::function<void(const CategoryPart& part)>& part);
+
+// The date and amount of each of the same rows, in no particular order, given to `row`.
+void for_each_report_amount(db::Db& db, const ReportPeriod& period, ReportKind kind,
+                            const std::function<void(std::string_view date, std::int64_t amount)>& row);
 
 }  // namespace valmora::services::reports

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/src/services/accounts/ledger_test_fixture.h"
+#include "core/src/services/reports/expense_split.h"
 
 namespace valmora::services::reports {
 namespace {
@@ -141,6 +143,96 @@ TEST_F(ReportRows, OneRowPerCategoryPartOfConfirmedEntries) {
   ASSERT_EQ(incomes.size(), 1u);
   EXPECT_EQ(incomes[0].amount, 50000);
   EXPECT_EQ(incomes[0].responsible_name, "Ana");
+}
+
+TEST_F(ReportRows, LighterReadersGiveTheSameRows) {
+  const std::string food = category("Alimentação", "expense");
+  const std::string market = category("Mercado", "expense", food);
+  const std::string salary = category("Salário", "income");
+  db.exec("UPDATE categories SET color = '#ff0000' WHERE id = ?1", food);
+  const std::string split = raw_entry("expense", 10000, "2024-03-05", acc);
+  db.exec("UPDATE transactions SET responsible_user_id = ?2 WHERE id = ?1", split, kMember);
+  db.exec(
+      "INSERT INTO transaction_splits (id, transaction_id, category_id, amount, position) VALUES "
+      "('s1', ?1, ?2, 5000, 1), ('s2', ?1, ?3, 5000, 2)",
+      split, market, food);
+  for (const auto& [amount, date, category_id] : std::vector<std::tuple<int, const char*, std::string>>{
+           {5000, "2024-03-05", market}, {5000, "2024-03-06", ""}, {700, "2024-02-29", food}, {5000, "2024-03-05", food}}) {
+    const std::string id = raw_entry("expense", amount, date, acc);
+    if (!category_id.empty()) db.exec("UPDATE transactions SET category_id = ?2 WHERE id = ?1", id, category_id);
+  }
+  const std::string income = raw_entry("income", 50000, "2024-03-10", acc);
+  db.exec("UPDATE transactions SET category_id = ?2, responsible_user_id = ?3 WHERE id = ?1", income, salary, kOwner);
+
+  const auto key = [](std::string_view date, std::int64_t amount, const ReportRef* c, const ReportRef* p) {
+    std::string k = std::string(date) + "|" + std::to_string(amount);
+    for (const ReportRef* r : {c, p}) k += r ? "|" + r->id + "/" + r->name + "/" + r->color.value_or("-") : "|-";
+    return k;
+  };
+  for (const ReportKind kind : {ReportKind::Expense, ReportKind::Income}) {
+    for (const auto& member : std::vector<std::optional<std::string>>{std::nullopt, std::string(kMember)}) {
+      const ReportPeriod period = resolve_report_period(db, {"2024-02-01", "2024-03-31", member});
+      std::vector<std::string> full, parts, amounts, full_amounts;
+      for (const ReportRow& r : report_transaction_rows(db, period, kind)) {
+        full.push_back(key(r.date, r.amount, r.category ? &*r.category : nullptr, r.parent ? &*r.parent : nullptr));
+        full_amounts.push_back(r.date + "|" + std::to_string(r.amount));
+      }
+      for_each_category_part(db, period, kind, [&](const CategoryPart& p) {
+        parts.push_back(key(p.date, p.amount, p.category, p.parent));
+      });
+      for_each_report_amount(db, period, kind, [&](std::string_view date, std::int64_t amount) {
+        amounts.push_back(std::string(date) + "|" + std::to_string(amount));
+      });
+      for (auto* list : {&full, &parts, &amounts, &full_amounts}) std::sort(list->begin(), list->end());
+      EXPECT_EQ(parts, full);
+      EXPECT_EQ(amounts, full_amounts);
+
+      // The ranked parts name the same rows, and those rows read back in the order asked.
+      std::vector<RankedPart> ranked = report_ranked_parts(db, period, kind);
+      ASSERT_EQ(ranked.size(), full.size());
+      std::reverse(ranked.begin(), ranked.end());
+      const std::vector<ReportRow> back = report_rows_of(db, period, kind, ranked);
+      ASSERT_EQ(back.size(), ranked.size());
+      for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].id, ranked[i].id);
+        EXPECT_EQ(back[i].amount, ranked[i].amount);
+        EXPECT_EQ(back[i].category ? back[i].category->id : "", ranked[i].category_key);
+        EXPECT_EQ(back[i].first_part, ranked[i].position == 1);
+      }
+    }
+  }
+
+  // The largest expenses: every row ranked by amount, then the latest date, the larger id and
+  // the smaller category id (the two 5000 parts of the split entry tie up to their category).
+  std::vector<ReportRow> all = report_transaction_rows(db, resolve_report_period(db, {"2024-02-01", "2024-03-31", {}}),
+                                                       ReportKind::Expense);
+  std::sort(all.begin(), all.end(), [](const ReportRow& a, const ReportRow& b) {
+    const auto category_key = [](const ReportRow& r) { return r.category ? r.category->id : std::string(); };
+    if (a.amount != b.amount) return a.amount > b.amount;
+    if (a.date != b.date) return a.date > b.date;
+    if (a.id != b.id) return a.id > b.id;
+    return category_key(a) < category_key(b);
+  });
+  for (std::size_t limit = 0; limit <= all.size() + 1; ++limit) {
+    const auto top = top_expenses(db, {"2024-02-01", "2024-03-31", {}}, limit);
+    ASSERT_EQ(top.size(), std::min(limit, all.size()));
+    for (std::size_t i = 0; i < top.size(); ++i) {
+      EXPECT_EQ(top[i].id, all[i].id) << limit << " " << i;
+      EXPECT_EQ(top[i].amount, all[i].amount);
+      EXPECT_EQ(top[i].category_id, all[i].category ? std::optional<std::string>(all[i].category->id) : std::nullopt);
+      EXPECT_EQ(top[i].payment_name, "Banco");
+    }
+  }
+  const auto top = top_expenses(db, {"2024-02-01", "2024-03-31", {}}, 10);
+  ASSERT_EQ(top.size(), 6u);
+  EXPECT_EQ(top[0].date, "2024-03-06");
+  EXPECT_EQ(top[5].amount, 700);
+  const auto split_parts = std::count_if(top.begin(), top.end(), [&](const ExpenseRow& e) { return e.id == split; });
+  EXPECT_EQ(split_parts, 2);
+  for (const ExpenseRow& e : top) {
+    if (e.id == split && e.category_id == market) EXPECT_EQ(e.category_name, "Alimentação \u203A Mercado");
+    if (e.id == split) EXPECT_EQ(e.responsible_name, "Bruno");
+  }
 }
 
 }  // namespace

@@ -79,10 +79,11 @@ LEFT JOIN categories p ON p.id = c.parent_id
 WHERE t.family_id = ?1 AND t.type = 'income' AND t.status = 'confirmed' AND t.date BETWEEN ?2 AND ?3
 ORDER BY t.date, t.created_at, t.id, s.position)sql";
 
+// The dividends lead: a few hundred of them, instead of every entry of the year.
 constexpr auto kDividendRows = R"sql(
 SELECT d.kind, t.amount
 FROM investment_dividends d
-JOIN transactions t ON t.id = d.transaction_id
+CROSS JOIN transactions t ON t.id = d.transaction_id
 WHERE t.family_id = ?1 AND t.status <> 'cancelled' AND t.date BETWEEN ?2 AND ?3)sql";
 
 void check_year(std::int32_t year) {

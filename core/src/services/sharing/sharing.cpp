@@ -30,9 +30,11 @@ SELECT u.id, u.name
 FROM family_members m JOIN users u ON u.id = m.user_id
 WHERE m.family_id = ?1)sql";
 
+// The shares lead every join below: a family shares a few of its entries, and reading each entry
+// of the family to find them costs far more than reading the shares.
 constexpr auto kCountShared = R"sql(
 SELECT COUNT(DISTINCT t.id)
-FROM transactions t JOIN transaction_shares s ON s.transaction_id = t.id
+FROM transaction_shares s CROSS JOIN transactions t ON t.id = s.transaction_id
 WHERE t.family_id = ?1 AND t.status <> 'cancelled')sql";
 
 constexpr auto kLoadEntry = R"sql(
@@ -47,15 +49,15 @@ INSERT INTO transaction_shares (transaction_id, user_id, amount) VALUES (?1, ?2,
 // the library's own overflow text instead of the money message.
 constexpr auto kPaidRows = R"sql(
 SELECT t.responsible_user_id, t.amount
-FROM transactions t
+FROM (SELECT DISTINCT transaction_id FROM transaction_shares) s
+CROSS JOIN transactions t ON t.id = s.transaction_id
 WHERE t.family_id = ?1 AND t.status = 'confirmed'
   AND t.responsible_user_id IS NOT NULL AND t.responsible_user_id <> ''
-  AND EXISTS (SELECT 1 FROM transaction_shares s WHERE s.transaction_id = t.id)
 ORDER BY t.id)sql";
 
 constexpr auto kShareRows = R"sql(
 SELECT s.user_id, s.amount
-FROM transaction_shares s JOIN transactions t ON t.id = s.transaction_id
+FROM transaction_shares s CROSS JOIN transactions t ON t.id = s.transaction_id
 WHERE t.family_id = ?1 AND t.status = 'confirmed'
 ORDER BY s.user_id, s.transaction_id)sql";
 

@@ -1,0 +1,279 @@
+// The pages benchmark: the commands that the history, sharing, report, tax, investment and entry
+// pages send, on the ten-year family database with a family's sharing and a portfolio, each as
+// the dispatcher runs it beside its floor: the rows it needs read by one plain SQL statement
+// straight through SQLite's C API (every row stepped and every column read as text, as the
+// sqlite3 shell does without printing). Usage:
+//   pages_bench [--db PATH] [--regenerate] [--runs N]
+// The database at PATH (default pages_bench.db) is made once from the ledger benchmark's
+// database beside it (generated first when missing): a copy, with 30 investments and their
+// history (bench/portfolio_generator.h), one expense in twenty of each member shared between the
+// two members, and three settlements. The page-load script (bench/page_load.mjs) opens it too.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench/ledger_generator.h"
+#include "bench/portfolio_generator.h"
+#include "bench/timing.h"
+#include "core/src/db/db.h"
+#include "core/src/db/speed_script.h"
+#include "src/app/startup.h"
+#include "src/commands/command.h"
+#include "src/commands/owner_check.h"
+#include "src/commands/registry.h"
+
+namespace {
+
+using valmora::commands::json;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
+namespace fs = std::filesystem;
+
+// A family's sharing: one expense in twenty with a responsible member split in two halves, and
+// three settlements (one undone).
+constexpr std::string_view kSharing = R"sql(
+CREATE TEMP TABLE numbered AS
+  SELECT id, ROW_NUMBER() OVER (ORDER BY id) AS n, amount, responsible_user_id AS payer FROM transactions
+  WHERE type = 'expense' AND status <> 'cancelled' AND responsible_user_id IS NOT NULL;
+INSERT INTO transaction_shares (transaction_id, user_id, amount)
+  SELECT n.id, u.id, CASE WHEN u.id = n.payer THEN n.amount / 2 ELSE n.amount - n.amount / 2 END
+  FROM numbered n, family_members m JOIN users u ON u.id = m.user_id
+  WHERE n.n % 20 = 0;
+DROP TABLE numbered;
+INSERT INTO settlements (id, family_id, from_user_id, to_user_id, amount, date, notes, status)
+  SELECT 'acerto-' || v.n, f.id, CASE v.a WHEN 0 THEN f.first ELSE f.last END,
+         CASE v.a WHEN 0 THEN f.last ELSE f.first END, v.amount, v.date, NULL, v.status
+  FROM (SELECT id, (SELECT MIN(user_id) FROM family_members) AS first,
+               (SELECT MAX(user_id) FROM family_members) AS last
+        FROM families ORDER BY created_at LIMIT 1) f,
+       (SELECT 1 AS n, 0 AS a, 150000 AS amount, '2023-06-10' AS date, 'active' AS status
+        UNION ALL SELECT 2, 1, 42000, '2024-05-01', 'active'
+        UNION ALL SELECT 3, 0, 777, '2024-05-02', 'cancelled') v;
+)sql";
+
+// The newest 50 rows of the change history.
+constexpr std::string_view kFloorHistory = R"sql(
+SELECT a.id, a.created_at, a.user_id, u.name, a.entity, a.entity_id, a.action, a.payload
+FROM audit_log a LEFT JOIN users u ON u.id = a.user_id
+ORDER BY a.id DESC LIMIT 50)sql";
+
+// What each member paid of the shared expenses and their parts, the settlements.
+constexpr std::string_view kFloorSharing = R"sql(
+SELECT t.responsible_user_id, SUM(t.amount)
+FROM (SELECT DISTINCT transaction_id FROM transaction_shares) s CROSS JOIN transactions t ON t.id = s.transaction_id
+WHERE t.family_id = ?1 AND t.status = 'confirmed'
+GROUP BY 1
+UNION ALL
+SELECT s.user_id, SUM(s.amount) FROM transaction_shares s CROSS JOIN transactions t ON t.id = s.transaction_id
+WHERE t.family_id = ?1 AND t.status = 'confirmed' GROUP BY 1
+UNION ALL
+SELECT from_user_id, SUM(amount) FROM settlements WHERE family_id = ?1 AND status = 'active' GROUP BY 1)sql";
+
+// Confirmed income and expense by month of the 24 months ?2..?3.
+constexpr std::string_view kFloorCashFlow = R"sql(
+SELECT substr(t.date, 1, 7),
+       SUM(CASE WHEN t.type = 'income' THEN COALESCE(s.amount, t.amount) ELSE 0 END),
+       SUM(CASE WHEN t.type = 'expense' THEN COALESCE(s.amount, t.amount) ELSE 0 END)
+FROM transactions t
+LEFT JOIN transaction_splits s ON s.transaction_id = t.id
+WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type IN ('income', 'expense') AND t.date BETWEEN ?2 AND ?3
+GROUP BY 1 ORDER BY 1)sql";
+
+// The year review's reads: the 24 months' sums and the year's expense by category.
+constexpr std::string_view kFloorYearReview = R"sql(
+SELECT substr(t.date, 1, 7), t.type, NULL, SUM(COALESCE(s.amount, t.amount))
+FROM transactions t
+LEFT JOIN transaction_splits s ON s.transaction_id = t.id
+WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type IN ('income', 'expense') AND t.date BETWEEN ?2 AND ?3
+GROUP BY 1, 2
+UNION ALL
+SELECT NULL, NULL, COALESCE(s.category_id, t.category_id), SUM(COALESCE(s.amount, t.amount))
+FROM transactions t
+LEFT JOIN transaction_splits s ON s.transaction_id = t.id
+WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type = 'expense' AND t.date BETWEEN ?4 AND ?3
+GROUP BY 3)sql";
+
+// The annual statement's sums: by kind, category and month over the year and the year before.
+constexpr std::string_view kFloorAnnual = R"sql(
+SELECT t.type, COALESCE(s.category_id, t.category_id), substr(t.date, 1, 7), SUM(COALESCE(s.amount, t.amount))
+FROM transactions t
+LEFT JOIN transaction_splits s ON s.transaction_id = t.id
+WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type IN ('income', 'expense') AND t.date BETWEEN ?2 AND ?3
+GROUP BY 1, 2, 3)sql";
+
+// The tax report's reads: the year's income by category and its deductible expenses.
+constexpr std::string_view kFloorTax = R"sql(
+SELECT COALESCE(s.category_id, t.category_id), SUM(COALESCE(s.amount, t.amount))
+FROM transactions t
+LEFT JOIN transaction_splits s ON s.transaction_id = t.id
+WHERE t.family_id = ?1 AND t.type = 'income' AND t.status = 'confirmed' AND t.date BETWEEN ?2 AND ?3
+GROUP BY 1)sql";
+
+constexpr std::string_view kFloorInvestments = R"sql(SELECT id, name, institution, type, quantity_e8,
+  average_price, invested_amount, current_value, application_date, responsible_user_id, active, indexer,
+  indexer_percent_bp, accrued_until, quote_symbol, quote_updated_at
+FROM investments WHERE family_id = ?1 ORDER BY active DESC, name COLLATE NOCASE, id)sql";
+
+// The overdue planned entries with the columns the notice shows.
+constexpr std::string_view kFloorOverdue = R"sql(
+SELECT t.id, t.type, t.description, t.amount, t.date, a.name, d.name
+FROM transactions t
+LEFT JOIN accounts a ON a.id = t.account_id
+LEFT JOIN accounts d ON d.id = t.destination_account_id
+WHERE t.family_id = ?1 AND t.status = 'pending' AND t.date <= ?2 AND t.credit_card_id IS NULL
+  AND t.type IN ('income', 'expense', 'transfer')
+ORDER BY t.date, t.created_at, t.id)sql";
+
+std::size_t run_floor(sqlite3* handle, std::string_view sql, const std::vector<std::string>& params) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(sqlite3_errmsg(handle));
+  }
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
+                      SQLITE_TRANSIENT);
+  }
+  std::size_t rows = 0;
+  std::size_t bytes = 0;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    ++rows;
+    const int columns = sqlite3_column_count(stmt);
+    for (int c = 0; c < columns; ++c) {
+      sqlite3_column_text(stmt, c);
+      bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+    }
+  }
+  const bool failed = rc != SQLITE_DONE;
+  sqlite3_finalize(stmt);
+  if (failed) throw std::runtime_error(sqlite3_errmsg(handle));
+  static volatile std::size_t sink = 0;
+  sink = sink + bytes;
+  return rows;
+}
+
+const valmora::commands::Command& find_command(std::string_view name) {
+  for (const auto& table : valmora::commands::service_tables()) {
+    for (const auto& c : table) {
+      if (c.name == name) return c;
+    }
+  }
+  throw std::runtime_error("comando desconhecido: " + std::string(name));
+}
+
+json run_command(valmora::db::Db& db, const valmora::commands::Command& command, const json& args) {
+  valmora::commands::check_session_gate(db, command.name);
+  valmora::commands::Ctx ctx{db};
+  return command.run(ctx, args, command);
+}
+
+// How many rows the answer holds, for the table.
+std::size_t answer_rows(const json& answer) {
+  if (answer.is_array()) return answer.size();
+  for (const char* key : {"entries", "months", "investments", "members", "incomes"}) {
+    if (answer.contains(key)) return answer[key].size();
+  }
+  return 1;
+}
+
+// Makes the database at `path` from the ledger benchmark's database in the same folder.
+void make_pages_database(const fs::path& path, bool regenerate) {
+  if (!regenerate && fs::exists(path)) return;
+  valmora::bench::BenchOptions ledger{path.parent_path() / "ledger_bench.db", false, 1};
+  valmora::bench::ensure_bench_database(ledger);
+  std::cerr << "montando " << path.string() << " ...\n";
+  const auto start = Clock::now();
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
+  {
+    valmora::db::Db base = valmora::db::Db::open(ledger.db);
+    base.exec("VACUUM INTO ?1", path.string());
+  }
+  valmora::db::Db db = valmora::db::Db::open(path);
+  const std::string family = *db.query_one("SELECT id FROM families ORDER BY created_at LIMIT 1",
+                                           [](const valmora::db::Row& r) { return r.text(0); });
+  valmora::bench::add_portfolio(db, family);
+  db.exec_script(kSharing);
+  std::cerr << fmt::format("montado em {:.1f} s\n", ms_since(start) / 1000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  valmora::app::tune_allocator();
+  const auto options = valmora::bench::read_bench_options(argc, argv, "pages_bench", {"pages_bench.db", false, 11});
+  if (!options) return 2;
+  const fs::path path = fs::absolute(options->db);
+  try {
+    make_pages_database(path, options->regenerate);
+    valmora::db::Db db = valmora::db::Db::open(path);
+    valmora::db::apply_speed_script(db);  // as the program does at every open
+    const std::string family = *db.query_one("SELECT id FROM families ORDER BY created_at LIMIT 1",
+                                             [](const valmora::db::Row& r) { return r.text(0); });
+    std::cout << fmt::format(
+        "banco: {} ({:.1f} MB), {} lançamentos, {} linhas de histórico, {} partes divididas, {} investimentos, "
+        "{} execuções por medida\n\n",
+        path.string(), static_cast<double>(fs::file_size(path)) / 1e6,
+        db.query_int("SELECT COUNT(*) FROM transactions").value_or(0),
+        db.query_int("SELECT COUNT(*) FROM audit_log").value_or(0),
+        db.query_int("SELECT COUNT(*) FROM transaction_shares").value_or(0),
+        db.query_int("SELECT COUNT(*) FROM investments").value_or(0), options->runs);
+
+    struct Case {
+      std::string name;
+      std::string command;
+      json args;
+      std::string_view floor;
+      std::vector<std::string> params;
+    };
+    const std::string today = "2024-12-31";
+    const std::vector<Case> cases = {
+        {"list_history, primeira página de 50", "list_history", {{"filter", json::object()}}, kFloorHistory, {}},
+        {"sharing_overview", "sharing_overview", json::object(), kFloorSharing, {family}},
+        {"year_review 2024", "year_review", {{"year", 2024}, {"today", today}}, kFloorYearReview,
+         {family, "2023-01-01", "2024-12-31", "2024-01-01"}},
+        {"list_overdue_pending", "list_overdue_pending", {{"today", today}}, kFloorOverdue, {family, today}},
+        {"annual_statement 2024", "annual_statement", {{"year", 2024}, {"today", today}}, kFloorAnnual,
+         {family, "2023-01-01", "2024-12-31"}},
+        {"report_cash_flow, 24 meses", "report_cash_flow", {{"year", 2024}, {"month", 12}, {"months", 24}},
+         kFloorCashFlow, {family, "2023-01-01", "2024-12-31"}},
+        {"get_tax_report 2024", "get_tax_report", {{"year", 2024}}, kFloorTax, {family, "2024-01-01", "2024-12-31"}},
+        {"list_investments (30)", "list_investments", json::object(), kFloorInvestments, {family}},
+    };
+
+    std::cout << fmt::format("{:<40} {:>7} {:>12} {:>12} {:>8}\n", "comando", "linhas", "comando ms", "piso SQL ms",
+                             "razão");
+    for (const auto& c : cases) {
+      const auto& command = find_command(c.command);
+      std::vector<double> command_ms;
+      std::vector<double> floor_ms;
+      std::size_t rows = 0;
+      for (int i = 0; i < options->runs + 3; ++i) {  // the first three warm the caches and are not counted
+        auto start = Clock::now();
+        const json answer = run_command(db, command, c.args);
+        const double t_command = ms_since(start);
+        rows = answer_rows(answer);
+        start = Clock::now();
+        (void)run_floor(db.handle(), c.floor, c.params);
+        const double t_floor = ms_since(start);
+        if (i >= 3) {
+          command_ms.push_back(t_command);
+          floor_ms.push_back(t_floor);
+        }
+      }
+      const double cm = median(command_ms);
+      const double fm = median(floor_ms);
+      std::cout << fmt::format("{:<40} {:>7} {:>12.2f} {:>12.2f} {:>7.1f}x\n", c.name, rows, cm, fm, cm / fm);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "falhou: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
