@@ -39,6 +39,7 @@ Outcome api(DbLock& lock, std::string_view command, json args) {
 }
 
 Outcome api(DbLock& lock, const commands::CommandTable& table, std::string_view command, json args) {
+  const auto prepared = commands::prepare_command(table, command, args);
   auto locked = lock_database(lock);
   if (!locked) {
     // The few commands that read no database still answer.
@@ -46,10 +47,22 @@ Outcome api(DbLock& lock, const commands::CommandTable& table, std::string_view 
     return Outcome::failure(locked.error());
   }
   try {
-    return commands::dispatch_command(table, locked.db(), command, std::move(args));
+    return commands::dispatch_command(table, locked.db(), command, std::move(args), prepared ? &*prepared : nullptr);
   } catch (...) {
     locked.guard().abandon();
     return Outcome::failure(commands::db_unavailable_error(kUnexpectedFailure));
+  }
+}
+
+bool has_preparation(const commands::CommandTable& table, std::string_view envelope_json) {
+  try {
+    const json envelope = commands::parse_request_json(envelope_json);
+    const auto command = envelope.is_object() ? envelope.find("command") : envelope.end();
+    if (command == envelope.end() || !command->is_string()) return false;
+    const auto* found = table.find(command->get<std::string>());
+    return found != nullptr && found->prepare != nullptr;
+  } catch (const commands::JsonSyntaxError&) {
+    return false;
   }
 }
 

@@ -24,7 +24,8 @@ struct ApiEnvelope {
 // null meaning {}. A refusal is the channel's own text (sent as a plain JSON string).
 [[nodiscard]] std::variant<ApiEnvelope, std::string> read_api_envelope(commands::json envelope);
 
-// lock_database, dispatch_command under the lock, release. A failure of the lock is the answer
+// The command's preparation (command.h) when it has one, before the lock; then lock_database,
+// dispatch_command under the lock, release. A failure of the lock is the answer
 // (the name is never looked at). An exception other than AppError from the command marks the
 // lock abandoned and answers DB_UNAVAILABLE kUnexpectedFailure.
 [[nodiscard]] commands::Outcome api(DbLock& lock, std::string_view command, commands::json args);
@@ -36,6 +37,10 @@ struct ApiEnvelope {
 // value {"code", "message"}.
 [[nodiscard]] ChannelReply api_reply(DbLock& lock, std::string_view envelope_json);
 [[nodiscard]] ChannelReply api_reply(DbLock& lock, const commands::CommandTable& table, std::string_view envelope_json);
+
+// Whether the envelope names a command with a preparation (a statement import), which the
+// request channel runs apart from the others so that they are answered meanwhile.
+[[nodiscard]] bool has_preparation(const commands::CommandTable& table, std::string_view envelope_json);
 
 // The reply of an outcome: the answer's text, or the error value's text.
 [[nodiscard]] ChannelReply to_channel_reply(const commands::Outcome& outcome);

@@ -20,6 +20,7 @@
 #include "src/app/api.h"
 #include "src/app/app_state.h"
 #include "src/app/startup.h"
+#include "src/app/worker_pool.h"
 #include "src/commands/api_error.h"
 #include "src/commands/args.h"
 #include "src/commands/online/refresh.h"
@@ -273,6 +274,20 @@ void handle_request(AppState& state, std::string_view name, std::string_view arg
         const bool force = bool_argument(name, args, "force");
         commands::online::start_refresh_online(state, std::move(today), force, std::move(reply));
       }
+      return;
+    }
+    // A statement import reads its file, then plans it, for a long while on a big file: it runs
+    // on a thread of its own and answers from there, so the other calls are answered meanwhile.
+    if (name == "api" && has_preparation(commands::command_table(), args_json)) {
+      statement_pool().submit([&state, envelope = std::string(args_json), reply]() {
+        ChannelReply answer;
+        try {
+          answer = api_reply(state.db, envelope);
+        } catch (const std::exception& error) {
+          answer = answer_refusal(fmt::format("o comando api falhou: {}", error.what()));
+        }
+        reply(std::move(answer));
+      });
       return;
     }
     out = name == "api" ? api_reply(state.db, args_json)

@@ -54,4 +54,9 @@ WorkerPool& blocking_pool() {
   return pool;
 }
 
+WorkerPool& statement_pool() {
+  static WorkerPool pool(1);
+  return pool;
+}
+
 }  // namespace valmora::app

@@ -36,5 +36,7 @@ class WorkerPool {
 // both are created on first use and live until the process ends.
 WorkerPool& worker_pool();
 WorkerPool& blocking_pool();
+// The thread of the statement imports (api.h, has_preparation), one import at a time.
+WorkerPool& statement_pool();
 
 }  // namespace valmora::app

@@ -29,6 +29,8 @@
 // Each handler file exports its table through one function declared in tables.h; the registry
 // (registry.cpp) joins the tables once, and a test fails on a name outside the table of two
 // hundred, a name given twice, or a name that is neither handled nor listed as pending.
+#include <exception>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -41,9 +43,19 @@
 
 namespace valmora::commands {
 
-// What a handler works with: the connection borrowed under the database lock.
+// What a command's preparation left for its handler: the value it made, or the error it threw
+// (raised by the handler under the lock, so that the answers keep their order: the database
+// lock, the session gate, the arguments, then the command's own refusals).
+struct Prepared {
+  std::shared_ptr<const void> value;
+  std::exception_ptr error;
+};
+
+// What a handler works with: the connection borrowed under the database lock, and for a command
+// with a preparation what it prepared (null when the caller ran no preparation).
 struct Ctx {
   db::Db& db;
+  const Prepared* prepared = nullptr;
 };
 
 enum class OwnerOnly : bool { no = false, yes = true };
@@ -58,11 +70,17 @@ using Handler = json (*)(Ctx& ctx, const json& args, const Command& self);
 // answers while no database is open or the database lock is out of use.
 using HandlerWithoutDatabase = json (*)(const json& args);
 
+// The preparation of a command: work on its arguments alone (reading and parsing a file) that
+// runs before the database lock is taken, so that other commands are answered meanwhile. It
+// never throws: its error is kept for the handler.
+using Preparation = Prepared (*)(const json& args);
+
 struct Command {
   std::string_view name;
   Handler run = nullptr;
   OwnerOnly owner_only = OwnerOnly::no;
   HandlerWithoutDatabase run_without_database = nullptr;
+  Preparation prepare = nullptr;
 };
 
 namespace detail {
@@ -112,6 +130,40 @@ json run_handler(Ctx& ctx, const json& args, const Command& self) {
   }
 }
 
+// The preparation made for `P prepare(const Args&)` (see command_with_preparation()).
+template <auto PrepareFn>
+Prepared run_preparation(const json& args) {
+  using Args = std::remove_cvref_t<typename detail::HandlerTraits<decltype(PrepareFn)>::Args>;
+  using Value = std::remove_cvref_t<typename detail::HandlerTraits<decltype(PrepareFn)>::Result>;
+  Prepared out;
+  try {
+    const Args read = read_args<Args>(args);
+    out.value = std::make_shared<const Value>(PrepareFn(read));
+  } catch (...) {
+    out.error = std::current_exception();
+  }
+  return out;
+}
+
+// The entry made for `R f(Ctx&, Args, const P&)` with its preparation `P prepare(const Args&)`.
+template <auto PrepareFn, auto Fn>
+json run_prepared_handler(Ctx& ctx, const json& args, const Command& self) {
+  using Args = std::remove_cvref_t<typename detail::HandlerTraits<decltype(PrepareFn)>::Args>;
+  using Value = std::remove_cvref_t<typename detail::HandlerTraits<decltype(PrepareFn)>::Result>;
+  Args read = read_args<Args>(args);
+  if (self.owner_only == OwnerOnly::yes) check_owner(ctx.db);
+  // A caller that ran no preparation (a test on the bare dispatcher) gets it here, under the lock.
+  const Prepared here = ctx.prepared == nullptr ? run_preparation<PrepareFn>(args) : Prepared{};
+  const Prepared& prepared = ctx.prepared == nullptr ? here : *ctx.prepared;
+  if (prepared.error) std::rethrow_exception(prepared.error);
+  const Value& value = *static_cast<const Value*>(prepared.value.get());
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(Fn(ctx, std::move(read), value))>, json>) {
+    return Fn(ctx, std::move(read), value);
+  } else {
+    return to_json_value(Fn(ctx, std::move(read), value));
+  }
+}
+
 // The entries made for a handler `R f(Args)` that needs no database (see command_without_database()).
 template <auto Fn>
 json run_handler_without_database(const json& args) {
@@ -134,6 +186,14 @@ json run_handler_ignoring_database(Ctx&, const json& args, const Command&) {
 template <auto Fn>
 constexpr Command command(std::string_view name, OwnerOnly owner_only = OwnerOnly::no) {
   return Command{name, &run_handler<Fn>, owner_only};
+}
+
+// A table row for a handler `R f(Ctx&, Args, const P&)` whose slow part needs no database:
+// `P prepare(const Args&)` runs first, before the database lock is taken (api.h), and the handler
+// then runs under the lock with its result.
+template <auto PrepareFn, auto Fn>
+constexpr Command command_with_preparation(std::string_view name, OwnerOnly owner_only = OwnerOnly::no) {
+  return Command{name, &run_prepared_handler<PrepareFn, Fn>, owner_only, nullptr, &run_preparation<PrepareFn>};
 }
 
 // A table row for a handler `R f(Args)` that needs no database: with a database it runs as every

@@ -32,7 +32,12 @@ struct Outcome {
 // its argument reading and its work only. Nothing when `name` is not such a command.
 [[nodiscard]] std::optional<Outcome> dispatch_without_database(const CommandTable& table, std::string_view name,
                                                                const json& args);
-// The same on a given table (tests, and tables not yet joined to the program's).
-[[nodiscard]] Outcome dispatch_command(const CommandTable& table, db::Db& db, std::string_view name, json args);
+// The same on a given table (tests, and tables not yet joined to the program's), with what the
+// command's preparation left when the caller ran it before taking the lock.
+[[nodiscard]] Outcome dispatch_command(const CommandTable& table, db::Db& db, std::string_view name, json args,
+                                       const Prepared* prepared = nullptr);
+// The command's preparation (command.h) run on `args`; nothing when `name` has none.
+[[nodiscard]] std::optional<Prepared> prepare_command(const CommandTable& table, std::string_view name,
+                                                      const json& args);
 
 }  // namespace valmora::commands

@@ -114,4 +114,54 @@ struct Describe<services::importer::StatementContents> {
               {"ignoredCount", preview.ignored_count}};
 }
 
+// import_preview_json as answer_text writes it (keys sorted), written straight to text, so that
+// a preview of many thousand lines never holds its answer as a JSON value.
+[[nodiscard]] inline std::string import_preview_text(const services::importer::ImportPreview& preview) {
+  std::string out;
+  out.reserve(64 + preview.rows.size() * 200 + preview.unreadable.size() * 48);
+  const auto optional_text = [&](const std::optional<std::string>& text) {
+    if (text) {
+      append_json_string(out, *text);
+    } else {
+      out += "null";
+    }
+  };
+  out += "{\"duplicateCount\":" + std::to_string(preview.duplicate_count);
+  out += ",\"ignoredCount\":" + std::to_string(preview.ignored_count);
+  out += ",\"invalidCount\":" + std::to_string(preview.invalid_count);
+  out += ",\"matchedCount\":" + std::to_string(preview.matched_count);
+  out += ",\"newCount\":" + std::to_string(preview.new_count);
+  out += ",\"rows\":[";
+  for (std::size_t i = 0; i < preview.rows.size(); ++i) {
+    const auto& row = preview.rows[i];
+    if (i > 0) out += ',';
+    out += "{\"amount\":" + std::to_string(row.amount);
+    out += row.by_history ? ",\"byHistory\":true" : ",\"byHistory\":false";
+    out += row.by_rule ? ",\"byRule\":true" : ",\"byRule\":false";
+    out += ",\"categoryName\":";
+    optional_text(row.category_name);
+    out += ",\"date\":";
+    append_json_string(out, row.date);
+    out += ",\"description\":";
+    append_json_string(out, row.description);
+    out += ",\"line\":" + std::to_string(row.line);
+    out += ",\"matchedWith\":";
+    optional_text(row.matched_with);
+    out += ",\"reason\":";
+    optional_text(row.reason);
+    out += ",\"status\":";
+    append_json_string(out, services::importer::to_text(row.status));
+    out += '}';
+  }
+  out += "],\"unreadable\":[";
+  for (std::size_t i = 0; i < preview.unreadable.size(); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"line\":" + std::to_string(preview.unreadable[i].line) + ",\"reason\":";
+    append_json_string(out, preview.unreadable[i].reason);
+    out += '}';
+  }
+  out += "]}";
+  return out;
+}
+
 }  // namespace valmora::commands

@@ -1,7 +1,7 @@
 // Commands of statement files. The inspection only reads the chosen file, so it needs no family
 // and no owner; the reading itself lives in core/src/services/importer and
-// api/src/commands/importer. The preview and the run read the file before touching the database,
-// then plan it (core/src/services/importer/planning.h).
+// api/src/commands/importer. The preview and the run read and parse the file before the database
+// lock is taken, then plan it under the lock (core/src/services/importer/planning.h).
 #include <optional>
 #include <span>
 #include <string>
@@ -35,15 +35,17 @@ struct ImportArgs {
   }
 };
 
-services::importer::ImportPreview plan_file(Ctx& ctx, const ImportArgs& args, bool write) {
-  const auto contents = services::importer::read_statement(args.path, args.layout);
-  return services::importer::plan_import(ctx.db, contents, args.target, write);
+// Read and parsed before the database lock is taken, so the app answers meanwhile.
+services::importer::StatementContents read_file(const ImportArgs& args) {
+  return services::importer::read_statement(args.path, args.layout);
 }
 
-json preview_import(Ctx& ctx, ImportArgs args) { return import_preview_json(plan_file(ctx, args, false)); }
+json preview_import(Ctx& ctx, ImportArgs args, const services::importer::StatementContents& contents) {
+  return written_answer(import_preview_text(services::importer::plan_import(ctx.db, contents, args.target, false)));
+}
 
-json run_import(Ctx& ctx, ImportArgs args) {
-  const auto plan = plan_file(ctx, args, true);
+json run_import(Ctx& ctx, ImportArgs args, const services::importer::StatementContents& contents) {
+  const auto plan = services::importer::plan_import(ctx.db, contents, args.target, true);
   return json{{"imported", plan.new_count},
               {"skippedDuplicates", plan.duplicate_count},
               {"reconciled", plan.matched_count},
@@ -53,8 +55,8 @@ json run_import(Ctx& ctx, ImportArgs args) {
 
 constexpr Command kImportCommands[] = {
     command_without_database<inspect_import_file>("inspect_import_file"),
-    command<preview_import>("preview_import"),
-    command<run_import>("run_import"),
+    command_with_preparation<read_file, preview_import>("preview_import"),
+    command_with_preparation<read_file, run_import>("run_import"),
 };
 
 }  // namespace

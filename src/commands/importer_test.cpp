@@ -440,5 +440,289 @@ TEST_F(CardImportRun, UnknownCardRefusesEveryRowAndTheRunFails) {
   EXPECT_EQ(number("SELECT COUNT(*) FROM transactions"), 0);
 }
 
+TEST(ImportRecords, WrittenPreviewIsTheTextOfItsValue) {
+  si::ImportPreview preview;
+  si::ImportPreviewRow plain;
+  plain.line = 3;
+  plain.date = "2025-03-05";
+  plain.description = "PADARIA \"P\xC3\x83O\" \\ \t\x01 \xFF";
+  plain.amount = -12345;
+  si::ImportPreviewRow full = plain;
+  full.status = si::ImportRowStatus::matched;
+  full.reason = "r";
+  full.category_name = "Mercado";
+  full.by_rule = true;
+  full.by_history = true;
+  full.matched_with = "X em 01/02/2025";
+  full.amount = 9223372036854775807;
+  preview.rows = {plain, full};
+  preview.unreadable = {{4, "data não reconhecida"}, {6, "valor não reconhecido"}};
+  preview.new_count = 1;
+  preview.matched_count = 1;
+  preview.invalid_count = 7;
+  preview.duplicate_count = 2;
+  preview.ignored_count = 3;
+  EXPECT_EQ(import_preview_text(preview), answer_text(import_preview_json(preview)));
+  EXPECT_EQ(answer_text(written_answer(import_preview_text(preview))), answer_text(import_preview_json(preview)));
+  EXPECT_EQ(import_preview_text(si::ImportPreview{}), answer_text(import_preview_json(si::ImportPreview{})));
+}
+
+// ---- files as the banks export them ----
+
+// "line|date|amount|status|description" of every previewed row, then "line:reason" of every
+// unreadable one.
+std::vector<std::string> summary(const json& preview) {
+  std::vector<std::string> out;
+  for (const auto& r : preview["rows"]) {
+    out.push_back(std::to_string(r["line"].get<int>()) + "|" + r["date"].get<std::string>() + "|" +
+                  std::to_string(r["amount"].get<std::int64_t>()) + "|" + r["status"].get<std::string>() + "|" +
+                  r["description"].get<std::string>());
+  }
+  for (const auto& u : preview["unreadable"]) {
+    out.push_back(std::to_string(u["line"].get<int>()) + ":" + u["reason"].get<std::string>());
+  }
+  return out;
+}
+
+std::string utf16le(std::string_view utf8) {
+  std::string out = "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<std::uint8_t>(utf8[i]);
+    char32_t c = b;
+    std::size_t len = 1;
+    if (b >= 0xE0) {
+      len = 3, c = b & 0x0F;
+    } else if (b >= 0xC0) {
+      len = 2, c = b & 0x1F;
+    }
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
+    i += len;
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  return out;
+}
+
+const std::string kSgmlHeader =
+    "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+    "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n";
+
+std::string sgml_statement(std::string_view account, std::string_view currency, std::string_view transactions) {
+  return "<STMTTRNRS><TRNUID>1<STMTRS><CURDEF>" + std::string(currency) +
+         "\r\n<BANKACCTFROM><BANKID>0001<ACCTID>" + std::string(account) +
+         "<ACCTTYPE>CHECKING</BANKACCTFROM>\r\n<BANKTRANLIST>" + std::string(transactions) +
+         "</BANKTRANLIST></STMTRS></STMTTRNRS>\r\n";
+}
+
+std::string sgml_transaction(std::string_view date, std::string_view amount, std::string_view memo) {
+  return "<STMTTRN>\r\n<TRNTYPE>OTHER\r\n<DTPOSTED>" + std::string(date) + "120000[-3:BRT]\r\n<TRNAMT>" +
+         std::string(amount) + "\r\n<FITID>x\r\n<MEMO>" + std::string(memo) + "\r\n</STMTTRN>\r\n";
+}
+
+TEST_F(ImportRun, RealShapedFilesReadWithExactAmountsDatesAndCounts) {
+  using namespace std::string_literals;
+  const json semicolon = {{"delimiter", ";"}, {"hasHeader", true}, {"dateColumn", 0}, {"descriptionColumn", 1},
+                          {"amountColumn", 2}};
+  json tab = semicolon;
+  tab["delimiter"] = "\t";
+  struct Case {
+    std::string name;
+    std::string bytes;
+    json layout;
+    std::vector<std::string> rows;
+    int new_count;
+  };
+  const Case cases[] = {
+      {"sgml-1252.ofx",
+       si::testing::to_cp1252(
+           kSgmlHeader + "<OFX><BANKMSGSRSV1>" +
+           sgml_statement("12345-6", "BRL",
+                          sgml_transaction("20250303", "-1500.0000", "ALUGUEL JOSÉ") +
+                              sgml_transaction("20250304", "115.8331", "RENDIMENTO POUPANÇA") +
+                              sgml_transaction("20250305", "12.345", "ESTORNO TARIFA") +
+                              sgml_transaction("20250306", "-0,5", "IOF") +
+                              sgml_transaction("20250307", "-1.500", "TED")) +
+           "</BANKMSGSRSV1></OFX>\r\n"),
+       nullptr,
+       {"1|2025-03-03|-150000|new|ALUGUEL JOSÉ", "2|2025-03-04|11583|new|RENDIMENTO POUPANÇA",
+        "3|2025-03-05|1235|new|ESTORNO TARIFA", "4|2025-03-06|-50|new|IOF", "5|2025-03-07|-150|new|TED"},
+       5},
+      {"xml.ofx",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?OFX OFXHEADER=\"200\" VERSION=\"211\"?>\n<OFX><BANKMSGSRSV1>"
+       "<STMTTRNRS><STMTRS><CURDEF>BRL</CURDEF><BANKACCTFROM><ACCTID>777</ACCTID></BANKACCTFROM><BANKTRANLIST>"
+       "<STMTTRN><DTPOSTED>20250310</DTPOSTED><TRNAMT>-89.9000</TRNAMT><NAME>AT&amp;T &lt;BR&gt;</NAME></STMTTRN>"
+       "<STMTTRN><DTPOSTED>20250311</DTPOSTED><TRNAMT>-10.005</TRNAMT>"
+       "<MEMO><![CDATA[Pix para <João> & Cia]]></MEMO></STMTTRN>"
+       "<STMTTRN><DTPOSTED>20250312</DTPOSTED><TRNAMT>250.00</TRNAMT><MEMO>Caf&#233; &#xE9;</MEMO></STMTTRN>"
+       "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n",
+       nullptr,
+       {"1|2025-03-10|-8990|new|AT&T <BR>", "2|2025-03-11|-1001|new|Pix para <João> & Cia",
+        "3|2025-03-12|25000|new|Café é"},
+       3},
+      // Excel's "Texto Unicode": UTF-16 with its mark, tab-separated, CR LF.
+      {"texto-unicode.csv",
+       utf16le("Data\tHistórico\tValor\r\n03/03/2025\tPADARIA SÃO JOÃO\t-12,50\r\n"
+               "04/03/2025\tPIX RECEBIDO\t1.200,00\r\n"),
+       tab,
+       {"2|2025-03-03|-1250|new|PADARIA SÃO JOÃO", "3|2025-03-04|120000|new|PIX RECEBIDO"},
+       2},
+      // NUL and other control bytes in the descriptions; one description has nothing else.
+      {"nul.csv",
+       "Data;Descrição;Valor\n03/03/2025;PADARIA\0\0 CENTRO;-10,00\n04/03/2025;\0\x01;-5,00\n"
+       "05/03/2025;MERCADO\x1B;-7,00\n"s,
+       semicolon,
+       {"2|2025-03-03|-1000|new|PADARIA CENTRO", "3|2025-03-04|-500|new|", "4|2025-03-05|-700|new|MERCADO"},
+       3},
+      // Running-balance lines of a Banco do Brasil / Caixa export.
+      {"saldos.csv",
+       "Data;Lançamento;Valor\n01/03/2025;SALDO ANTERIOR;5.000,00\n03/03/2025;PIX ENVIADO;-100,00\n"
+       "03/03/2025;Saldo do dia;4.900,00\n04/03/2025;S A L D O;4.900,00\n05/03/2025;SALDO DIA;4.900,00\n"
+       "06/03/2025;Sáldo Final;4.900,00\n",
+       semicolon,
+       {"2|2025-03-01|500000|ignored|SALDO ANTERIOR", "3|2025-03-03|-10000|new|PIX ENVIADO",
+        "4|2025-03-03|490000|ignored|Saldo do dia", "5|2025-03-04|490000|ignored|S A L D O",
+        "6|2025-03-05|490000|ignored|SALDO DIA", "7|2025-03-06|490000|ignored|Sáldo Final"},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json args = {{"path", file(c.name, c.bytes)}, {"layout", c.layout}, {"target", target()}};
+    const json preview = app_.invoke("preview_import", args);
+    EXPECT_EQ(summary(preview), c.rows);
+    for (const auto& r : preview["rows"]) {
+      if (r["status"] == "ignored") {
+        EXPECT_EQ(r["reason"], "linha de saldo");
+      }
+    }
+    const json result = app_.invoke("run_import", args);
+    EXPECT_EQ(result["imported"], c.new_count);
+    EXPECT_EQ(result["ignored"], static_cast<int>(c.rows.size()) - c.new_count);
+    EXPECT_EQ(app_.invoke("run_import", args)["imported"], 0);  // a second run books nothing
+  }
+  // The line without text went in as "(sem descrição)"; no balance line was booked.
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions WHERE description = '(sem descrição)' AND amount = 500"), 1);
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions WHERE lower(description) LIKE '%saldo%' "
+                   "OR description = 'S A L D O'"),
+            0);
+  EXPECT_EQ(number("SELECT SUM(CASE type WHEN 'income' THEN amount ELSE -amount END) FROM transactions"),
+            -150000 + 11583 + 1235 - 50 - 150 - 8990 - 1001 + 25000 - 1250 + 120000 - 1000 - 500 - 700 - 10000);
+}
+
+TEST_F(ImportRun, OfxOfSeveralAccountsOrNotInReaisIsRefused) {
+  const std::string line = sgml_transaction("20250303", "-10.00", "TARIFA");
+  const auto refusal = [&](const std::string& name, const std::string& body) {
+    const json args = {{"path", file(name, kSgmlHeader + "<OFX><BANKMSGSRSV1>" + body + "</BANKMSGSRSV1></OFX>")},
+                       {"target", target()}};
+    const ApiError error = app_.invoke_error("preview_import", args);
+    EXPECT_EQ(app_.invoke_error("run_import", args), error);
+    return error;
+  };
+  EXPECT_EQ(refusal("duas.ofx", sgml_statement("12345-6", "BRL", line) + sgml_statement("98765-4", "BRL", line)),
+            invalid("o arquivo tem lançamentos de mais de uma conta (12345-6, 98765-4); exporte do banco um "
+                    "arquivo por conta e importe cada um"));
+  EXPECT_EQ(refusal("usd.ofx", sgml_statement("12345-6", "USD", line)),
+            invalid("o arquivo está em USD; só lançamentos em reais podem ser importados"));
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions"), 0);
+}
+
+TEST_F(ImportRun, LineIsNeverBookedWhileItsDuplicateExistsWhateverTheOrder) {
+  app_.invoke("create_transaction", {{"input",
+                                      {{"type", "expense"},
+                                       {"description", "MERCADO"},
+                                       {"amount", 1000},
+                                       {"date", "2025-03-04"},
+                                       {"accountId", account_},
+                                       {"categoryId", expense_},
+                                       {"status", "confirmed"}}}});
+  // FARMACIA comes first and lies a day from MERCADO's entry: it must not take it from the line
+  // that is its duplicate.
+  const json args = {{"path", file("e.csv", "05/03/2025;FARMACIA;-10,00\n04/03/2025;MERCADO;-10,00\n")},
+                     {"layout", {{"delimiter", ";"}, {"hasHeader", false}, {"dateColumn", 0},
+                                 {"descriptionColumn", 1}, {"amountColumn", 2}}},
+                     {"target", target()}};
+  EXPECT_EQ(statuses(app_.invoke("preview_import", args)), (std::vector<std::string>{"1:new", "2:duplicate"}));
+  EXPECT_EQ(app_.invoke("run_import", args), result(1, 1, 0, 0, 0));
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions WHERE description = 'MERCADO'"), 1);
+}
+
+TEST_F(ImportRun, TransferAlreadyRecordedIsRecognisedOnBothAccounts) {
+  const auto list = app_.invoke("create_account", {{"input",
+                                                    {{"name", "Poupança"},
+                                                     {"type", "savings"},
+                                                     {"initialBalance", 0},
+                                                     {"initialBalanceDate", "2025-01-01"}}}});
+  std::string savings;
+  for (const auto& a : list["accounts"]) {
+    if (a["name"] == "Poupança") savings = a["id"];
+  }
+  const std::string transfer = app_.invoke("create_transaction", {{"input",
+                                                                   {{"type", "transfer"},
+                                                                    {"description", "Guardar"},
+                                                                    {"amount", 100000},
+                                                                    {"date", "2025-12-05"},
+                                                                    {"accountId", account_},
+                                                                    {"destinationAccountId", savings},
+                                                                    {"categoryId", nullptr},
+                                                                    {"status", "pending"}}}})["id"];
+  const json layout = {{"delimiter", ";"}, {"hasHeader", false}, {"dateColumn", 0}, {"descriptionColumn", 1},
+                       {"amountColumn", 2}};
+  const json out = {{"path", file("itau.csv", "05/12/2025;TED POUPANCA;-1.000,00\n")}, {"layout", layout},
+                    {"target", target()}};
+  const json preview = app_.invoke("preview_import", out);
+  EXPECT_EQ(statuses(preview), (std::vector<std::string>{"1:matched"}));
+  EXPECT_EQ(row(preview, 1)["matchedWith"], "Guardar em 05/12/2025");
+  EXPECT_EQ(app_.invoke("run_import", out), result(0, 0, 1, 0, 0));
+
+  json in_target = target();
+  in_target["accountId"] = savings;
+  const json in = {{"path", file("poupanca.csv", "06/12/2025;TED RECEBIDA;1.000,00\n")}, {"layout", layout},
+                   {"target", in_target}};
+  EXPECT_EQ(app_.invoke("run_import", in), result(0, 0, 1, 0, 0));
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions"), 1);
+  EXPECT_EQ(text("SELECT status || (reconciled_at IS NOT NULL) FROM transactions WHERE id = ?1", transfer),
+            "confirmed1");
+}
+
+TEST_F(CardImportRun, NewestFirstStatementImportedTwiceBooksEachPurchaseOnce) {
+  const std::string newest_first = "02/07/2025;Padaria Central;24,50\n01/07/2025;Padaria Central;24,50\n"
+                                   "28/06/2025;Padaria Central;24,50\n27/06/2025;Padaria Central;24,50\n";
+  const std::string oldest_first = "27/06/2025;Padaria Central;24,50\n28/06/2025;Padaria Central;24,50\n"
+                                   "01/07/2025;Padaria Central;24,50\n02/07/2025;Padaria Central;24,50\n";
+  const std::string a = file("nubank.csv", newest_first);
+  const std::string b = file("nubank-asc.csv", oldest_first);
+  EXPECT_EQ(app_.invoke("run_import", card_args(a)), result(4, 0, 0, 0, 0));
+  EXPECT_EQ(app_.invoke("run_import", card_args(a)), result(0, 0, 4, 0, 0));
+  EXPECT_EQ(app_.invoke("run_import", card_args(b)), result(0, 0, 4, 0, 0));
+  EXPECT_EQ(text("SELECT group_concat(date, ',') FROM (SELECT date FROM transactions WHERE type = 'expense' "
+                 "ORDER BY date)"),
+            "2025-06-27,2025-06-28,2025-07-01,2025-07-02");
+  const json again = app_.invoke("preview_import", card_args(a));
+  EXPECT_EQ(row(again, 1)["matchedWith"], "Padaria Central em 02/07/2025");
+  EXPECT_EQ(row(again, 4)["matchedWith"], "Padaria Central em 27/06/2025");
+
+  // Started from the other order on another card the same holds.
+  const auto cards = app_.invoke("create_card", {{"input",
+                                                  {{"name", "Master"},
+                                                   {"creditLimit", 10000000},
+                                                   {"closingDay", 25},
+                                                   {"dueDay", 10},
+                                                   {"paymentAccountId", account_}}}});
+  for (const auto& c : cards["cards"]) {
+    if (c["name"] == "Master") card_ = c["id"];
+  }
+  EXPECT_EQ(app_.invoke("run_import", card_args(b)), result(4, 0, 0, 0, 0));
+  EXPECT_EQ(app_.invoke("run_import", card_args(a)), result(0, 0, 4, 0, 0));
+}
+
+TEST_F(CardImportRun, LongDescriptionIsCutBeforeTheInstallmentRange) {
+  const std::string name = std::string(110, 'L') + " 02/03";
+  const std::string path = file("fatura.csv", "12/03/2025;" + name + ";99,90\n");
+  EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(1, 0, 0, 0, 0));
+  const std::string booked = text("SELECT description FROM transactions WHERE type = 'expense'");
+  EXPECT_EQ(booked, std::string(98, 'L') + " (parcelas 2 a 3 de 3)");
+  EXPECT_EQ(booked.size(), 120u);
+  EXPECT_EQ(app_.invoke("run_import", card_args(path)), result(0, 0, 1, 0, 0));
+}
+
 }  // namespace
 }  // namespace valmora::commands

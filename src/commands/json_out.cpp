@@ -1,5 +1,8 @@
 #include "src/commands/json_out.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "core/src/error/app_error.h"
 #include "src/commands/args.h"
 
@@ -50,6 +53,32 @@ json to_json_path(const std::filesystem::path& path) {
   return json(text);
 }
 
-std::string answer_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+namespace {
+
+// The subtype of the binary value that carries a written answer.
+constexpr std::uint64_t kWrittenAnswer = 0x4A534F4E;  // "JSON"
+
+}  // namespace
+
+std::string answer_text(const json& value) {
+  if (value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kWrittenAnswer) {
+    const auto& bytes = value.get_binary();
+    return std::string(bytes.begin(), bytes.end());
+  }
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json written_answer(std::string text) {
+  return json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kWrittenAnswer);
+}
+
+json answer_value(json value) {
+  if (value.is_binary()) return json::parse(answer_text(value));
+  return value;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 }  // namespace valmora::commands

@@ -28,7 +28,7 @@ Outcome Invoker::call(std::string_view command, json args) { return app::api(loc
 json Invoker::invoke(std::string_view command, json args) {
   Outcome out = call(command, std::move(args));
   if (!out.ok()) throw InvokeError(std::move(*out.error));
-  return std::move(out.value);
+  return answer_value(std::move(out.value));
 }
 
 ApiError Invoker::invoke_error(std::string_view command, json args) {

@@ -1,5 +1,8 @@
 #include "api/src/commands/importer/inspection.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/src/error/app_error.h"
 #include "core/src/services/importer/fields.h"
 #include "core/src/services/importer/ofx.h"
@@ -143,8 +146,136 @@ ImportFileInfo inspect_statement_text(std::string_view text) {
   return info;
 }
 
+namespace {
+
+// Bytes of the file's beginning kept at least (2000 characters of the OFX test take at most 8000).
+constexpr std::size_t kHeadBytes = 8192;
+constexpr std::string_view kBlockMarker = "<STMTTRN>";
+
+// Whether `text` at `at` holds the upper-case ASCII `upper`, letters in any case.
+bool matches_upper(std::string_view text, std::size_t at, std::string_view upper) {
+  for (std::size_t k = 0; k < upper.size(); ++k) {
+    char c = text[at + k];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[k]) return false;
+  }
+  return true;
+}
+
+// The byte length of the character that `lead` starts (1 for anything that is no lead byte).
+std::size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// What the inspection needs of a file read piece by piece: its first lines, whether the whole is
+// UTF-8, and how many transaction blocks it holds. Keeps the beginning only.
+class FileScan {
+ public:
+  // Always true: the blocks and the UTF-8 check need every byte.
+  bool add(std::string_view chunk) {
+    if (!head_full_) {
+      head_.append(chunk);
+      head_full_ = head_.size() >= kHeadBytes && enough_lines();
+    }
+    count_blocks(chunk);
+    if (utf8_) check_utf8(chunk);
+    return true;
+  }
+
+  // The decoded beginning: all of it for the OFX test, and the complete lines of it for CSV.
+  std::pair<std::string, std::string> texts() const {
+    std::string_view head = head_;
+    if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+    const bool utf8 = utf8_ && pending_.empty();
+    const auto decode = [&](std::string_view bytes) {
+      return utf8 ? std::string(bytes) : si::decode_windows_1252(bytes);
+    };
+    std::string_view lines = head;
+    if (head_full_) {
+      const std::size_t last = lines.rfind('\n');
+      lines = lines.substr(0, last == std::string_view::npos ? 0 : last + 1);
+    }
+    return {decode(head), decode(lines)};
+  }
+  std::size_t blocks() const { return blocks_; }
+
+ private:
+  bool enough_lines() const {
+    const std::size_t last = head_.rfind('\n');
+    if (last == std::string::npos) return false;
+    const std::string_view complete(head_.data(), last + 1);
+    // Blank lines depend on the decoding only through the no-break space, which both decodings
+    // treat alike; the UTF-8 reading is enough for counting.
+    return si::statement_lines(complete).size() > kDelimiterLines;
+  }
+
+  void count_blocks(std::string_view chunk) {
+    std::string window = carry_;
+    window.append(chunk);
+    for (std::size_t at = window.find('<'); at != std::string::npos; at = window.find('<', at + 1)) {
+      if (window.size() - at >= kBlockMarker.size() && matches_upper(window, at, kBlockMarker)) ++blocks_;
+    }
+    // The last bytes may start a marker that the next piece completes.
+    const std::size_t keep = std::min(window.size(), kBlockMarker.size() - 1);
+    carry_ = window.substr(window.size() - keep);
+  }
+
+  void check_utf8(std::string_view chunk) {
+    std::string bytes = std::move(pending_);
+    bytes.append(chunk);
+    pending_.clear();
+    // An incomplete character at the end waits for the next piece.
+    std::size_t end = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+      const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+      if ((b & 0xC0) == 0x80) continue;
+      if (utf8_length(b) > back) end = bytes.size() - back;
+      break;
+    }
+    if (!si::is_strict_utf8(std::string_view(bytes).substr(0, end))) {
+      utf8_ = false;
+      return;
+    }
+    pending_ = bytes.substr(end);
+  }
+
+  std::string head_;
+  bool head_full_ = false;
+  std::size_t blocks_ = 0;
+  std::string carry_;
+  bool utf8_ = true;
+  std::string pending_;
+};
+
+}  // namespace
+
 ImportFileInfo inspect_import_file(const std::filesystem::path& path) {
-  return inspect_statement_text(si::read_statement_text(path));
+  FileScan scan;
+  std::optional<std::string> utf16;  // a UTF-16 file is read whole and decoded at once
+  bool first = true;
+  si::read_statement_chunks(path, [&](std::string_view chunk) {
+    if (first && (chunk.starts_with("\xFF\xFE") || chunk.starts_with("\xFE\xFF"))) utf16.emplace();
+    first = false;
+    if (utf16) {
+      utf16->append(chunk);
+      return true;
+    }
+    return scan.add(chunk);
+  });
+  if (utf16) return inspect_statement_text(si::decode_statement_text(*utf16));
+
+  const auto [head, lines] = scan.texts();
+  if (si::looks_like_ofx(head)) {
+    ImportFileInfo info;
+    info.format = FileFormat::ofx;
+    info.count = scan.blocks();
+    if (info.count == 0) throw invalid_input(kNoOfxTransactions);
+    return info;
+  }
+  return inspect_statement_text(lines);
 }
 
 }  // namespace valmora::api::importer

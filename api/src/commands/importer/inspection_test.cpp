@@ -56,6 +56,47 @@ TEST(InspectImportFile, BankCsvInWindows1252) {
   EXPECT_EQ(info.suggested, layout(U';', 0, 1, 2));
 }
 
+// The file read piece by piece answers what the whole decoded text answers, also when the bytes
+// that decide the decoding or complete a block's marker lie far beyond the first lines.
+TEST(InspectImportFile, BeginningOfABigFileAnswersAsTheWholeText) {
+  using namespace std::string_literals;
+  db::TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 40000; ++i) lines += "01/02/2024;PADARIA P\xC3\xA3O " + std::to_string(i) + ";-10,50\n";
+  std::string blocks;
+  while (blocks.size() < services::importer::kStatementChunkBytes - 4) blocks += "<MEMO>x";
+  blocks.resize(services::importer::kStatementChunkBytes - 4);
+  const std::string ofx_head = "OFXHEADER:100\n<OFX>";
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"utf8.csv", "Data;Descri\xC3\xA7\xC3\xA3o;Valor\n" + lines},
+      {"late-1252.csv", "Data;Descri\xC3\xA7\xC3\xA3o;Valor\n" + lines + "01/02/2024;P\xE3o;-1,00\n"},
+      {"cut-at-end.csv", "\xEF\xBB\xBF" "Data;Hist\xC3\xB3rico;Valor\n" + lines + "x\xC3"},
+      {"blank-start.csv", std::string(20000, '\n') + "Data;Valor\n" + lines},
+      // A marker that straddles the first two pieces, then one more in lower case.
+      {"split.ofx", ofx_head + blocks.substr(ofx_head.size()) + "<STMTTRN><DTPOSTED>20240101<stmttrn>"},
+      {"utf16.csv", "\xFF\xFE" "D\0a\0t\0a\0;\0V\0\n\0"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.file(c.name);
+    testing::write_file(path, c.bytes);
+    const auto piecewise = inspect_import_file(path);
+    const auto whole = inspect_statement_text(services::importer::decode_statement_text(c.bytes));
+    EXPECT_EQ(piecewise.format, whole.format);
+    EXPECT_EQ(piecewise.count, whole.count);
+    EXPECT_EQ(piecewise.delimiter, whole.delimiter);
+    EXPECT_EQ(piecewise.columns, whole.columns);
+    EXPECT_EQ(piecewise.sample, whole.sample);
+    EXPECT_EQ(piecewise.suggested, whole.suggested);
+  }
+  EXPECT_EQ(inspect_import_file(dir.file("split.ofx")).count, 2u);
+  EXPECT_EQ(inspect_import_file(dir.file("late-1252.csv")).sample[0][1], "PADARIA P\xC3\x83\xC2\xA3O 0");
+}
+
 TEST(InspectImportFile, OfxCountsEveryBlock) {
   db::TempDir dir;
   const auto path = dir.file("extrato.ofx");

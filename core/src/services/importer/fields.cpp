@@ -98,7 +98,12 @@ std::optional<std::string> parse_import_date(std::string_view cell) {
   return read_day_month_year(t);
 }
 
-std::optional<std::int64_t> parse_import_amount(std::string_view cell) {
+namespace {
+
+// Reads an amount cell. In a CSV cell a lone "." followed by three or more digits separates
+// thousands and more than two decimals are refused; an OFX value always carries a decimal mark
+// ("." or, in some exports, ","), and its extra decimals are rounded half away from zero.
+std::optional<std::int64_t> read_amount(std::string_view cell, bool ofx) {
   std::string t = remove_all(trim_statement_text(cell), "R$");
   t = remove_all(remove_all(t, " "), "\xC2\xA0");
   if (t.empty()) return std::nullopt;
@@ -142,9 +147,11 @@ std::optional<std::int64_t> parse_import_amount(std::string_view cell) {
     mark = last_comma > last_dot ? ',' : '.';
   } else if (has_comma) {
     mark = ',';
+    if (ofx && s.find(',') != last_comma) mark = 0;  // "1,234,567": thousands only
   } else if (has_dot) {
     const std::size_t after = s.size() - last_dot - 1;
-    if (s.find('.') == last_dot && (after == 1 || after == 2)) mark = '.';
+    const bool once = s.find('.') == last_dot;
+    if (once && (ofx || after == 1 || after == 2)) mark = '.';
   }
 
   std::string whole;
@@ -153,7 +160,8 @@ std::optional<std::int64_t> parse_import_amount(std::string_view cell) {
     const std::size_t at = s.find(mark);
     if (at != s.rfind(mark)) return std::nullopt;
     fraction = s.substr(at + 1);
-    if (fraction.size() > 2 || fraction.find_first_of(",.") != std::string_view::npos) return std::nullopt;
+    if (fraction.find_first_of(",.") != std::string_view::npos) return std::nullopt;
+    if (fraction.size() > 2 && !ofx) return std::nullopt;
     for (const char c : s.substr(0, at)) {
       if (is_digit(c)) whole.push_back(c);
     }
@@ -164,9 +172,10 @@ std::optional<std::int64_t> parse_import_amount(std::string_view cell) {
     }
     if (whole.empty()) return std::nullopt;
   }
-  // "5" is 50 centavos.
+  // "5" is 50 centavos; a third decimal of 5 or more rounds the magnitude up.
   const unsigned centavos = (fraction.empty() ? 0U : static_cast<unsigned>(fraction[0] - '0') * 10) +
                             (fraction.size() < 2 ? 0U : static_cast<unsigned>(fraction[1] - '0'));
+  const bool round_up = fraction.size() > 2 && fraction[2] >= '5';
 
   constexpr auto kMax = static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max());
   unsigned __int128 magnitude = 0;
@@ -174,14 +183,49 @@ std::optional<std::int64_t> parse_import_amount(std::string_view cell) {
     magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
     if (magnitude > kMax) return std::nullopt;
   }
-  magnitude = magnitude * 100 + centavos;
+  magnitude = magnitude * 100 + centavos + (round_up ? 1 : 0);
   if (magnitude > kMax) return std::nullopt;
   const auto value = static_cast<std::int64_t>(magnitude);
   return negative ? -value : value;
 }
 
+}  // namespace
+
+std::optional<std::int64_t> parse_import_amount(std::string_view cell) { return read_amount(cell, false); }
+
+std::optional<std::int64_t> parse_ofx_amount(std::string_view value) { return read_amount(value, true); }
+
+namespace {
+
+// The text without its control characters (C0, DEL and C1) other than the white space among them
+// (tab, line feed, vertical tab, form feed, carriage return, U+0085), which collapse to blanks.
+std::string without_control_characters(std::string_view text) {
+  const auto is_control = [](std::string_view t, std::size_t i) -> std::size_t {
+    const auto b = static_cast<unsigned char>(t[i]);
+    if (b < 0x20) return (b >= '\t' && b <= '\r') ? 0 : 1;
+    if (b == 0x7F) return 1;
+    if (b == 0xC2 && i + 1 < t.size()) {
+      const auto next = static_cast<unsigned char>(t[i + 1]);
+      if (next >= 0x80 && next <= 0x9F && next != 0x85) return 2;
+    }
+    return 0;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t skip = is_control(text, i)) {
+      i += skip;
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string clean_import_description(std::string_view cell) {
-  std::string out = text::collapse_whitespace(cell);
+  std::string out = text::collapse_whitespace(without_control_characters(cell));
   std::size_t chars = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if ((static_cast<unsigned char>(out[i]) & 0xC0) == 0x80) continue;  // inside a character

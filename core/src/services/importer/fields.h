@@ -37,7 +37,14 @@ struct InstallmentMarker {
 // magnitude beyond the 64-bit range.
 [[nodiscard]] std::optional<std::int64_t> parse_import_amount(std::string_view cell);
 
-// The text with white space trimmed and every run of it made one blank, cut to its first 120
+// The signed amount of an OFX TRNAMT in centavos. Read as parse_import_amount, except that a
+// "." or "," occurring once is always the decimal mark, whatever the number of digits after it
+// ("-1500.0000" is -150000), and decimals beyond the second round the centavos half away from
+// zero (115.8331 is 11583, 12.345 is 1235).
+[[nodiscard]] std::optional<std::int64_t> parse_ofx_amount(std::string_view value);
+
+// The text without its control characters (U+0000 to U+001F, U+007F to U+009F) other than white
+// space, then with white space trimmed and every run of it made one blank, cut to its first 120
 // characters.
 [[nodiscard]] std::string clean_import_description(std::string_view cell);
 

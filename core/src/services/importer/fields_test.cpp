@@ -69,6 +69,39 @@ TEST(ParseImportAmount, BrazilianAndInternationalForms) {
   for (const auto& c : cases) EXPECT_EQ(parse_import_amount(c.cell), c.centavos) << c.cell;
 }
 
+TEST(ParseOfxAmount, DecimalMarkAlwaysAndRoundingHalfAwayFromZero) {
+  struct Case {
+    std::string value;
+    std::optional<std::int64_t> centavos;
+  };
+  const Case cases[] = {
+      {"-1500.0000", -150000},
+      {"115.8331", 11583},
+      {"12.345", 1235},
+      {"-12.345", -1235},
+      {"12.3449", 1234},
+      {"0.005", 1},
+      {"-0.005", -1},
+      {"0.0049", 0},
+      {"1.500", 150},
+      {"-1500,00", -150000},
+      {"1500,0000", 150000},
+      {"99.995", 10000},
+      {"1,234.5678", 123457},
+      {"1.234,5", 123450},
+      {"-10.50", -1050},
+      {"+20", 2000},
+      {"1,234,567", 123456700},
+      {"92233720368547758.075", none},
+      {"dez", none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_ofx_amount(c.value), c.centavos) << c.value;
+  // The CSV rule stays: a lone "." with three digits after it separates thousands.
+  EXPECT_EQ(parse_import_amount("1.500"), 150000);
+  EXPECT_EQ(parse_import_amount("115.8331"), 115833100);
+  EXPECT_EQ(parse_import_amount("12,345"), none);
+}
+
 TEST(ParseImportDate, ThreeShapes) {
   struct Case {
     std::string cell;
@@ -128,6 +161,15 @@ TEST(CleanImportDescription, CollapsesWhiteSpaceAndKeeps120Characters) {
   const std::string words = std::string(119, 'a') + " " + std::string(80, 'b');
   EXPECT_EQ(clean_import_description(words), std::string(119, 'a') + " ");
   EXPECT_EQ(clean_import_description(std::string(120, 'x')), std::string(120, 'x'));
+}
+
+TEST(CleanImportDescription, DropsControlCharacters) {
+  using namespace std::string_literals;
+  EXPECT_EQ(clean_import_description("PADARIA\0 CENTRO"s), "PADARIA CENTRO");
+  EXPECT_EQ(clean_import_description("\0\0"s), "");
+  EXPECT_EQ(clean_import_description("A\x01\x1B\x7F" "B\tC\x0B" "D"), "AB C D");
+  // C1 controls go, the next line character U+0085 is white space, accents stay.
+  EXPECT_EQ(clean_import_description("P\xC2\x81\xC2\x9F\xC3\xA3o\xC2\x85X"), "P\xC3\xA3o X");
 }
 
 TEST(ParseInstallmentMarker, FirstAcceptedRunWins) {

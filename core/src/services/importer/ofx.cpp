@@ -1,9 +1,15 @@
 #include "core/src/services/importer/ofx.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "core/src/error/app_error.h"
 #include "core/src/services/importer/fields.h"
 #include "core/src/services/importer/statement_text.h"
 #include "core/src/text/text.h"
@@ -24,12 +30,80 @@ bool matches_at(std::string_view text, std::size_t at, std::string_view upper) {
   return true;
 }
 
-// The trimmed value that starts at `from` and runs to the next "<" or to `end`; absent when
+// The text with the character references of XML and SGML OFX replaced: &amp; &lt; &gt; &quot;
+// &apos; &nbsp; and numeric ones (&#233; &#xE9;). Anything else after "&" stays as written.
+std::string decode_entities(std::string_view text) {
+  if (text.find('&') == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '&') {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const std::size_t semi = text.find(';', i + 1);
+    if (semi == std::string_view::npos || semi - i > 10) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const std::string_view name = text.substr(i + 1, semi - i - 1);
+    std::optional<char32_t> c;
+    if (name == "amp") c = U'&';
+    else if (name == "lt") c = U'<';
+    else if (name == "gt") c = U'>';
+    else if (name == "quot") c = U'"';
+    else if (name == "apos") c = U'\'';
+    else if (name == "nbsp") c = U'\u00A0';
+    else if (name.size() >= 2 && name[0] == '#') {
+      const bool hex = name[1] == 'x' || name[1] == 'X';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      std::uint32_t value = 0;
+      bool ok = !digits.empty();
+      for (const char d : digits) {
+        int v = -1;
+        if (d >= '0' && d <= '9') v = d - '0';
+        else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+        if (v < 0 || value > 0x10FFFF) { ok = false; break; }
+        value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+      }
+      if (ok && value > 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) c = value;
+    }
+    if (!c) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    out += utf8_char(*c);
+    i = semi + 1;
+  }
+  return out;
+}
+
+constexpr std::string_view kCdataOpen = "<![CDATA[";
+constexpr std::string_view kCdataClose = "]]>";
+
+// The trimmed value that starts at `from` and runs to the next "<" or to `end`, its character
+// references decoded; a CDATA section in it is taken as it stands, "<" included. Absent when
 // empty.
 std::optional<std::string> value_from(std::string_view text, std::size_t from, std::size_t end) {
-  std::size_t stop = text.find('<', from);
-  if (stop == std::string_view::npos || stop > end) stop = end;
-  std::string value = trim_statement_text(text.substr(from, stop - from));
+  std::string value;
+  std::size_t at = from;
+  while (at < end) {
+    std::size_t stop = text.find('<', at);
+    if (stop == std::string_view::npos || stop > end) stop = end;
+    value += decode_entities(text.substr(at, stop - at));
+    if (stop < end && text.substr(stop, kCdataOpen.size()) == kCdataOpen) {
+      const std::size_t inner = stop + kCdataOpen.size();
+      std::size_t close = text.find(kCdataClose, inner);
+      if (close == std::string_view::npos || close > end) close = end;
+      value.append(text.substr(inner, close - inner));
+      at = close == end ? end : close + kCdataClose.size();
+      continue;
+    }
+    break;
+  }
+  value = trim_statement_text(value);
   if (value.empty()) return std::nullopt;
   return value;
 }
@@ -55,7 +129,56 @@ struct TagCursor {
   }
 };
 
+// The first "<TAG>" (upper-case ASCII `tag` with its brackets, matched in any case) at or after
+// `from` and before `end`.
+std::size_t find_tag(std::string_view text, std::string_view tag, std::size_t from, std::size_t end) {
+  for (std::size_t at = text.find('<', from); at != std::string_view::npos && at < end; at = text.find('<', at + 1)) {
+    if (matches_at(text, at, tag)) return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+void check_ofx_account_and_currency(std::string_view text) {
+  for (std::size_t at = find_tag(text, "<CURDEF>", 0, text.size()); at != std::string_view::npos;
+       at = find_tag(text, "<CURDEF>", at + 1, text.size())) {
+    const auto currency = value_from(text, at + 8, text.size());
+    if (!currency) continue;
+    std::string upper;
+    for (const char c : *currency) upper.push_back(ascii_upper(c));
+    if (upper != "BRL") {
+      throw invalid_input(fmt::format("o arquivo está em {}; só lançamentos em reais podem ser importados", *currency));
+    }
+  }
+
+  // The statements of the file: each from its <STMTRS> or <CCSTMTRS> to the next one.
+  std::vector<std::size_t> starts;
+  for (const std::string_view tag : {std::string_view("<STMTRS>"), std::string_view("<CCSTMTRS>")}) {
+    for (std::size_t at = find_tag(text, tag, 0, text.size()); at != std::string_view::npos;
+         at = find_tag(text, tag, at + 1, text.size())) {
+      starts.push_back(at);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  std::vector<std::string> accounts;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    if (find_tag(text, "<STMTTRN>", starts[i], end) == std::string_view::npos) continue;
+    std::size_t from = find_tag(text, "<BANKACCTFROM>", starts[i], end);
+    if (from == std::string_view::npos) from = find_tag(text, "<CCACCTFROM>", starts[i], end);
+    if (from == std::string_view::npos) continue;
+    const std::size_t id_at = find_tag(text, "<ACCTID>", from, end);
+    if (id_at == std::string_view::npos) continue;
+    const auto id = value_from(text, id_at + 8, end);
+    if (id && std::find(accounts.begin(), accounts.end(), *id) == accounts.end()) accounts.push_back(*id);
+  }
+  if (accounts.size() > 1) {
+    throw invalid_input(fmt::format(
+        "o arquivo tem lançamentos de mais de uma conta ({}); exporte do banco um arquivo por conta e importe cada um",
+        fmt::join(accounts, ", ")));
+  }
+}
 
 bool looks_like_ofx(std::string_view text) {
   // The byte length of the first 2000 characters.
@@ -125,7 +248,7 @@ StatementContents parse_ofx(std::string_view text) {
       continue;
     }
     const auto amount_text = tag_value(kAmount, start, end);
-    const auto amount = amount_text ? parse_import_amount(*amount_text) : std::nullopt;
+    const auto amount = amount_text ? parse_ofx_amount(*amount_text) : std::nullopt;
     if (!amount) {
       out.unreadable.push_back({number, std::string(kAmountNotRecognised)});
       continue;

@@ -21,9 +21,17 @@ namespace valmora::services::importer {
 // length: every marker and tag is found in one pass.
 [[nodiscard]] StatementContents parse_ofx(std::string_view text);
 
+// Refuses, with AppError{InvalidInput}, a file that cannot go into one account in reais: a
+// <CURDEF> other than BRL ("o arquivo está em USD; só lançamentos em reais podem ser
+// importados"), or transactions under more than one account (statements <STMTRS>/<CCSTMTRS>
+// holding transactions whose <BANKACCTFROM>/<CCACCTFROM> name different <ACCTID>s), the
+// message naming those accounts.
+void check_ofx_account_and_currency(std::string_view text);
+
 // The trimmed text after the first "<TAG>" of the block (ASCII letters in any case, nothing else
-// inside the brackets) up to the next "<" or the block's end; absent when the tag is missing or
-// its value is empty.
+// inside the brackets) up to the next "<" or the block's end, with its character references
+// (&amp;, &lt;, &#233; ...) decoded and a CDATA section read as text; absent when the tag is
+// missing or its value is empty.
 [[nodiscard]] std::optional<std::string> ofx_tag_value(std::string_view block, std::string_view tag);
 
 }  // namespace valmora::services::importer

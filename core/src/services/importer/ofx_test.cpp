@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "core/src/error/app_error.h"
 #include "core/src/services/importer/fields.h"
 
 namespace valmora::services::importer {
@@ -116,6 +119,46 @@ TEST(ParseOfx, AgreesWithTagValuesOnEveryBlock) {
     EXPECT_EQ(row.description, memo ? *memo : ofx_tag_value(b, "NAME").value_or("")) << row.line;
     EXPECT_EQ(parse_import_amount(ofx_tag_value(b, "TRNAMT").value_or("")), row.amount) << row.line;
   }
+}
+
+TEST(OfxTagValue, EntitiesAndCdata) {
+  EXPECT_EQ(ofx_tag_value("<MEMO>AT&amp;T &lt;BR&gt; &quot;x&quot; &apos;y&apos;</MEMO>", "MEMO"),
+            "AT&T <BR> \"x\" 'y'");
+  EXPECT_EQ(ofx_tag_value("<MEMO>Caf&#233; &#xE9; &#233 &foo; R&D", "MEMO"), "Caf\xC3\xA9 \xC3\xA9 &#233 &foo; R&D");
+  EXPECT_EQ(ofx_tag_value("<MEMO><![CDATA[Padaria <Centro> & Cia]]></MEMO>", "MEMO"), "Padaria <Centro> & Cia");
+  EXPECT_EQ(ofx_tag_value("<MEMO> Pix <![CDATA[a&amp;b]]> fim\n<NAME>n", "MEMO"), "Pix a&amp;b fim");
+  EXPECT_EQ(ofx_tag_value("<MEMO><![CDATA[  ]]></MEMO><NAME>n", "MEMO"), std::nullopt);
+}
+
+std::string statement(std::string_view kind, std::string_view account, std::string_view currency,
+                      std::string_view transactions) {
+  const bool card = kind == "CC";
+  return fmt::format("<{0}STMTRS><CURDEF>{1}<{2}ACCTFROM><BANKID>341<ACCTID>{3}</{2}ACCTFROM>"
+                     "<BANKTRANLIST>{4}</BANKTRANLIST></{0}STMTRS>",
+                     card ? "CC" : "", currency, card ? "CC" : "BANK", account, transactions);
+}
+
+TEST(CheckOfxAccountAndCurrency, OneAccountInReais) {
+  const std::string one = block("<DTPOSTED>20240105<TRNAMT>-10.50<MEMO>A");
+  const std::string transfer = block("<DTPOSTED>20240105<TRNAMT>-1<BANKACCTTO><ACCTID>999</BANKACCTTO>");
+  const auto refusal = [](const std::string& text) -> std::string {
+    try {
+      check_ofx_account_and_currency("<OFX>" + text + "</OFX>");
+    } catch (const AppError& e) {
+      return e.message();
+    }
+    return "";
+  };
+  EXPECT_EQ(refusal(statement("", "1234-5", "BRL", one + transfer)), "");
+  EXPECT_EQ(refusal(statement("", "1234-5", "brl", one) + statement("", "1234-5", "BRL", one)), "");
+  // A second account without any transaction does not count.
+  EXPECT_EQ(refusal(statement("", "1234-5", "BRL", one) + statement("", "9", "BRL", "")), "");
+  EXPECT_EQ(refusal(statement("", "1234-5", "BRL", one) + statement("CC", "4111", "BRL", one)),
+            "o arquivo tem lançamentos de mais de uma conta (1234-5, 4111); exporte do banco um arquivo por "
+            "conta e importe cada um");
+  EXPECT_EQ(refusal(statement("", "1234-5", "USD", one)),
+            "o arquivo está em USD; só lançamentos em reais podem ser importados");
+  EXPECT_EQ(refusal(one), "");  // no statement aggregate at all
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "core/src/services/cards/sync.h"
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/importer/fields.h"
+#include "core/src/services/importer/statement_text.h"
 #include "core/src/services/online/holidays.h"
 #include "core/src/services/rules/suggestions.h"
 #include "core/src/services/transactions/writing.h"
@@ -105,10 +106,12 @@ void refuse(ImportPreviewRow& row, std::string reason) {
 // ---- bank account ----
 
 constexpr std::string_view kCandidatesSql = R"sql(
-SELECT t.id, t.description, t.type, t.invoice_id, c.name, t.status, t.amount, t.date
+SELECT t.id, t.description, t.type, t.invoice_id, c.name, t.status, t.amount, t.date,
+       t.type = 'income' OR (t.type = 'transfer' AND t.destination_account_id = ?2 AND t.account_id <> ?2)
 FROM transactions t LEFT JOIN credit_cards c ON c.id = t.credit_card_id
-WHERE t.family_id = ?1 AND t.account_id = ?2 AND t.type IN ('income', 'expense', 'card_payment')
-  AND t.status <> 'cancelled' AND t.date BETWEEN ?3 AND ?4
+WHERE t.family_id = ?1 AND t.status <> 'cancelled' AND t.date BETWEEN ?3 AND ?4
+  AND ((t.account_id = ?2 AND t.type IN ('income', 'expense', 'card_payment', 'transfer'))
+    OR (t.destination_account_id = ?2 AND t.type = 'transfer'))
 ORDER BY t.date, t.created_at, t.id)sql";
 
 constexpr std::string_view kReconcileEntrySql = R"sql(
@@ -158,27 +161,20 @@ std::optional<std::size_t> find_duplicate(const std::vector<ImportCandidate>& ca
   return std::nullopt;
 }
 
-// The nearest free candidate within 3 days; on equal distance the first in list order.
-std::optional<std::size_t> find_best_match(const std::vector<ImportCandidate>& candidates,
-                                           const CandidateIndex& index, const StatementRow& row, dates::Date date) {
+// The first free candidate exactly `distance` days from the row (the earlier day first).
+std::optional<std::size_t> find_match_at(const std::vector<ImportCandidate>& candidates, const CandidateIndex& index,
+                                         const StatementRow& row, dates::Date date, std::int64_t distance) {
   const bool income = row.amount > 0;
   const std::int64_t amount = std::abs(row.amount);
-  std::optional<std::size_t> best;
-  std::int64_t best_distance = 0;
-  for (std::int64_t offset = -kMatchWindowDays; offset <= kMatchWindowDays; ++offset) {
-    const auto* bucket = index.at(date.to_days() + offset, income, amount);
+  const std::int64_t offsets[2] = {-distance, distance};
+  for (std::size_t k = 0; k < (distance == 0 ? 1U : 2U); ++k) {
+    const auto* bucket = index.at(date.to_days() + offsets[k], income, amount);
     if (bucket == nullptr) continue;
     for (const auto i : *bucket) {
-      if (!is_import_match(income, amount, row.description, candidates[i])) continue;
-      const std::int64_t distance = std::abs(offset);
-      if (!best || distance < best_distance || (distance == best_distance && i < *best)) {
-        best = i;
-        best_distance = distance;
-      }
-      break;  // later ones of the same day are no nearer and come later in the list
+      if (is_import_match(income, amount, row.description, candidates[i])) return i;
     }
   }
-  return best;
+  return std::nullopt;
 }
 
 void book_new_entry(PlanContext& plan, const StatementRow& row, ImportPreviewRow& out) {
@@ -205,44 +201,68 @@ void book_new_entry(PlanContext& plan, const StatementRow& row, ImportPreviewRow
   plan.db.exec(kMarkNewEntrySql, id, plan.family_id);
 }
 
+// Takes `candidate` for the row: pays its invoice first when it is a pending card-bill payment.
+// False when that payment is refused; the candidate then stays free.
+bool take_candidate(PlanContext& plan, const StatementRow& row, ImportCandidate& candidate) {
+  if (candidate.invoice && candidate.invoice->pending) {
+    cards::PaymentInput payment;
+    payment.account_id = plan.target.account_id;
+    payment.date = row.date;
+    const std::string candidate_date = candidate.date.to_string();
+    const std::string today = std::max(row.date, candidate_date);
+    if (book(plan.db, [&] {
+          (void)cards::apply_invoice_payment(plan.db, plan.family_id, candidate.invoice->invoice_id, payment, today);
+        })) {
+      return false;
+    }
+  }
+  candidate.taken = true;
+  return true;
+}
+
+// Every row is recognised before anything is booked, so that the order of the lines never
+// decides whether a line is booked again: first each row claims its duplicate (same day and
+// description), then the remaining rows claim the free entries at 0, 1, 2 and 3 days.
 void plan_account(PlanContext& plan, const StatementContents& statement, std::vector<ImportPreviewRow>& out) {
   auto candidates = load_account_candidates(plan.db, plan.family_id, plan.target.account_id, statement.rows);
   const CandidateIndex index(candidates);
-  for (const auto& row : statement.rows) {
-    ImportPreviewRow planned = start_row(row, row.amount);
-    const auto date = dates::Date::parse(row.date);
-    bool recognised = false;
-    if (date) {
-      bool duplicate = true;
-      auto found = find_duplicate(candidates, index, row, *date);
-      if (!found) {
-        duplicate = false;
-        found = find_best_match(candidates, index, row, *date);
-      }
-      if (found) {
-        auto& candidate = candidates[*found];
-        bool usable = true;
-        if (candidate.invoice && candidate.invoice->pending) {
-          cards::PaymentInput payment;
-          payment.account_id = plan.target.account_id;
-          payment.date = row.date;
-          const std::string candidate_date = candidate.date.to_string();
-          const std::string today = std::max(row.date, candidate_date);
-          usable = !book(plan.db, [&] {
-            (void)cards::apply_invoice_payment(plan.db, plan.family_id, candidate.invoice->invoice_id, payment, today);
-          });
-        }
-        if (usable) {
-          candidate.taken = true;
-          recognised = true;
-          planned.status = duplicate ? ImportRowStatus::duplicate : ImportRowStatus::matched;
-          if (!duplicate) planned.matched_with = matched_text(candidate.description, candidate.date);
-          if (plan.write) plan.db.exec(kReconcileEntrySql, candidate.id, plan.family_id);
-        }
-      }
+  const std::size_t n = statement.rows.size();
+  std::vector<ImportPreviewRow> planned;
+  planned.reserve(n);
+  std::vector<std::optional<dates::Date>> dates_of(n);
+  // Rows still looking for an entry; a row whose invoice payment was refused looks no further.
+  std::vector<char> open(n, 0);
+  for (std::size_t r = 0; r < n; ++r) {
+    const auto& row = statement.rows[r];
+    planned.push_back(start_row(row, row.amount));
+    dates_of[r] = dates::Date::parse(row.date);
+    if (is_balance_line(row.description)) {
+      planned[r].status = ImportRowStatus::ignored;
+      planned[r].reason = std::string(kBalanceLineIgnored);
+    } else {
+      open[r] = dates_of[r] ? 1 : 0;
     }
-    if (!recognised) book_new_entry(plan, row, planned);
-    out.push_back(std::move(planned));
+  }
+  const auto settle = [&](std::size_t r, std::optional<std::size_t> found, bool duplicate) {
+    if (!found) return;
+    auto& candidate = candidates[*found];
+    open[r] = 0;
+    if (!take_candidate(plan, statement.rows[r], candidate)) return;
+    planned[r].status = duplicate ? ImportRowStatus::duplicate : ImportRowStatus::matched;
+    if (!duplicate) planned[r].matched_with = matched_text(candidate.description, candidate.date);
+    if (plan.write) plan.db.exec(kReconcileEntrySql, candidate.id, plan.family_id);
+  };
+  for (std::size_t r = 0; r < n; ++r) {
+    if (open[r]) settle(r, find_duplicate(candidates, index, statement.rows[r], *dates_of[r]), true);
+  }
+  for (std::int64_t distance = 0; distance <= kMatchWindowDays; ++distance) {
+    for (std::size_t r = 0; r < n; ++r) {
+      if (open[r]) settle(r, find_match_at(candidates, index, statement.rows[r], *dates_of[r], distance), false);
+    }
+  }
+  for (std::size_t r = 0; r < n; ++r) {
+    if (planned[r].status == ImportRowStatus::new_row) book_new_entry(plan, statement.rows[r], planned[r]);
+    out.push_back(std::move(planned[r]));
   }
 }
 
@@ -331,19 +351,20 @@ class InstallmentIndex {
   std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::vector<std::size_t>> by_key_;
 };
 
+// The first free installment of the row's amount, number and total whose purchase date lies
+// exactly `distance` days from the row's date or from its shifted date, whichever is nearer.
 std::optional<std::size_t> match_card_installment(const std::vector<ExistingInstallment>& installments,
                                                   const InstallmentIndex& index, std::int64_t amount,
                                                   std::int64_t number, std::int64_t total, dates::Date row_date,
-                                                  dates::Date shifted) {
+                                                  dates::Date shifted, std::int64_t distance) {
   const auto* bucket = index.at(amount, number, total);
   if (bucket == nullptr) return std::nullopt;
-  const auto near = [](dates::Date a, dates::Date b) {
-    return std::abs(dates::days_between(a, b)) <= kMatchWindowDays;
-  };
   for (const auto i : *bucket) {
     const auto& installment = installments[i];
     if (installment.taken) continue;
-    if (near(installment.purchase_date, row_date) || near(installment.purchase_date, shifted)) return i;
+    const std::int64_t nearest = std::min(std::abs(dates::days_between(installment.purchase_date, row_date)),
+                                          std::abs(dates::days_between(installment.purchase_date, shifted)));
+    if (nearest == distance) return i;
   }
   return std::nullopt;
 }
@@ -370,12 +391,33 @@ std::optional<dates::Date> due_date_for(db::Db& db, std::string_view card_id, da
   }
 }
 
+// "{description} (parcelas N a M de M)", the description cut so that the whole stays within the
+// longest description and the range is never cut.
+std::string description_with_range(std::string_view description, std::int64_t number, std::int64_t total) {
+  const std::string range = fmt::format(" (parcelas {} a {} de {})", number, total, total);
+  const std::size_t room = kMaxDescriptionChars - text::count_chars(range);
+  std::string base(description);
+  if (text::count_chars(base) > room) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      if ((static_cast<unsigned char>(base[i]) & 0xC0) == 0x80) continue;
+      if (chars == room) {
+        base.resize(i);
+        break;
+      }
+      ++chars;
+    }
+    base = trim_statement_text(base);
+  }
+  return base + range;
+}
+
 void book_card_purchase(PlanContext& plan, const std::string& card_id, const StatementRow& row,
                         std::int64_t amount, std::int64_t number, std::int64_t total, dates::Date shifted,
                         ImportPreviewRow& out) {
   const ChosenCategory chosen = choose_category(plan, row.description, false);
   std::string description = description_or_placeholder(row.description);
-  if (number >= 2) description = fmt::format("{} (parcelas {} a {} de {})", description, number, total, total);
+  if (number >= 2) description = description_with_range(description, number, total);
   const std::int64_t parts = total - number + 1;
   cards::PurchaseInput input;
   input.credit_card_id = card_id;
@@ -393,21 +435,75 @@ void book_card_purchase(PlanContext& plan, const std::string& card_id, const Sta
   plan.db.exec(kMarkNewPurchaseSql, id, kImportNotes, plan.family_id);
 }
 
+// A purchase line of the statement: its amount without sign, its installment marker and the
+// date its installment falls on.
+struct PurchaseLine {
+  std::int64_t amount = 0;
+  std::int64_t number = 1;
+  std::int64_t total = 1;
+  dates::Date date;
+  dates::Date shifted;
+  std::optional<std::size_t> installment;  // the recorded installment it stands for
+};
+
+// Purchase lines are recognised before anything is booked, the nearest recorded installment
+// first: every line claims the free installments at 0 days, then at 1, 2 and 3 days, so that
+// neither the order of the lines nor that of the installments books a purchase twice.
 void plan_card(PlanContext& plan, const std::string& card_id, const StatementContents& statement,
                std::vector<ImportPreviewRow>& out) {
-  const auto positives = std::count_if(statement.rows.begin(), statement.rows.end(),
-                                       [](const StatementRow& r) { return r.amount > 0; });
-  const bool negate = static_cast<std::size_t>(positives) * 2 > statement.rows.size();
+  const std::size_t n = statement.rows.size();
+  std::vector<char> balance(n, 0);
+  std::size_t positives = 0;
+  std::size_t counted = 0;
+  for (std::size_t r = 0; r < n; ++r) {
+    balance[r] = is_balance_line(statement.rows[r].description) ? 1 : 0;
+    if (balance[r]) continue;
+    ++counted;
+    if (statement.rows[r].amount > 0) ++positives;
+  }
+  const bool negate = positives * 2 > counted;
   const auto statement_due =
       due_date_for(plan.db, card_id, latest_row_date(statement.rows).value_or(dates::Date{1970, 1, 1}));
   auto installments = load_installments(plan.db, plan.family_id, card_id);
   const InstallmentIndex index(installments);
 
-  for (const auto& row : statement.rows) {
+  std::vector<std::optional<PurchaseLine>> purchases(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const auto& row = statement.rows[r];
+    const std::int64_t amount = negate ? -row.amount : row.amount;
+    const auto date = dates::Date::parse(row.date);
+    if (balance[r] || !date || amount >= 0) continue;
+    PurchaseLine line;
+    line.amount = -amount;
+    const auto marker = parse_installment_marker(row.description);
+    line.number = marker ? marker->number : 1;
+    line.total = marker ? marker->count : 1;
+    line.date = *date;
+    line.shifted = *date;
+    if (line.number >= 2 && statement_due) {
+      const dates::Date later = dates::add_months(*date, line.number - 1);
+      if (due_date_for(plan.db, card_id, later) == statement_due) line.shifted = later;
+    }
+    purchases[r] = line;
+  }
+  for (std::int64_t distance = 0; distance <= kMatchWindowDays; ++distance) {
+    for (auto& line : purchases) {
+      if (!line || line->installment) continue;
+      line->installment = match_card_installment(installments, index, line->amount, line->number, line->total,
+                                                 line->date, line->shifted, distance);
+      if (line->installment) installments[*line->installment].taken = true;
+    }
+  }
+
+  for (std::size_t r = 0; r < n; ++r) {
+    const auto& row = statement.rows[r];
     const std::int64_t amount = negate ? -row.amount : row.amount;
     ImportPreviewRow planned = start_row(row, amount);
     const auto date = dates::Date::parse(row.date);
-    if (!date) {
+    if (balance[r]) {
+      planned.status = ImportRowStatus::ignored;
+      planned.reason = std::string(kBalanceLineIgnored);
+    } else if (!date) {
       refuse(planned, std::string(kInvalidDate));
     } else if (amount == 0) {
       refuse(planned, std::string(kZeroAmount));
@@ -426,23 +522,14 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
         planned.matched_with = std::string(kCreditOnInvoice);
       }
     } else {
-      const std::int64_t a = -amount;
-      const auto marker = parse_installment_marker(row.description);
-      const std::int64_t number = marker ? marker->number : 1;
-      const std::int64_t total = marker ? marker->count : 1;
-      dates::Date shifted = *date;
-      if (number >= 2 && statement_due) {
-        const dates::Date later = dates::add_months(*date, number - 1);
-        if (due_date_for(plan.db, card_id, later) == statement_due) shifted = later;
-      }
-      if (const auto found = match_card_installment(installments, index, a, number, total, *date, shifted)) {
-        auto& installment = installments[*found];
-        installment.taken = true;
+      const auto& line = *purchases[r];
+      if (line.installment) {
+        const auto& installment = installments[*line.installment];
         planned.status = ImportRowStatus::matched;
         planned.matched_with = matched_text(installment.description, installment.purchase_date);
         if (plan.write) plan.db.exec(kReconcilePurchaseSql, installment.transaction_id, plan.family_id);
       } else {
-        book_card_purchase(plan, card_id, row, a, number, total, shifted, planned);
+        book_card_purchase(plan, card_id, row, line.amount, line.number, line.total, line.shifted, planned);
       }
     }
     out.push_back(std::move(planned));
@@ -515,7 +602,7 @@ std::vector<ImportCandidate> load_account_candidates(db::Db& db, std::string_vie
         }
         c.amount = r.int64(6);
         c.date = *date;
-        c.income = type == "income";
+        c.income = r.int64(8) != 0;
         out.push_back(std::move(c));
       },
       family_id, account_id, from, to);
@@ -540,6 +627,12 @@ bool is_import_match(bool income, std::int64_t amount, std::string_view descript
     from = blank + 1;
   }
   return false;
+}
+
+bool is_balance_line(std::string_view description) {
+  std::string folded = text::normalize_text(description);
+  std::erase(folded, ' ');
+  return folded.starts_with("saldo");
 }
 
 bool is_card_payment_line(std::string_view description) {

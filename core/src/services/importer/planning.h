@@ -24,6 +24,7 @@ inline constexpr std::string_view kAmountTooLarge = "o valor é maior que o perm
 inline constexpr std::string_view kCardPaymentIgnored = "pagamento da fatura: é conferido pelo extrato da conta";
 inline constexpr std::string_view kInvalidCreditAmount = "valor de crédito inválido";
 inline constexpr std::string_view kCreditOnInvoice = "crédito na fatura";
+inline constexpr std::string_view kBalanceLineIgnored = "linha de saldo";
 inline constexpr std::int64_t kMaxImportAmount = 100000000000;
 
 enum class ImportRowStatus { new_row, duplicate, matched, invalid, ignored };
@@ -86,8 +87,9 @@ struct ExistingInstallment {
 [[nodiscard]] ImportPreview plan_import(db::Db& db, const StatementContents& statement, const ImportTarget& target,
                                         bool write);
 
-// The account's income, expense and card-bill entries (not cancelled) dated within the rows'
-// dates widened by 3 days on each side, by date, creation and id.
+// The account's income, expense and card-bill entries and the transfers leaving or entering it
+// (not cancelled) dated within the rows' dates widened by 3 days on each side, by date, creation
+// and id. A transfer entering the account counts as income.
 [[nodiscard]] std::vector<ImportCandidate> load_account_candidates(db::Db& db, std::string_view family_id,
                                                                    std::string_view account_id,
                                                                    const std::vector<StatementRow>& rows);
@@ -105,6 +107,10 @@ struct ExistingInstallment {
 
 // The latest readable "%Y-%m-%d" date of the rows.
 [[nodiscard]] std::optional<dates::Date> latest_row_date(const std::vector<StatementRow>& rows);
+
+// A running-balance line of a bank statement ("SALDO ANTERIOR", "Saldo do dia", "S A L D O"): the
+// description, with blanks, accents and case ignored, begins with "saldo".
+[[nodiscard]] bool is_balance_line(std::string_view description);
 
 // The description names the payment of the bill.
 [[nodiscard]] bool is_card_payment_line(std::string_view description);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "core/src/error/app_error.h"
 #include "core/src/services/importer/fields.h"
@@ -75,7 +76,7 @@ void read_csv_line(const NumberedLine& line, const CsvLayout& layout, StatementC
 
 }  // namespace
 
-std::string read_statement_bytes(const std::filesystem::path& path) {
+void read_statement_chunks(const std::filesystem::path& path, const std::function<bool(std::string_view)>& chunk) {
   // Opened without waiting, so a named pipe cannot block the reading; its type is checked
   // before any byte is read, so a device cannot fill the memory.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -85,34 +86,51 @@ std::string read_statement_bytes(const std::filesystem::path& path) {
   if (::fstat(fd, &st) != 0) throw io_error(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw io_error(kNotRegularFile);
 
-  std::string bytes;
-  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[1 << 16];
+  std::vector<char> buffer(kStatementChunkBytes);
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       throw io_error(std::strerror(errno));
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (!chunk(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) break;
   }
+}
+
+std::string read_statement_bytes(const std::filesystem::path& path) {
+  std::string bytes;
+  std::error_code ignored;
+  const auto size = std::filesystem::file_size(path, ignored);
+  if (!ignored) bytes.reserve(static_cast<std::size_t>(size));
+  read_statement_chunks(path, [&](std::string_view chunk) {
+    bytes.append(chunk);
+    return true;
+  });
   return bytes;
 }
 
 std::string read_statement_text(const std::filesystem::path& path) {
-  return decode_statement_text(read_statement_bytes(path));
+  return decode_statement_bytes(read_statement_bytes(path));  // UTF-8 moves through, never copied
 }
 
 StatementContents read_statement_text_contents(std::string_view text, const std::optional<CsvLayout>& layout) {
-  if (looks_like_ofx(text)) return parse_ofx(text);
+  if (looks_like_ofx(text)) {
+    check_ofx_account_and_currency(text);
+    return parse_ofx(text);
+  }
   if (!layout) throw invalid_input(kChooseCsvColumns);
   check_amount_columns(*layout);
 
-  const auto lines = statement_lines(text);
   StatementContents out;
-  out.rows.reserve(lines.size());
-  for (std::size_t i = layout->has_header ? 1 : 0; i < lines.size(); ++i) read_csv_line(lines[i], *layout, out);
+  bool header = layout->has_header;
+  for_each_statement_line(text, [&](const NumberedLine& line) {
+    if (header) {
+      header = false;
+    } else {
+      read_csv_line(line, *layout, out);
+    }
+  });
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,13 @@ struct StatementContents {
   std::vector<StatementRow> rows;
   std::vector<UnreadableLine> unreadable;
 };
+
+// The size of the pieces in which a statement file is read.
+inline constexpr std::size_t kStatementChunkBytes = std::size_t{1} << 20;
+
+// Hands the file's bytes to `chunk` in order, in pieces of at most kStatementChunkBytes, until
+// it answers false or the file ends. Refuses what read_statement_bytes refuses, before any byte.
+void read_statement_chunks(const std::filesystem::path& path, const std::function<bool(std::string_view)>& chunk);
 
 // The file's bytes. Throws AppError{IoError} "erro de arquivo: {system's description}" when it
 // cannot be read, and "erro de arquivo: o caminho não é um arquivo comum" for a folder, a named

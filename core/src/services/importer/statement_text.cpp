@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+
+#include <unicode/unistr.h>
 
 #include "core/src/text/text.h"
 
@@ -35,7 +38,9 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-std::string decode_cp1252(std::string_view bytes) {
+}  // namespace
+
+std::string decode_windows_1252(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 4);
   for (const char ch : bytes) {
@@ -50,6 +55,8 @@ std::string decode_cp1252(std::string_view bytes) {
   }
   return out;
 }
+
+namespace {
 
 constexpr bool is_ascii_space(unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
 
@@ -119,9 +126,49 @@ bool is_strict_utf8(std::string_view bytes) {
 }
 
 std::string decode_statement_text(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    // UTF-16 ("Texto Unicode" of spreadsheets); ill-formed units become U+FFFD.
+    const char* codepage = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
+    bytes.remove_prefix(2);
+    const icu::UnicodeString decoded(bytes.data(), static_cast<std::int32_t>(bytes.size() & ~std::size_t{1}), codepage);
+    std::string out;
+    decoded.toUTF8String(out);
+    if (bytes.size() % 2 != 0) out += "\xEF\xBF\xBD";  // a last odd byte
+    return out;
+  }
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (is_strict_utf8(bytes)) return std::string(bytes);
-  return decode_cp1252(bytes);
+  return decode_windows_1252(bytes);
+}
+
+std::string decode_statement_bytes(std::string&& bytes) {
+  const std::string_view view(bytes);
+  if (view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF")) return decode_statement_text(view);
+  const std::size_t mark = view.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  if (!is_strict_utf8(view.substr(mark))) return decode_windows_1252(view.substr(mark));
+  std::string text = std::move(bytes);
+  text.erase(0, mark);
+  return text;
+}
+
+void for_each_statement_line(std::string_view text, const std::function<void(const NumberedLine&)>& fn) {
+  NumberedLine line;
+  std::size_t number = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = text.substr(start, end - start);
+    while (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+    ++number;
+    if (!is_blank_statement_text(piece)) {
+      line.number = number;
+      line.text.assign(piece);
+      fn(line);
+    }
+    start = next;
+  }
 }
 
 std::vector<NumberedLine> statement_lines(std::string_view text) {

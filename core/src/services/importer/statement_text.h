@@ -2,6 +2,7 @@
 // The text of a bank statement file: its bytes decoded, its numbered lines and the cells of one
 // CSV line. Pure operations on text; none of them fails.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,16 +22,26 @@ struct NumberedLine {
 // nothing above U+10FFFF, no truncated sequence.
 [[nodiscard]] bool is_strict_utf8(std::string_view bytes);
 
-// The file's bytes as UTF-8 text. A leading UTF-8 byte-order mark (EF BB BF) is dropped; the
+// The file's bytes as UTF-8 text. Bytes that begin with a UTF-16 byte-order mark (FF FE, or
+// FE FF) are UTF-16 of that order, the mark dropped. A leading UTF-8 byte-order mark (EF BB BF) is dropped; the
 // rest is kept as it is when it is strict UTF-8, otherwise every byte is read as Windows-1252
 // (the five bytes that code page leaves undefined become the control characters of the same
 // number). The choice is made once for the whole file.
 [[nodiscard]] std::string decode_statement_text(std::string_view bytes);
 
+// decode_statement_text taking the bytes: UTF-8 text is moved through without a copy.
+[[nodiscard]] std::string decode_statement_bytes(std::string&& bytes);
+
+// Every byte read as Windows-1252, as decode_statement_text does for a file that is not UTF-8.
+[[nodiscard]] std::string decode_windows_1252(std::string_view bytes);
+
 // The lines of the text that are not blank, in file order. The text is cut at every line feed;
 // each piece loses the carriage returns at its end; a final line feed starts no line. Numbers
 // count every line, blank ones included; kept lines are not trimmed.
 [[nodiscard]] std::vector<NumberedLine> statement_lines(std::string_view text);
+
+// statement_lines one by one, without holding them: `fn` gets each kept line in order.
+void for_each_statement_line(std::string_view text, const std::function<void(const NumberedLine&)>& fn);
 
 // The cells of one CSV line split at `delimiter` (one Unicode character): double quotes open and
 // close quoted stretches anywhere in a cell and are dropped, two of them inside quotes give one,

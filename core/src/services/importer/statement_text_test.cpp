@@ -38,6 +38,16 @@ TEST(DecodeStatementText, ChoosesOnceForTheWholeFile) {
   for (const auto& c : cases) EXPECT_EQ(decode_statement_text(c.bytes), c.text) << c.bytes;
 }
 
+TEST(DecodeStatementText, Utf16WithItsByteOrderMark) {
+  using namespace std::string_literals;
+  // "Data\tDescrição\r\n" in both byte orders, and one unpaired surrogate.
+  EXPECT_EQ(decode_statement_text("\xFF\xFE" "D\0a\0\t\0\xE7\0\xE3\0o\0\r\0\n\0"s), "Da\t\xC3\xA7\xC3\xA3o\r\n");
+  EXPECT_EQ(decode_statement_text("\xFE\xFF" "\0D\0a\0\xE7\x20\xAC"s), "Da\xC3\xA7\xE2\x82\xAC");
+  EXPECT_EQ(decode_statement_text("\xFF\xFE" "\x3D\xD8" "a\0"s), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(decode_statement_text("\xFF\xFE" "a\0b"s), "a\xEF\xBF\xBD");  // a last odd byte
+  EXPECT_EQ(decode_statement_text("\xFF\xFE"s), "");
+}
+
 TEST(StatementLines, NumbersEveryLineAndKeepsTheNonBlankOnes) {
   const std::string text = "a;b\r\n\r\n   \r\r\n\tc \n\xC2\xA0\xE3\x80\x80\nd\re\r\n\xEF\xBB\xBF\nlast";
   const std::vector<NumberedLine> expected = {

@@ -31,6 +31,7 @@ import {
   columnLabel,
   defaultCategory,
   previewSummary,
+  readingText,
   resultText,
   runLabel,
   startingLayout,
@@ -245,6 +246,24 @@ export function ImportCard() {
   const [preview, setPreview] = useState<ImportPreview | null>(null);
   const [result, setResult] = useState<ImportResult | null>(null);
   const action = useAction();
+  // A long reading of the file (inspection, preview or run): its name and when it began.
+  const [reading, setReading] = useState<{ name: string; since: number } | null>(null);
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    if (!reading) return;
+    const timer = setInterval(() => setNow(Date.now()), 1000);
+    return () => clearInterval(timer);
+  }, [reading]);
+  const whileReading = async <T,>(name: string, work: () => Promise<T>): Promise<T> => {
+    const since = Date.now();
+    setNow(since);
+    setReading({ name, since });
+    try {
+      return await work();
+    } finally {
+      setReading(null);
+    }
+  };
 
   useEffect(() => {
     accounts.load().catch(() => undefined);
@@ -284,7 +303,7 @@ export function ImportCard() {
       if (!picked) return;
       setPreview(null);
       setResult(null);
-      const answer = await importCommands.inspect(picked.arg.path);
+      const answer = await whileReading(picked.name, () => importCommands.inspect(picked.arg.path));
       setFile(picked);
       setInfo(answer);
       const start = startingLayout(answer);
@@ -299,12 +318,12 @@ export function ImportCard() {
     action.run(async () => {
       if (!file) return;
       setResult(null);
-      setPreview(await importCommands.preview(file.arg.path, layout, target));
+      setPreview(await whileReading(file.name, () => importCommands.preview(file.arg.path, layout, target)));
     });
   const run = () =>
     action.run(async () => {
       if (!file) return;
-      const done = await importCommands.run(file.arg.path, layout, target);
+      const done = await whileReading(file.name, () => importCommands.run(file.arg.path, layout, target));
       setResult(done);
       setPreview(null);
     });
@@ -329,6 +348,12 @@ export function ImportCard() {
             </span>
           )}
         </div>
+
+        {reading && (
+          <p class="vm-settings-status vm-import-reading" role="status">
+            <LoaderCircle size={16} class="vm-spin" aria-hidden="true" /> {readingText(reading.name, reading.since, now)}
+          </p>
+        )}
 
         {info?.format === 'csv' && layout && <ColumnEditor info={info} layout={layout} separate={separate} onChange={changeLayout} />}
 
@@ -409,7 +434,7 @@ export function ImportCard() {
 
         {preview && (
           <div class="vm-import-result">
-            <p class="vm-import-summary">{previewSummary(preview)}</p>
+            <p class="vm-import-summary">{previewSummary(preview, card)}</p>
             <p class="vm-settings-note">
               As regras de categorização decidem a categoria de cada linha nova; o que nenhuma regra pega vai para a categoria padrão. Tudo o
               que vem do extrato fica marcado como conferido. <a href={href('/configuracoes/regras')}>Gerenciar regras</a>
@@ -428,7 +453,7 @@ export function ImportCard() {
 
         {result && (
           <p class="vm-settings-status" role="status">
-            {resultText(result)}
+            {resultText(result, card)}
           </p>
         )}
         <ErrorLine text={action.error} />

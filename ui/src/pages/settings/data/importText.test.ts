@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Category } from '../../../api/categories';
 import type { ImportPreview } from '../../../api/importer';
 import { exportFileName, exportPeriod, exportedText } from './exportPeriod';
-import { columnLabel, defaultCategory, defaultLayout, previewSummary, resultText, runLabel } from './importText';
+import { columnLabel, defaultCategory, defaultLayout, previewSummary, readingText, resultText, runLabel } from './importText';
 
 function cat(id: string, name: string, kind: 'income' | 'expense', parentId: string | null = null, active = true): Category {
   return { id, name, kind, parentId, color: null, active, budgetRollover: false, taxDeductible: null };
@@ -90,5 +90,22 @@ describe('export periods', () => {
     expect(exportFileName('2025-03-01', '2025-03-31', 'xlsx')).toBe('valmora-lancamentos-2025-03-01-a-2025-03-31.xlsx');
     expect(exportedText(1)).toBe('1 lançamento exportado');
     expect(exportedText(0)).toBe('0 lançamentos exportados');
+  });
+});
+
+describe('readingText', () => {
+  it('names the file and counts whole seconds', () => {
+    expect(readingText('extrato.csv', 1000, 1999)).toBe('Lendo extrato.csv… 0 s');
+    expect(readingText('extrato.csv', 1000, 13500)).toBe('Lendo extrato.csv… 12 s');
+  });
+});
+
+describe('ignored lines of an account', () => {
+  it('are balance lines', () => {
+    const p = { rows: [], unreadable: [], newCount: 1, duplicateCount: 0, matchedCount: 0, invalidCount: 0, ignoredCount: 3 };
+    expect(previewSummary(p, false)).toMatch(/ · 3 ignorados \(linhas de saldo\)$/);
+    expect(resultText({ imported: 1, skippedDuplicates: 0, reconciled: 0, skippedInvalid: 0, ignored: 3 }, false)).toBe(
+      '1 lançamento importado · 3 ignorados (linhas de saldo).',
+    );
   });
 });

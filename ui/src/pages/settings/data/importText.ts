@@ -59,12 +59,17 @@ export const STATUS_LABELS: Record<ImportRowStatus, { label: string; tone: strin
   ignored: { label: 'Ignorado', tone: 'muted' },
 };
 
+/** What the ignored lines are: the bill's payment on a card statement, balance lines on an account's. */
+function ignoredText(count: number, card: boolean): string {
+  return ` · ${count} ignorados (${card ? 'pagamento da fatura' : 'linhas de saldo'})`;
+}
+
 /** "{n} novos · {m} já lançados à mão (ficam conferidos) · … · {k} não entram". */
-export function previewSummary(p: ImportPreview): string {
+export function previewSummary(p: ImportPreview, card = true): string {
   let text =
     `${p.newCount} novos · ${p.matchedCount} já lançados à mão (ficam conferidos) · ` +
     `${p.duplicateCount} já importados · ${p.invalidCount + p.unreadable.length} não entram`;
-  if (p.ignoredCount > 0) text += ` · ${p.ignoredCount} ignorados (pagamento da fatura)`;
+  if (p.ignoredCount > 0) text += ignoredText(p.ignoredCount, card);
   return text;
 }
 
@@ -80,11 +85,16 @@ export function runLabel(p: ImportPreview): string {
 }
 
 /** "1 lançamento importado · 1 já lançados à mão, agora conferidos · 2 ficaram de fora." */
-export function resultText(r: ImportResult): string {
+export function resultText(r: ImportResult, card = true): string {
   let text = `${r.imported} ${r.imported === 1 ? 'lançamento importado' : 'lançamentos importados'}`;
   if (r.reconciled > 0) text += ` · ${r.reconciled} já lançados à mão, agora conferidos`;
   if (r.skippedDuplicates > 0) text += ` · ${r.skippedDuplicates} já existiam`;
   if (r.skippedInvalid > 0) text += ` · ${r.skippedInvalid} ficaram de fora`;
-  if (r.ignored > 0) text += ` · ${r.ignored} ignorados (pagamento da fatura)`;
+  if (r.ignored > 0) text += ignoredText(r.ignored, card);
   return `${text}.`;
+}
+
+/** "Lendo extrato.csv… 12 s": the file of a long reading and the whole seconds since it began. */
+export function readingText(name: string, since: number, now: number): string {
+  return `Lendo ${name}… ${Math.max(0, Math.floor((now - since) / 1000))} s`;
 }

@@ -1,0 +1,216 @@
+// The big-file import benchmark, on a fresh database with one account: generated CSV statements
+// (bench/statement_generator.h) of 10,000, 100,000 and 300,000 lines go through
+// inspect_import_file, preview_import and run_import as the request channel runs them (api, with
+// the reading before the database lock), each with the process's peak resident memory above what
+// it held before; then a 300,000-line preview runs on a thread of its own while list_accounts is
+// asked again and again, its answer times beside its idle time, and the same with the whole
+// preview under the lock (the file read after the lock was taken). Usage:
+//   import_file_bench [--dir FOLDER]
+// The database and the statements are written to FOLDER (default: the working folder) and removed
+// at the end.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench/statement_generator.h"
+#include "core/src/db/db.h"
+#include "core/src/db/migrations.h"
+#include "core/src/db/speed_script.h"
+#include "src/app/api.h"
+#include "src/app/db_lock.h"
+#include "src/app/startup.h"
+#include "src/commands/dispatcher.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using valmora::commands::json;
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Resident memory and its peak, in megabytes.
+std::pair<double, double> resident_mb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  double rss = 0;
+  double peak = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::atof(line.c_str() + 6) / 1024.0;
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return {rss, peak};
+}
+
+// Starts a new peak: the kernel sets the peak back to the present resident memory.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The answer's text, as the request channel sends it (never read back into a value, which would
+// cost the benchmark more memory than the command).
+std::string call_text(valmora::app::DbLock& lock, std::string_view name, const json& args) {
+  auto outcome = valmora::app::api(lock, name, args);
+  if (!outcome.ok()) throw std::runtime_error(std::string(name) + ": " + outcome.error->message);
+  return valmora::commands::answer_text(outcome.value);
+}
+
+json call(valmora::app::DbLock& lock, std::string_view name, const json& args) {
+  return json::parse(call_text(lock, name, args));
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct RemoveFiles {
+  std::vector<fs::path> files;
+  ~RemoveFiles() {
+    std::error_code ignored;
+    for (const auto& file : files) {
+      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ignored);
+    }
+  }
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// list_accounts asked again and again until `done`: its answer times.
+std::vector<double> answer_times(valmora::app::DbLock& lock, const std::atomic<bool>& done) {
+  std::vector<double> times;
+  while (!done.load()) {
+    const auto start = Clock::now();
+    (void)call_text(lock, "list_accounts", json::object());
+    times.push_back(ms_since(start));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  valmora::app::tune_allocator();  // as the program itself does at start
+  fs::path dir = fs::current_path();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--dir" && i + 1 < argc) {
+      dir = argv[++i];
+    } else {
+      std::cerr << "uso: import_file_bench [--dir PASTA]\n";
+      return 2;
+    }
+  }
+  try {
+    const fs::path db_path = dir / "import_file_bench.db";
+    const std::size_t sizes[] = {10000, 100000, 300000};
+    std::vector<fs::path> files;
+    for (const auto n : sizes) files.push_back(dir / fmt::format("extrato_{}.csv", n));
+    RemoveFiles remove{files};
+    remove.files.push_back(db_path);
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(db_path.string() + suffix);
+
+    valmora::db::Db db = valmora::db::Db::open(db_path);
+    (void)valmora::db::run_migrations(db);
+    valmora::db::apply_speed_script(db);  // as start-up does
+    valmora::app::DbLock lock(std::move(db));
+
+    call(lock, "setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}});
+    const json accounts = call(lock, "create_account", {{"input",
+                                                         {{"name", "Banco"},
+                                                          {"type", "checking"},
+                                                          {"initialBalance", 0},
+                                                          {"initialBalanceDate", "2000-01-01"}}}});
+    const std::string account = accounts["accounts"][0]["id"];
+    const auto category = [&](const std::string& name, const std::string& kind) {
+      for (const auto& c : call(lock, "create_category", {{"input", {{"name", name}, {"kind", kind}}}})) {
+        if (c["name"] == name) return c["id"].get<std::string>();
+      }
+      throw std::runtime_error("categoria ausente");
+    };
+    const json target = {{"accountId", account},
+                         {"incomeCategoryId", category("Outras receitas", "income")},
+                         {"expenseCategoryId", category("Outras despesas", "expense")}};
+    const json layout = {{"delimiter", ";"}, {"hasHeader", true}, {"dateColumn", 0}, {"descriptionColumn", 1},
+                         {"amountColumn", 3}};
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      write_file(files[i], valmora::bench::generate_csv_statement(sizes[i], 42 + i));
+    }
+
+    fmt::print("| linhas | arquivo (MB) | comando | ms | pico acima do anterior (MB) | limite 2× arquivo + 100 MB |\n"
+               "|---|---|---|---|---|---|\n");
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      const double file_mb = static_cast<double>(fs::file_size(files[i])) / (1024.0 * 1024.0);
+      const json args = {{"path", files[i].string()}, {"layout", layout}, {"target", target}};
+      for (const std::string_view name : {"inspect_import_file", "preview_import", "run_import"}) {
+        const json these = name == "inspect_import_file" ? json{{"path", files[i].string()}} : args;
+        const double before = resident_mb().first;
+        reset_peak();
+        const auto start = Clock::now();
+        (void)call_text(lock, name, these);
+        const double ms = ms_since(start);
+        const double peak = resident_mb().second - before;
+        fmt::print("| {} | {:.1f} | {} | {:.0f} | {:.1f} | {:.0f} |\n", sizes[i], file_mb, name, ms, peak,
+                   2 * file_mb + 100);
+      }
+    }
+
+    // Another command while a 300,000-line preview reads and plans its file.
+    const json big = {{"path", files.back().string()}, {"layout", layout}, {"target", target}};
+    std::vector<double> idle;
+    for (int k = 0; k < 21; ++k) {
+      const auto start = Clock::now();
+      (void)call(lock, "list_accounts", json::object());
+      idle.push_back(ms_since(start));
+    }
+    const auto measure = [&](bool read_first) {
+      std::atomic<bool> done{false};
+      double preview_ms = 0;
+      std::thread preview([&] {
+        const auto start = Clock::now();
+        if (read_first) {
+          (void)call_text(lock, "preview_import", big);
+        } else {
+          // As before: the whole command, the reading included, under the lock.
+          auto locked = valmora::app::lock_database(lock);
+          (void)valmora::commands::dispatch_command(valmora::commands::command_table(), locked.db(), "preview_import",
+                                                    big);
+        }
+        preview_ms = ms_since(start);
+        done = true;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const auto times = answer_times(lock, done);
+      preview.join();
+      std::size_t quick = 0;
+      for (const double t : times) quick += t <= 10 * median(idle) + 5 ? 1 : 0;
+      fmt::print("| {} | {:.0f} | {} | {} | {:.1f} | {:.0f} |\n",
+                 read_first ? "leitura antes da trava" : "tudo sob a trava (antes)", preview_ms, times.size(), quick,
+                 median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
+    };
+    fmt::print("\nlist_accounts parado: mediana {:.2f} ms\n\n", median(idle));
+    fmt::print("| prévia de 300.000 linhas | ms da prévia | respostas de list_accounts | no tempo usual | mediana ms | "
+               "máximo ms |\n|---|---|---|---|---|---|\n");
+    measure(true);
+    measure(false);
+  } catch (const std::exception& e) {
+    std::cerr << "falhou: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
