@@ -166,7 +166,7 @@ describe('a family with a month of entries', () => {
     const { page, sent } = await openDashboard(valmora);
     const result = block(page, 'resumo').locator('.vm-stat').filter({ hasText: 'Resultado do mês' });
     await result.getByText('Gastou 25,00% além do que entrou', { exact: true }).waitFor();
-    await result.getByText('-R$ 250,00').waitFor();
+    await result.getByText('−R$ 250,00').waitFor();
     const invoice = block(page, 'vencimentos').getByRole('link').filter({ hasText: 'Fatura Visa Azul' });
     const detail = invoice.getByText('Atrasada', { exact: true });
     await detail.waitFor();
@@ -389,8 +389,8 @@ describe('a card that owes an overdue invoice and the one due today', () => {
       ]),
     );
     expect(rows).toEqual([
-      ['Atrasada', '-R$ 120,00'],
-      ['Fechada', '-R$ 496,44'],
+      ['Atrasada', '−R$ 120,00'],
+      ['Fechada', '−R$ 496,44'],
     ]);
     await page.context().close();
   });

@@ -122,7 +122,7 @@ describe('global search', () => {
     await options.filter({ hasText: 'Mercado da esquina' }).waitFor();
     const market = options.filter({ hasText: 'Mercado da esquina' });
     expect(await market.locator('.vm-search-date').textContent()).toBe(formatDate(spentOn));
-    expect(await market.locator('.vm-money').textContent()).toBe('-R$ 123,45');
+    expect(await market.locator('.vm-money').textContent()).toBe('−R$ 123,45');
     const salary = options.filter({ hasText: 'Salário da empresa' });
     expect(await salary.locator('.vm-money').textContent()).toBe('R$ 5.000,00');
 
