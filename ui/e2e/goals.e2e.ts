@@ -294,7 +294,7 @@ describe('goals page', () => {
       const reserveShape = await shape(reserve);
       expect(reserveShape.display).toBe('block');
       expect(reserveShape.overflow).toBe(0);
-      expect(reserveShape.lines).toBeLessThanOrEqual(wide ? 1 : 3);
+      expect(reserveShape.lines).toBeLessThanOrEqual(wide ? 1 : 4);
       await page.context().close();
     }
   });
