@@ -32,6 +32,8 @@ beforeAll(async () => {
   await entry('Conta de luz', 23000, '2025-12-20', home, { status: 'pending' });
   await entry('Padaria', 1500, '2025-12-20', food, { status: 'pending' });
   await entry('Aluguel', 950000, '2025-11-10', home);
+  // A long description among the year's biggest expenses.
+  await entry('Material de construção para a reforma da cozinha e do banheiro', 300000, '2025-11-20', home);
   const card = await valmora.api<{ cards: { id: string }[] }>('create_card', {
     input: { name: 'Nubank', brand: 'Mastercard', creditLimit: 500000, closingDay: 5, dueDay: 20, paymentAccountId: itau, businessDays: false },
   });
