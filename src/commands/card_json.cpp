@@ -11,6 +11,7 @@ json to_json_card_summary(const services::cards::CardSummary& summary) {
   out["overLimit"] = summary.over_limit;
   out["currentInvoice"] = to_json_value(summary.current_invoice);
   out["invoiceToPay"] = to_json_value(summary.invoice_to_pay);
+  out["invoicesToPay"] = to_json_value(summary.invoices_to_pay);
   return out;
 }
 

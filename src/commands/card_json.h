@@ -247,7 +247,7 @@ struct Describe<services::cards::CardSyncResult> {
 [[nodiscard]] json to_json_purchase_preview(const services::cards::PurchasePreview& preview);
 
 // A card with its figures: the card's keys and used, available, overLimit, currentInvoice,
-// invoiceToPay.
+// invoiceToPay, invoicesToPay.
 [[nodiscard]] json to_json_card_summary(const services::cards::CardSummary& summary);
 // {cards, outstandingTotal}.
 [[nodiscard]] json to_json_card_list(const services::cards::CardList& list);

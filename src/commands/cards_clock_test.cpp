@@ -66,6 +66,23 @@ TEST_F(CardCommandsAtFixedClock, OnTheClosingDayTheNextInvoiceIsCurrent) {
   EXPECT_EQ(june["detail"]["invoices"][1]["total"], 500);
 }
 
+TEST_F(CardCommandsAtFixedClock, EveryInvoiceToPayIsListedBesideTheFirst) {
+  purchase(1000, "2024-03-05");  // March: due 2024-03-20, overdue
+  purchase(4000, "2024-05-09");  // May: closed today, due 2024-05-20
+  purchase(700, "2024-05-10");   // June: still open
+  const json card = app_.invoke("list_cards")["cards"][0];
+  EXPECT_EQ(card["invoiceToPay"]["referenceMonth"], "2024-03");
+  const json& owed = card["invoicesToPay"];
+  ASSERT_EQ(owed.size(), 2u);
+  EXPECT_EQ(owed[0]["referenceMonth"], "2024-03");
+  EXPECT_EQ(owed[0]["status"], "overdue");
+  EXPECT_EQ(owed[0]["total"], 1000);
+  EXPECT_EQ(owed[1]["referenceMonth"], "2024-05");
+  EXPECT_EQ(owed[1]["status"], "closed");
+  EXPECT_EQ(owed[1]["dueDate"], "2024-05-20");
+  EXPECT_EQ(owed[1]["total"], 4000);
+}
+
 TEST_F(CardCommandsAtFixedClock, PayAndUndoTheClosedInvoice) {
   const std::string may = purchase(4000, "2024-05-09")["detail"]["invoices"][0]["id"];
   EXPECT_EQ(app_.invoke_error("pay_invoice", {{"invoiceId", may}, {"input", {{"date", "2024-05-09"}}}}),

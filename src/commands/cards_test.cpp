@@ -281,7 +281,7 @@ TEST_F(CardCommands, DetailAnswersTheCardAndItsInvoices) {
   EXPECT_EQ(detail["invoices"], json::array());
   EXPECT_EQ(detail["card"]["name"], "Nubank");
   const json keys = {"active", "autoDebit", "autoDebitSince", "available", "brand", "businessDays", "closingDay",
-                     "creditLimit", "currentInvoice", "dueDay", "id", "institution", "invoiceToPay",
+                     "creditLimit", "currentInvoice", "dueDay", "id", "institution", "invoiceToPay", "invoicesToPay",
                      "minimumPercentBp", "name", "overLimit", "ownerUserId", "paymentAccountId",
                      "paymentAccountName", "used"};
   json seen = json::array();

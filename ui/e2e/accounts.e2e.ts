@@ -86,12 +86,12 @@ describe('accounts page', () => {
     await itau.waitFor();
     expect(await itau.locator('.vm-account-line').allTextContents()).toEqual([
       'Conta corrente · Itaú',
-      'Saldo inicial -R$ 50,00 em 01/03/2025',
+      'Saldo inicial −R$ 50,00 em 01/03/2025',
     ]);
     const balance = itau.locator('.vm-account-balance');
-    expect(await balance.textContent()).toBe('-R$ 50,00');
+    expect(await balance.textContent()).toBe('−R$ 50,00');
     expect(await balance.getAttribute('class')).toContain('vm-expense');
-    expect(await total(page)).toBe('-R$ 50,00');
+    expect(await total(page)).toBe('−R$ 50,00');
 
     await page.getByRole('button', { name: 'Nova conta' }).click();
     await fillAccount(page, { name: 'conta itaú', balance: '0' });
@@ -145,7 +145,7 @@ describe('accounts page', () => {
     await row(page, 'Conta Itaú').getByRole('button', { name: 'Reativar' }).click();
     await card(page, 'Contas ativas').getByText('Conta Itaú', { exact: true }).waitFor();
     expect(await page.getByRole('heading', { name: 'Arquivadas' }).count()).toBe(0);
-    expect(await total(page)).toBe('-R$ 50,00');
+    expect(await total(page)).toBe('−R$ 50,00');
   });
 
   it('creates a vale named after its kind and provider, and edits accounts', async () => {
@@ -198,7 +198,7 @@ describe('accounts page', () => {
 
     await row(page, 'Conta Itaú').getByRole('button', { name: 'Editar Conta Itaú' }).click();
     expect(await page.getByLabel('Tipo', { exact: true }).locator('option').allTextContents()).not.toContain('Vale');
-    expect(await page.getByLabel('Saldo inicial (R$)').inputValue()).toBe('-50,00');
+    expect(await page.getByLabel('Saldo inicial (R$)').inputValue()).toBe('−50,00');
     await page.getByLabel('Titular').selectOption({ label: 'Bia' });
     await page.getByLabel('Instituição').fill('  ');
     await page.getByRole('button', { name: 'Salvar' }).click();

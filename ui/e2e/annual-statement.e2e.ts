@@ -175,7 +175,7 @@ describe('annual table', () => {
       'Taxa de poupança',
     ]);
     expect((await row(page, 'Mercado')).slice(0, 3)).toEqual(['Mercado', '—', '50,00']);
-    expect((await row(page, 'Resultado')).slice(0, 6)).toEqual(['Resultado', '1.000,00', '-150,00', '—', '—', '-20,00']);
+    expect((await row(page, 'Resultado')).slice(0, 6)).toEqual(['Resultado', '1.000,00', '−150,00', '—', '—', '−20,00']);
     expect(await table(page).locator('tbody tr', { hasText: 'Resultado' }).locator('td').nth(1).getAttribute('class')).toContain('vm-expense');
     expect((await row(page, 'Taxa de poupança')).slice(1, 6)).toEqual(['100,00%', '—', '—', '—', '—']);
 

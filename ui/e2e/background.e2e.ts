@@ -344,7 +344,7 @@ describe('background work', () => {
     await page.getByText('3 previstos já chegaram na data — aconteceram?').waitFor();
     await page.getByRole('button', { name: 'Revisar' }).click();
     const review = page.getByRole('list', { name: 'Previstos vencidos' });
-    await review.locator('li').filter({ hasText: 'Academia' }).getByText('-R$ 120,00').waitFor();
+    await review.locator('li').filter({ hasText: 'Academia' }).getByText('−R$ 120,00').waitFor();
     await context.close();
   });
 });

@@ -360,4 +360,18 @@ describe('budget page, year view', () => {
     expect(await scroller.evaluate((e) => e.scrollWidth > e.clientWidth)).toBe(true);
     await page.context().close();
   });
+
+  it('shows the whole grid, the year column included, on a computer', async () => {
+    const { page } = await openYear({ viewport: { width: 1280, height: 800 } });
+    await page.getByRole('table').waitFor();
+    const scroller = page.locator('.vm-budget-grid-scroll');
+    expect(await scroller.evaluate((e) => e.scrollWidth - e.clientWidth)).toBeLessThanOrEqual(0);
+    const yearCells = page.locator('.vm-budget-grid tr > :last-child');
+    const cut = await yearCells.evaluateAll((cells) => {
+      const box = document.querySelector('.vm-budget-grid-scroll')!.getBoundingClientRect();
+      return cells.filter((c) => c.getBoundingClientRect().right > box.right + 0.5).map((c) => c.textContent);
+    });
+    expect(cut).toEqual([]);
+    await page.context().close();
+  });
 });

@@ -166,9 +166,9 @@ describe('a family with a month of entries', () => {
     const { page, sent } = await openDashboard(valmora);
     const result = block(page, 'resumo').locator('.vm-stat').filter({ hasText: 'Resultado do mês' });
     await result.getByText('Gastou 25,00% além do que entrou', { exact: true }).waitFor();
-    await result.getByText('-R$ 250,00').waitFor();
+    await result.getByText('−R$ 250,00').waitFor();
     const invoice = block(page, 'vencimentos').getByRole('link').filter({ hasText: 'Fatura Visa Azul' });
-    const detail = invoice.getByText('Atrasado · Atrasada', { exact: true });
+    const detail = invoice.getByText('Atrasada', { exact: true });
     await detail.waitFor();
     expect(await detail.evaluate((e) => getComputedStyle(e).color)).toBe(
       await page.evaluate(() => {
@@ -346,6 +346,52 @@ describe('a family with a month of entries', () => {
     await block(page, 'patrimonio').locator('.vm-dash-big').waitFor();
     expect(await page.locator('[data-block]:not([data-block="previsao"]) .vm-dash-error').count()).toBe(1);
     await page.unrouteAll({ behavior: 'ignoreErrors' });
+    await page.context().close();
+  });
+});
+
+describe('a card that owes an overdue invoice and the one due today', () => {
+  let valmora: Valmora;
+
+  beforeAll(async () => {
+    valmora = await Valmora.start(undefined, { clock: '2025-12-13 09:30:00' });
+    await family(valmora);
+    const accounts = await valmora.api<{ accounts: { id: string }[] }>('create_account', {
+      input: { name: 'Conta', type: 'checking', initialBalance: 100000, initialBalanceDate: '2025-01-01' },
+    });
+    const card = await valmora.api<{ cards: { id: string }[] }>('create_card', {
+      input: { name: 'Nubank', creditLimit: 500000, closingDay: 5, dueDay: 13, paymentAccountId: accounts.accounts[0].id, businessDays: false },
+    });
+    const categories = await valmora.api<{ id: string; name: string }[]>('create_category', {
+      input: { name: 'Casa', kind: 'expense', parentId: null },
+    });
+    const home = categories.find((c) => c.name === 'Casa')!.id;
+    const buy = (amount: number, date: string) =>
+      valmora.api('create_card_purchase', {
+        input: { creditCardId: card.cards[0].id, description: 'Loja', amount, date, installments: 1, categoryId: home },
+      });
+    await buy(12000, '2025-10-20'); // November's invoice, due 13/11: overdue
+    await buy(49644, '2025-11-20'); // December's invoice, due today
+  });
+
+  afterAll(async () => {
+    await valmora?.stop();
+  });
+
+  it('lists both invoices among the upcoming items', async () => {
+    const { page } = await openDashboard(valmora);
+    const invoices = block(page, 'vencimentos').getByRole('link').filter({ hasText: 'Fatura Nubank' });
+    await invoices.nth(1).waitFor();
+    const rows = await invoices.evaluateAll((links) =>
+      links.map((l) => [
+        l.querySelector('.vm-dash-upcoming-detail')?.textContent,
+        l.querySelector('.vm-money')?.textContent?.replace(/\s/g, ' '),
+      ]),
+    );
+    expect(rows).toEqual([
+      ['Atrasada', '−R$ 120,00'],
+      ['Fechada', '−R$ 496,44'],
+    ]);
     await page.context().close();
   });
 });

@@ -18,6 +18,7 @@ beforeAll(async () => {
   const itau = await createAccount(valmora, 'Itaú');
   ids.food = await createCategory(valmora, 'Alimentação');
   ids.market = await createCategory(valmora, 'Mercado');
+  await createCategory(valmora, 'Feira livre', 'expense', ids.food);
   await createCategory(valmora, 'Salário', 'income');
   await valmora.api('create_project', { input: { name: 'Viagem', budget: null, startDate: null, endDate: null, notes: null } });
   ids.feira = await createEntry(valmora, { description: 'Feira', amount: 5000, date: '2025-03-10', accountId: nubank, categoryId: ids.food });
@@ -59,7 +60,14 @@ describe('bulk edit bar', () => {
     expect(await apply.isDisabled()).toBe(true);
     await bar(page).getByLabel('O que mudar').selectOption({ label: 'Categoria' });
     const options = await bar(page).getByLabel('Novo valor').locator('option').allTextContents();
-    expect(options).toEqual(['Escolha a categoria…', 'Alimentação (despesa)', 'Mercado (despesa)', 'Salário (receita)']);
+    // By display name: the main category before its subcategory.
+    expect(options).toEqual([
+      'Escolha a categoria…',
+      'Alimentação (despesa)',
+      'Alimentação › Feira livre (despesa)',
+      'Mercado (despesa)',
+      'Salário (receita)',
+    ]);
     await apply.click();
     await bar(page).getByRole('alert').filter({ hasText: 'Escolha o novo valor.' }).waitFor();
     await bar(page).getByLabel('Novo valor').selectOption({ label: 'Mercado (despesa)' });

@@ -193,7 +193,26 @@ describe('card purchases in the entry form', () => {
     const notice = page.getByRole('status').filter({ hasText: 'Compra registrada. Roxinho está acima do limite.' });
     await notice.waitFor();
     await row(page, 'Sofá').waitFor();
+    // A warning, in amber, not the notice of something done.
+    expect(await notice.getAttribute('class')).toContain('vm-entries-notice-warning');
     await notice.getByRole('button', { name: 'Ok' }).click();
+    await notice.waitFor({ state: 'detached' });
+
+    // Another purchase past the limit, then an ordinary entry: the notice goes with it.
+    await page.getByRole('button', { name: 'Novo lançamento' }).click();
+    await page.getByLabel('Descrição').fill('Mesa');
+    await page.getByLabel('Pagar com').selectOption({ label: 'Cartão Roxinho' });
+    await page.getByLabel('Valor total (R$)').fill('50,00');
+    await page.getByLabel('Categoria').selectOption({ label: 'Casa' });
+    await page.getByRole('button', { name: 'Lançar' }).click();
+    await notice.waitFor();
+    await page.getByRole('button', { name: 'Novo lançamento' }).click();
+    await page.getByLabel('Descrição').fill('Café');
+    await page.getByLabel('Pagar com').selectOption({ label: 'Itaú' });
+    await page.getByLabel('Valor (R$)').fill('5,00');
+    await page.getByLabel('Categoria').selectOption({ label: 'Casa' });
+    await page.getByRole('button', { name: 'Lançar' }).click();
+    await row(page, 'Café').waitFor();
     await notice.waitFor({ state: 'detached' });
     await page.context().close();
   });

@@ -119,7 +119,7 @@ describe('entries page', () => {
     expect(await entry.locator('.vm-entry-amount').textContent()).toBe('\u2212 R$ 1.234,56');
     await entry.getByText('Alimentação › Mercado · Nubank').waitFor();
     expect(await stat(page, 'Despesas do mês').textContent()).toBe('R$ 1.234,56');
-    expect(await stat(page, 'Resultado').textContent()).toBe('-R$ 1.234,56');
+    expect(await stat(page, 'Resultado').textContent()).toBe('−R$ 1.234,56');
     expect(await stat(page, 'Receitas do mês').textContent()).toBe('R$ 0,00');
     const created = sent.find((s) => s.command === 'create_transaction')!.args.input as Record<string, unknown>;
     expect(created).toMatchObject({ type: 'expense', amount: 123456, date: '2025-12-15', accountId: ids.nubank, categoryId: ids.market });

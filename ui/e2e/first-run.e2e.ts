@@ -28,6 +28,19 @@ describe('first start', () => {
     await heading(page, 'Boas-vindas');
     const proceed = page.getByRole('button', { name: 'Continuar' });
     expect(await proceed.isDisabled()).toBe(true);
+    // The two choices are one radio group: one Tab stop, the arrows move between them and choose.
+    const radios = page.getByRole('radio');
+    expect(await radios.evaluateAll((list) => list.map((r) => (r as HTMLElement).tabIndex))).toEqual([0, -1]);
+    const focusedText = () => page.evaluate(() => document.activeElement?.textContent ?? '');
+    await radios.first().focus();
+    await page.keyboard.press('ArrowRight');
+    expect(await page.getByRole('radio', { name: /Com a família/ }).getAttribute('aria-checked')).toBe('true');
+    expect(await focusedText()).toContain('Com a família');
+    await page.keyboard.press('ArrowLeft');
+    expect(await page.getByRole('radio', { name: /Só eu/ }).getAttribute('aria-checked')).toBe('true');
+    expect(await radios.evaluateAll((list) => list.map((r) => (r as HTMLElement).tabIndex))).toEqual([0, -1]);
+    await page.keyboard.press('Tab');
+    expect(await focusedText()).toBe('Continuar');
     await page.getByRole('radio', { name: /Só eu/ }).click();
     expect(await page.getByRole('radio', { name: /Só eu/ }).getAttribute('aria-checked')).toBe('true');
     await proceed.click();

@@ -269,4 +269,33 @@ describe('goals page', () => {
     });
     expect(overflow).toEqual({ main: 0, doc: 0 });
   });
+
+  it('writes the hint sentences that hold an amount as running text, on a computer and on a phone', async () => {
+    for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+      const { page } = await openGoals({ viewport });
+      await page.getByRole('button', { name: 'Nova meta' }).click();
+      await page.locator('form').getByLabel('Reserva de emergência', { exact: true }).check();
+      const reserve = page.locator('.vm-hint').filter({ hasText: 'Gasto médio dos últimos meses:' });
+      await reserve.waitFor();
+      const bike = row(page, 'Bicicleta');
+      await bike.getByRole('button', { name: 'Retirar de Bicicleta' }).click();
+      const kept = bike.locator('.vm-hint').filter({ hasText: 'Guardado na meta:' });
+      await kept.waitFor();
+      // A sentence is inline text: as many lines as its words need, each line as wide as the box.
+      const shape = (hint: Locator) =>
+        hint.evaluate((el) => {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+          return { display: getComputedStyle(el).display, lines: tops.size, overflow: el.scrollWidth - el.clientWidth };
+        });
+      const wide = viewport.width > 1000;
+      expect(await shape(kept)).toEqual({ display: 'block', lines: wide ? 1 : 2, overflow: 0 });
+      const reserveShape = await shape(reserve);
+      expect(reserveShape.display).toBe('block');
+      expect(reserveShape.overflow).toBe(0);
+      expect(reserveShape.lines).toBeLessThanOrEqual(wide ? 1 : 4);
+      await page.context().close();
+    }
+  });
 });

@@ -414,6 +414,33 @@ describe('returns, history and allocation', () => {
     expect(await table.locator('tbody tr').first().textContent()).toBe('CDB+1,50%———');
   });
 
+  it('keeps large gains inside their tiles on a computer and on a phone', async () => {
+    const keys = ['month', 'year', '12m', 'all'];
+    const returns = {
+      portfolio: { id: 'portfolio', name: 'Carteira', periods: keys.map((key) => period(key, { gain: 1863868, returnBp: 1234 })) },
+      byType: [],
+      byInvestment: [],
+      since: '2025-01-10',
+    };
+    for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
+      const { page } = await openInvestments({ viewport }, (p) => answer(p, 'portfolio_returns', () => returns));
+      const gains = page.locator('.vm-inv-tile-gain');
+      await gains.first().waitFor();
+      expect(await gains.allTextContents()).toEqual(keys.map(() => '+R$ 18.638,68'));
+      const outside = await gains.evaluateAll((list) =>
+        list.filter((g) => {
+          const tile = g.closest('.vm-inv-tile')!.getBoundingClientRect();
+          const range = document.createRange();
+          range.selectNodeContents(g);
+          const text = range.getBoundingClientRect();
+          return text.right > tile.right - 1 || text.left < tile.left;
+        }).length,
+      );
+      expect({ viewport: viewport.width, outside }).toEqual({ viewport: viewport.width, outside: 0 });
+      await page.context().close();
+    }
+  });
+
   it('loads the chart for the chosen span and tells when there are too few points', async () => {
     let points = [{ date: '2025-03-01', value: 100000, invested: 100000, indexBp: 0 }];
     const { page, sent } = await openInvestments({}, (p) =>

@@ -142,8 +142,8 @@ describe('net worth page', () => {
     });
     const { page } = await openNetWorth();
     const net = card(page, 'Patrimônio líquido');
-    await net.getByText('-R$ 150.000,00').waitFor();
-    await net.getByText('-R$ 450.000,00').waitFor();
+    await net.getByText('−R$ 150.000,00').waitFor();
+    await net.getByText('−R$ 450.000,00').waitFor();
     await net.getByText('em relação ao mês anterior').waitFor();
     expect(await page.getByText('O histórico começa agora', { exact: false }).count()).toBe(0);
 
@@ -152,7 +152,7 @@ describe('net worth page', () => {
       trs.map((tr) => [...tr.querySelectorAll('th, td')].map((c) => (c.textContent ?? '').trim())),
     );
     expect(rows).toEqual([
-      ['mar/25', '', 'R$ 300.000,00', 'R$ 450.000,00', '-R$ 150.000,00'],
+      ['mar/25', '', 'R$ 300.000,00', 'R$ 450.000,00', '−R$ 150.000,00'],
       ['fev/25', '', 'R$ 300.000,00', 'R$ 0,00', 'R$ 300.000,00'],
     ]);
     expect(await table.locator('thead th').allTextContents()).toEqual(['Mês', '', 'Ativos', 'Passivos', 'Líquido']);

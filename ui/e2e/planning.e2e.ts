@@ -140,7 +140,7 @@ describe('balance forecast', () => {
     const alert = forecast.getByRole('alert');
     await alert.waitFor();
     // 1.000,00 − 154,70 (streaming) − 299,70 (gym) = 545,60 in both accounts, then the rent twice.
-    expect(await alert.textContent()).toBe('O saldo fica negativo: -R$ 2.454,40 em 10/05/2025.');
+    expect(await alert.textContent()).toBe('O saldo fica negativo: −R$ 2.454,40 em 10/05/2025.');
     expect(await forecast.locator('.vm-forecast-zero').count()).toBe(1);
     expect(sentOf(sent, 'get_forecast')).toEqual([{ months: 3 }]);
     const table = forecast.getByRole('table');
@@ -245,10 +245,11 @@ describe('calendar page', () => {
     expect(await grid.getByRole('button', { name: '15/03/2025', exact: true }).getAttribute('aria-pressed')).toBe('true');
 
     const gymDay = grid.getByRole('button', { name: '10/03/2025: 1 item' });
-    expect(await gymDay.textContent()).toBe('101 item-R$ 99,90');
+    // What shows (the short label of a narrow cell stays hidden at this width).
+    expect((await gymDay.innerText()).replace(/\s+/g, ' ')).toBe('10 1 item −R$ 99,90');
     await gymDay.click();
     const items = side.getByRole('list', { name: 'Itens do dia' });
-    expect(await items.locator('li').allTextContents()).toEqual([expect.stringMatching(/^feitoAcademia.*-R\$ 99,90$/)]);
+    expect(await items.locator('li').allTextContents()).toEqual([expect.stringMatching(/^feitoAcademia.*−R\$ 99,90$/)]);
     await grid.getByRole('button', { name: /^05\/03\/2025: / }).click();
     expect(await items.locator('li').allTextContents()).toEqual([expect.stringMatching(/^feitoReserva.*entre contas$/)]);
     expect(await grid.getByRole('button', { name: /^05\/03\/2025: / }).locator('.vm-cal-net').count()).toBe(0);
@@ -260,7 +261,7 @@ describe('calendar page', () => {
     await side.getByText('Nada neste dia.').waitFor();
     await page.getByRole('button', { name: '10/04/2025: 1 item' }).click();
     expect(await side.getByRole('list', { name: 'Itens do dia' }).locator('li').allTextContents()).toEqual([
-      'previstoAluguel · Moradia-R$ 1.500,00',
+      'previstoAluguel · Moradia−R$ 1.500,00',
     ]);
     await page.getByRole('button', { name: 'Mês anterior' }).click();
     await page.getByRole('group', { name: 'Dias de março de 2025' }).waitFor();
@@ -275,7 +276,7 @@ describe('calendar page', () => {
     expect(sentOf(sent, 'get_calendar').at(-1)).toEqual({ month: '2026-02' });
     await feb.getByRole('button', { name: '10/02/2026: 1 item' }).click();
     expect(await side.getByRole('list', { name: 'Itens do dia' }).locator('li').allTextContents()).toEqual([
-      expect.stringMatching(/^recorrenteAluguel.*-R\$ 1\.500,00$/),
+      expect.stringMatching(/^recorrenteAluguel.*−R\$ 1\.500,00$/),
     ]);
     await page.close();
   });

@@ -134,7 +134,7 @@ describe('projects page', () => {
     const entries = page.getByRole('list', { name: 'Lançamentos de Carro' });
     const revision = entries.locator('li').filter({ hasText: 'Revisão' });
     await revision.getByText('Previsto').waitFor();
-    await revision.getByText('-R$ 500,00').waitFor();
+    await revision.getByText('−R$ 500,00').waitFor();
     await revision.getByText('Material · Conta Itaú').waitFor();
     expect(await page.getByRole('button', { name: 'Novo projeto' }).count()).toBe(0);
     const before = lists();

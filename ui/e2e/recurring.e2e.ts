@@ -153,7 +153,7 @@ describe('recurring entries page', () => {
     await f.getByLabel('Repete').selectOption('weekly');
     expect(await f.getByLabel('Cai no').count()).toBe(0);
     expect(await f.getByText('Valor por dia útil', { exact: true }).count()).toBe(0);
-    expect(await f.locator('label[for="recorrencia-nova-interval"]').textContent()).toBe('A cada quantos semanas');
+    expect(await f.locator('label[for="recorrencia-nova-interval"]').textContent()).toBe('A cada quantas semanas');
     await f.locator('.vm-rec-preview').getByRole('list', { name: 'Próximas datas' }).waitFor();
     expect(await f.locator('.vm-rec-preview-title').textContent()).toBe('Toda semana');
     await page.getByRole('button', { name: 'Criar recorrência' }).click();
@@ -252,10 +252,10 @@ describe('recurring entries page', () => {
     // The background work's, the page's and the one after creating.
     expect(syncs.length).toBe(3);
     // The amount of an expense is negative; the estimated totals follow the list.
-    expect(await aluguel.locator('.vm-rec-amount').textContent()).toBe('-R$ 1.500,00');
+    expect(await aluguel.locator('.vm-rec-amount').textContent()).toBe('−R$ 1.500,00');
     // Weekly 99,90 × 52 ÷ 12 + 55,90 + 1.500,00.
     expect(await page.locator('.vm-recurring-figures').textContent()).toBe(
-      'Receitas R$ 0,00Despesas -R$ 1.988,80Saldo -R$ 1.988,80',
+      'Receitas R$ 0,00Despesas −R$ 1.988,80Saldo −R$ 1.988,80',
     );
     // The rule generated entries: it can be ended, not deleted.
     expect(await aluguel.getByRole('button', { name: 'Excluir' }).count()).toBe(0);

@@ -1,19 +1,21 @@
 // The global search: the screens by name and keyword, and the entries of the ledger.
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { addDays, formatDate, today } from '../src/lib/dates';
+import { addDays, formatDate, monthLabel, monthOf, today } from '../src/lib/dates';
 import { fragment, openApp, pageTitle } from './frame';
 import { Valmora, launchBrowser } from './harness';
 
 let valmora: Valmora;
 let browser: Browser;
 const spentOn = addDays(today(), -3);
+// In an earlier month than today's, so that opening it moves the ledger.
+const supperOn = addDays(today(), -45);
 
 beforeAll(async () => {
   valmora = await Valmora.start();
   await valmora.api('setup_family', { familyName: 'Ana', ownerName: 'Ana', usageMode: 'personal' });
   const accounts = await valmora.api<{ accounts: { id: string }[] }>('create_account', {
-    input: { name: 'Banco', type: 'checking', initialBalance: 0, initialBalanceDate: addDays(today(), -30) },
+    input: { name: 'Banco', type: 'checking', initialBalance: 0, initialBalanceDate: addDays(today(), -60) },
   });
   const accountId = accounts.accounts[0].id;
   const category = async (name: string, kind: string) => {
@@ -27,6 +29,9 @@ beforeAll(async () => {
     });
   await entry('Mercado da esquina', 'expense', 12345);
   await entry('Salário da empresa', 'income', 500000);
+  await valmora.api('create_transaction', {
+    input: { type: 'expense', description: 'Ceia de Natal', amount: 43210, date: supperOn, accountId, categoryId: categoryId.expense, status: 'confirmed' },
+  });
   browser = await launchBrowser();
 });
 
@@ -117,7 +122,7 @@ describe('global search', () => {
     await options.filter({ hasText: 'Mercado da esquina' }).waitFor();
     const market = options.filter({ hasText: 'Mercado da esquina' });
     expect(await market.locator('.vm-search-date').textContent()).toBe(formatDate(spentOn));
-    expect(await market.locator('.vm-money').textContent()).toBe('-R$ 123,45');
+    expect(await market.locator('.vm-money').textContent()).toBe('−R$ 123,45');
     const salary = options.filter({ hasText: 'Salário da empresa' });
     expect(await salary.locator('.vm-money').textContent()).toBe('R$ 5.000,00');
 
@@ -135,5 +140,23 @@ describe('global search', () => {
     // Leaving the box closes the results.
     await page.getByRole('main').click({ position: { x: 20, y: 400 } });
     await page.getByText('Nada encontrado para “xyzw”.').waitFor({ state: 'detached' });
+  });
+
+  it('opens a found entry in its month from every page, the ledger itself included', async () => {
+    for (const start of ['#/lancamentos', '#/contas']) {
+      const { page } = await openApp(browser, valmora, start);
+      if (start === '#/lancamentos') await page.locator('.vm-entries-day').first().waitFor();
+      await page.keyboard.press('Control+k');
+      const box = searchBox(page);
+      await box.pressSequentially('ceia');
+      await page.getByRole('option').filter({ hasText: 'Ceia de Natal' }).waitFor();
+      await box.press('Enter');
+      await pageTitle(page, 'Lançamentos');
+      const list = page.getByRole('list', { name: `Lançamentos de ${formatDate(supperOn)}` });
+      await list.getByText('Ceia de Natal').waitFor({ timeout: 6000 });
+      expect(await page.locator('.vm-entries-period').textContent()).toBe(monthLabel(monthOf(supperOn)));
+      expect(await page.locator('.vm-entries-stats').count()).toBe(1);
+      await page.context().close();
+    }
   });
 });

@@ -204,8 +204,8 @@ describe('statement import card', () => {
     const table = card.getByRole('region', { name: 'Prévia da importação' });
     expect(await table.locator('th').allTextContents()).toEqual(['Linha', 'Data', 'Descrição', 'Valor', 'Categoria', 'Situação']);
     const cells = async (n: number) => table.locator('tbody tr').nth(n).locator('td').allTextContents();
-    expect(await cells(0)).toEqual(['1', '10/01/2025', 'PADARIA ZE', '-R$ 25,00', '', 'Já lançado Padaria do Zé em 10/01/2025']);
-    expect(await cells(1)).toEqual(['2', '11/01/2025', 'MERCADO <b>BOM</b>', '-R$ 80,50', 'Outros', 'Novo']);
+    expect(await cells(0)).toEqual(['1', '10/01/2025', 'PADARIA ZE', '−R$ 25,00', '', 'Já lançado Padaria do Zé em 10/01/2025']);
+    expect(await cells(1)).toEqual(['2', '11/01/2025', 'MERCADO <b>BOM</b>', '−R$ 80,50', 'Outros', 'Novo']);
     expect((await cells(2)).slice(0, 4)).toEqual(['3', '12/01/2025', 'TARIFA', 'R$ 0,00']);
     expect((await cells(2))[5]).toBe('Não entra valor zero');
     expect(await cells(3)).toEqual(['4', '—', '—', '—', '—', 'Não lida data não reconhecida']);

@@ -46,6 +46,19 @@ describe('security page', () => {
     await main.getByText('Senha criada: ela será pedida ao abrir o app.').waitFor();
 
     await main.getByLabel('Bloquear depois de').waitFor();
+    // "Bloquear depois de [10 minutos] sem uso" and "Lembrar com [3 dias…]" read as sentences on one line.
+    const middles = (texts: string[]) =>
+      page.evaluate((wanted) => {
+        const line = [...document.querySelectorAll('.vm-settings-inline')].find((l) => wanted.every((w) => l.textContent!.includes(w)))!;
+        return [...line.children].map((c) => {
+          const r = c.getBoundingClientRect();
+          return Math.round(r.top + r.height / 2);
+        });
+      }, texts);
+    for (const texts of [['Bloquear depois de', 'sem uso'], ['Lembrar', 'com']]) {
+      const centres = await middles(texts);
+      expect(Math.max(...centres) - Math.min(...centres)).toBeLessThanOrEqual(4);
+    }
     expect(await page.getByRole('banner').getByRole('button', { name: 'Sair (trocar de pessoa)' }).count()).toBe(1);
     expect(await main.getByText('As senhas só passam a ser pedidas', { exact: false }).count()).toBe(0);
     const remove = main.getByRole('button', { name: 'Remover a senha' });

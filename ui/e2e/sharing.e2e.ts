@@ -75,7 +75,7 @@ describe('family sharing page', () => {
     await page.getByText('1 despesa dividida. Já simplificado: o menor número de acertos.').waitFor();
     expect(await memberCard(page, 'Ana').locator('.vm-sharing-balance').textContent()).toBe('+R$ 60,00');
     expect(await memberCard(page, 'Ana').locator('.vm-sharing-line').textContent()).toBe('tem a receber · pagou R$ 90,00 · parte R$ 30,00');
-    expect(await memberCard(page, 'Bruno').locator('.vm-sharing-balance').textContent()).toBe('-R$ 30,00');
+    expect(await memberCard(page, 'Bruno').locator('.vm-sharing-balance').textContent()).toBe('−R$ 30,00');
     expect(await memberCard(page, 'Bruno').locator('.vm-sharing-line').textContent()).toBe('deve · pagou R$ 0,00 · parte R$ 30,00');
 
     const debts = page.getByRole('list', { name: 'Quem deve a quem' });

@@ -25,7 +25,16 @@ export interface CardSummary {
   available: number;
   overLimit: boolean;
   currentInvoice: { referenceMonth: string; total: number; closingDate: string } | null;
-  invoiceToPay: { referenceMonth: string; total: number; dueDate: string; status: InvoiceStatus } | null;
+  invoiceToPay: InvoiceToPay | null;
+  /** Every closed or overdue invoice with a positive total, oldest first. */
+  invoicesToPay: InvoiceToPay[];
+}
+
+export interface InvoiceToPay {
+  referenceMonth: string;
+  total: number;
+  dueDate: string;
+  status: InvoiceStatus;
 }
 
 export interface CardList {

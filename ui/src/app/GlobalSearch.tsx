@@ -94,7 +94,8 @@ export function GlobalSearch() {
     if (result.kind === 'screen') {
       navigate(result.screen.path);
     } else {
-      showEntriesFound(trimmed, monthOf(result.entry.date));
+      // The ledger page shows a failed load itself when it opens; here only the answer is awaited.
+      showEntriesFound(trimmed, monthOf(result.entry.date)).catch(() => undefined);
       navigate('/lancamentos');
     }
     finish();

@@ -160,10 +160,16 @@ describe('due-date reminder', () => {
         entry('Depois', 'expense', 7000, '2025-03-15'),
       ],
       cards: [
-        { name: 'Visa', invoiceToPay: { referenceMonth: '2025-02', total: 5000, dueDate: '2025-03-05', status: 'overdue' } },
-        { name: 'Zero', invoiceToPay: { referenceMonth: '2025-03', total: 0, dueDate: '2025-03-12', status: 'closed' } },
-        { name: 'Longe', invoiceToPay: { referenceMonth: '2025-03', total: 100, dueDate: '2025-03-20', status: 'closed' } },
-        { name: 'Nada', invoiceToPay: null },
+        {
+          name: 'Visa',
+          invoicesToPay: [
+            { referenceMonth: '2025-02', total: 5000, dueDate: '2025-03-05', status: 'overdue' },
+            { referenceMonth: '2025-03', total: 4200, dueDate: '2025-03-11', status: 'closed' },
+          ],
+        },
+        { name: 'Zero', invoicesToPay: [{ referenceMonth: '2025-03', total: 0, dueDate: '2025-03-12', status: 'closed' }] },
+        { name: 'Longe', invoicesToPay: [{ referenceMonth: '2025-03', total: 100, dueDate: '2025-03-20', status: 'closed' }] },
+        { name: 'Nada', invoicesToPay: [] },
       ],
       liabilities: [
         { name: 'Financiamento', active: true, nextDueDate: '2025-03-12' },
@@ -181,7 +187,8 @@ describe('due-date reminder', () => {
           'Fatura Visa: R$ 50,00 (atrasado)',
           'Luz: R$ 90,00 (atrasado)',
           'Parcela Carro (01/03/2025)',
-          'Parcela Financiamento (12/03/2025)',
+          'Fatura Visa: R$ 42,00 (hoje)',
+          'e mais 1',
         ].join('\n'),
       },
     ]);

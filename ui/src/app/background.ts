@@ -76,9 +76,10 @@ export async function gatherDue(day: string, reminderDays: number): Promise<DueI
     });
   }
   for (const card of cards.cards) {
-    const invoice = card.invoiceToPay;
-    if (!invoice || invoice.total <= 0 || invoice.dueDate > horizon) continue;
-    items.push({ label: `Fatura ${card.name}`, amount: -invoice.total, date: invoice.dueDate, overdue: invoice.status === 'overdue' });
+    for (const invoice of card.invoicesToPay) {
+      if (invoice.total <= 0 || invoice.dueDate > horizon) continue;
+      items.push({ label: `Fatura ${card.name}`, amount: -invoice.total, date: invoice.dueDate, overdue: invoice.status === 'overdue' });
+    }
   }
   for (const debt of liabilities.liabilities) {
     if (!debt.active || !debt.nextDueDate || debt.nextDueDate > horizon) continue;

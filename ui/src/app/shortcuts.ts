@@ -1,5 +1,5 @@
 // The frame's keyboard shortcuts: Ctrl+N opens a new entry; Ctrl+K, or "/" outside a text
-// field, goes to the search box.
+// field, goes to the search box; Escape inside a form that can be cancelled closes it.
 import { navigate } from '../lib/router';
 
 /** Whether typing in the element types text, so that "/" must reach it. */
@@ -30,10 +30,27 @@ export function shortcutOf(
   return null;
 }
 
+/** The enabled "Cancelar" button of the form that holds the element, or null. */
+export function cancelButtonOf(element: Element | null): HTMLButtonElement | null {
+  const form = element?.closest('form');
+  if (!form) return null;
+  for (const button of form.querySelectorAll('button')) {
+    if (button.type === 'button' && !button.disabled && button.textContent?.trim() === 'Cancelar') return button;
+  }
+  return null;
+}
+
 /** Listens for the shortcuts while the frame is shown; answers the stop. */
 export function listenShortcuts(focusSearch: () => void): () => void {
   const onKey = (event: KeyboardEvent) => {
     if (event.defaultPrevented || event.isComposing) return;
+    if (event.key === 'Escape') {
+      const cancel = cancelButtonOf(event.target instanceof Element ? event.target : null);
+      if (!cancel) return;
+      event.preventDefault();
+      cancel.click();
+      return;
+    }
     const shortcut = shortcutOf(event, typesText(document.activeElement));
     if (!shortcut) return;
     event.preventDefault();

@@ -12,9 +12,9 @@ import {
 describe('formatMoney', () => {
   it.each([
     [123456, 'R$ 1.234,56'],
-    [-123456, '-R$ 1.234,56'],
+    [-123456, '−R$ 1.234,56'],
     [7, 'R$ 0,07'],
-    [-5, '-R$ 0,05'],
+    [-5, '−R$ 0,05'],
     [0, 'R$ 0,00'],
     [100000000000, 'R$ 1.000.000.000,00'],
     [Number.MAX_SAFE_INTEGER, 'R$ 90.071.992.547.409,91'],
@@ -24,7 +24,7 @@ describe('formatMoney', () => {
 
   it('leaves the symbol out on request', () => {
     expect(formatMoney(123456, { symbol: false })).toBe('1.234,56');
-    expect(formatMoney(-5, { symbol: false })).toBe('-0,05');
+    expect(formatMoney(-5, { symbol: false })).toBe('−0,05');
   });
 });
 
@@ -37,6 +37,8 @@ describe('parseMoney', () => {
     ['0,5', 50],
     ['0012,30', 1230],
     ['-R$ 10', -1000],
+    ['−R$ 10', -1000],
+    ['−1.234,56', -123456],
     ['R$ -10', -1000],
     ['r$ 1 234,56', 123456],
     ['  7,07  ', 707],

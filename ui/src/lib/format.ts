@@ -11,14 +11,17 @@ export interface MoneyFormat {
   symbol?: boolean;
 }
 
-/** 123456 → "R$ 1.234,56"; -5 → "-R$ 0,05"; with symbol false 123456 → "1.234,56". */
+/** The minus sign of amounts (U+2212), the same on every page. */
+export const MINUS = '\u2212';
+
+/** 123456 → "R$ 1.234,56"; -5 → "−R$ 0,05" (minus sign); with symbol false 123456 → "1.234,56". */
 export function formatMoney(centavos: number, options: MoneyFormat = {}): string {
   const symbol = options.symbol ?? true;
   const whole = Math.round(centavos);
   const abs = Math.abs(whole);
   const reais = Math.floor(abs / 100);
   const cents = abs % 100;
-  const sign = whole < 0 ? '-' : '';
+  const sign = whole < 0 ? MINUS : '';
   return `${sign}${symbol ? 'R$ ' : ''}${groupThousands(String(reais))},${String(cents).padStart(2, '0')}`;
 }
 
@@ -26,10 +29,10 @@ const AMOUNT = /^(?:(\d+)|(\d{1,3}(?:\.\d{3})+))(?:,(\d{1,2}))?$/;
 
 /**
  * What the user typed, in centavos, or undefined when it is not an amount: "1.234,5" → 123450,
- * "R$1234" → 123400, "-R$ 10" and "R$ -10" → -1000; "1,234", "1.23" and "" → undefined.
+ * "R$1234" → 123400, "-R$ 10", "−R$ 10" and "R$ -10" → -1000; "1,234", "1.23" and "" → undefined.
  */
 export function parseMoney(text: string): number | undefined {
-  let s = text.trim().replace(/\s+/g, '');
+  let s = text.trim().replace(/\s+/g, '').replaceAll(MINUS, '-');
   let negative = false;
   if (s.startsWith('-')) {
     negative = true;

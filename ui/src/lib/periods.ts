@@ -1,6 +1,7 @@
 // Periods, month labels, the compact money label of chart axes and the colours of categories,
 // shared by every page that shows money over time. Nothing here holds data or calls a command.
 import { addMonthsToMonth, daysInMonth, monthOf, monthRange, parseDate } from './dates';
+import { MINUS } from './format';
 
 /** Both ends are business dates YYYY-MM-DD, both inclusive. */
 export interface Period {
@@ -132,10 +133,10 @@ function groupThousands(digits: string): string {
 
 /**
  * The short money label of chart axes, from centavos: 123456 → "R$ 1,2 mil", 95049 → "R$ 950",
- * -250000 → "-R$ 2,5 mil", 99995000 → "R$ 1 mi". Every rounding is half away from zero.
+ * -250000 → "−R$ 2,5 mil", 99995000 → "R$ 1 mi". Every rounding is half away from zero.
  */
 export function compactMoney(centavos: number): string {
-  const sign = centavos < 0 && divRound(Math.abs(centavos), 100) > 0 ? '-' : '';
+  const sign = centavos < 0 && divRound(Math.abs(centavos), 100) > 0 ? MINUS : '';
   const reais = divRound(Math.abs(centavos), 100);
   let tenths: number;
   let suffix: string;

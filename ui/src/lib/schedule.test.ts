@@ -9,6 +9,7 @@ import {
   dayRulePhrase,
   forcedFields,
   frequencyPhrase,
+  intervalQuestion,
   newRuleFields,
   ruleFieldsFrom,
   syncSummary,
@@ -24,6 +25,15 @@ describe('phrases', () => {
     ['custom', 15, 'A cada 15 dias'],
   ] as const)('%s every %i reads %s', (frequency, n, text) => {
     expect(frequencyPhrase(frequency, n)).toBe(text);
+  });
+
+  it.each([
+    ['weekly', 'A cada quantas semanas'],
+    ['monthly', 'A cada quantos meses'],
+    ['yearly', 'A cada quantos anos'],
+    ['custom', 'A cada quantos dias'],
+  ] as const)('asks the %s interval as %s', (frequency, text) => {
+    expect(intervalQuestion(frequency)).toBe(text);
   });
 
   it.each([

@@ -47,6 +47,11 @@ export function frequencyPhrase(frequency: Frequency, interval: number): string 
   return `A cada ${interval} ${frequencyInfo(frequency).many}`;
 }
 
+/** The label of the interval field: "A cada quantas semanas", "A cada quantos meses". */
+export function intervalQuestion(frequency: Frequency): string {
+  return `A cada ${frequency === 'weekly' ? 'quantas' : 'quantos'} ${frequencyInfo(frequency).many}`;
+}
+
 const FROM_END_WORDS = ['último', 'penúltimo', 'antepenúltimo'];
 
 /** "5º dia útil", "último dia útil", "penúltimo dia do mês"; nothing for a fixed day. */

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { IpcError, SYSTEM_COMMANDS, callWith, httpChannel, messageHandlerChannel, refusalError } from './transport';
+import { IpcError, SYSTEM_COMMANDS, callWith, httpChannel, messageHandlerChannel, refusalError, shellCallWith } from './transport';
 
 function response(status: number, body: string): Response {
   return new Response(body, { status });
@@ -34,6 +34,19 @@ describe('call', () => {
 });
 
 describe('loopback host channel', () => {
+  it('answers a file dialog that the host does not know with the installed app, and passes other refusals', async () => {
+    const unknown = httpChannel(async () => response(400, '{"code":"UNKNOWN_COMMAND","message":"comando desconhecido: open_dialog"}'), () => 't');
+    await expect(shellCallWith(unknown, 'open_dialog', {})).rejects.toMatchObject({
+      code: 'UNAVAILABLE',
+      message: 'Disponível no aplicativo instalado',
+    });
+    const plain = httpChannel(async () => response(400, '"comando desconhecido: save_dialog"'), () => 't');
+    await expect(shellCallWith(plain, 'save_dialog', {})).rejects.toMatchObject({ message: 'Disponível no aplicativo instalado' });
+    const other = httpChannel(async () => response(400, '{"code":"INTERNAL","message":"falhou"}'), () => 't');
+    await expect(shellCallWith(other, 'save_dialog', {})).rejects.toMatchObject({ code: 'INTERNAL', message: 'falhou' });
+    expect(await shellCallWith(httpChannel(async () => response(200, '"/tmp/a.csv"'), () => 't'), 'save_dialog', {})).toBe('/tmp/a.csv');
+  });
+
   it('posts the arguments with the token and reads the answer', async () => {
     const fetchFn = vi.fn(async () => response(200, '{"id":"f1","name":"Casa"}'));
     const send = httpChannel(fetchFn, () => 'tok');

@@ -195,7 +195,24 @@ export function call<T = unknown>(command: string, args?: Args): Promise<T> {
   return callWith<T>(currentChannel(), command, args);
 }
 
-/** A call to one of the window's own services (the file dialogs), under its own name. */
+/** What a file choice answers where no window offers it (a browser on the loopback host). */
+export const WINDOW_ONLY = 'Disponível no aplicativo instalado';
+
+/**
+ * A call to one of the window's own services (the file dialogs), under its own name. The loopback
+ * host does not know them: its refusal becomes WINDOW_ONLY.
+ */
+export async function shellCallWith<T = unknown>(send: Channel, name: string, args: Args): Promise<T> {
+  try {
+    return (await send(name, args)) as T;
+  } catch (err) {
+    // The shell refuses a name it does not serve with plain text; the domain side with a code.
+    if (err instanceof IpcError && (err.code === 'UNKNOWN_COMMAND' || err.message.startsWith('comando desconhecido:')))
+      throw new IpcError('UNAVAILABLE', WINDOW_ONLY);
+    throw err;
+  }
+}
+
 export function shellCall<T = unknown>(name: string, args: Args): Promise<T> {
-  return currentChannel()(name, args) as Promise<T>;
+  return shellCallWith<T>(currentChannel(), name, args);
 }

@@ -93,11 +93,8 @@ export const purchase = (input: PurchaseInput) => thenLoad(cardCommands.purchase
 export const updatePurchase = (id: string, changes: PurchaseChanges) => thenLoad(cardCommands.updatePurchase(id, changes));
 export const cancelPurchase = (id: string) => thenLoad(cardCommands.cancelPurchase(id));
 
-/** Filters the ledger by a searched text and moves it to a month (YYYY-MM). */
-export function showEntriesFound(search: string, month: string): void {
+/** Filters the ledger by a searched text, moves it to a month (YYYY-MM) and loads that month. */
+export function showEntriesFound(search: string, month: string): Promise<void> {
   ledgerFilters.value = { search };
-  ledgerRange.value = null;
-  ledgerMonth.value = month;
-  ledgerItems.value = null;
-  ledgerSummary.value = null;
+  return setMonth(month);
 }

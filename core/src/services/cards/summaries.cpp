@@ -123,6 +123,7 @@ CardSummary fill_card_summary(db::Db& db, const CardRecord& card, std::string_vi
   auto found = find_invoice_by_month(invoices, month);
   s.current_invoice = found ? std::move(*found) : made_up_invoice(current, today);
   s.invoice_to_pay = first_invoice_to_pay(invoices);
+  s.invoices_to_pay = invoices_to_pay(invoices);
   return s;
 }
 
@@ -162,11 +163,25 @@ CardDetail load_card_detail(db::Db& db, std::string_view card_id, std::string_vi
   return detail;
 }
 
+namespace {
+bool is_to_pay(const InvoiceSummary& i) {
+  return (i.status == InvoiceStatus::closed || i.status == InvoiceStatus::overdue) && i.total > 0;
+}
+}  // namespace
+
 std::optional<InvoiceSummary> first_invoice_to_pay(const std::vector<InvoiceSummary>& invoices) {
   for (const auto& i : invoices) {
-    if ((i.status == InvoiceStatus::closed || i.status == InvoiceStatus::overdue) && i.total > 0) return i;
+    if (is_to_pay(i)) return i;
   }
   return std::nullopt;
+}
+
+std::vector<InvoiceSummary> invoices_to_pay(const std::vector<InvoiceSummary>& invoices) {
+  std::vector<InvoiceSummary> out;
+  for (const auto& i : invoices) {
+    if (is_to_pay(i)) out.push_back(i);
+  }
+  return out;
 }
 
 std::optional<InvoiceSummary> find_invoice_by_month(const std::vector<InvoiceSummary>& invoices,

@@ -24,6 +24,9 @@ struct CardSummary {
   bool over_limit = false;
   InvoiceSummary current_invoice;  // made up (no id) when the month has no row yet
   std::optional<InvoiceSummary> invoice_to_pay;
+  // Every closed or overdue invoice with a positive total, oldest first: a card may owe an
+  // overdue invoice and the next one at once.
+  std::vector<InvoiceSummary> invoices_to_pay;
 };
 
 struct CardList {
@@ -83,6 +86,8 @@ struct CardDetail {
 
 // The first closed or overdue invoice with a positive total, in list order.
 [[nodiscard]] std::optional<InvoiceSummary> first_invoice_to_pay(const std::vector<InvoiceSummary>& invoices);
+// Every closed or overdue invoice with a positive total, in list order.
+[[nodiscard]] std::vector<InvoiceSummary> invoices_to_pay(const std::vector<InvoiceSummary>& invoices);
 // The first invoice of the month, in list order.
 [[nodiscard]] std::optional<InvoiceSummary> find_invoice_by_month(const std::vector<InvoiceSummary>& invoices,
                                                                   std::string_view month);

@@ -32,6 +32,16 @@ interface DonutProps {
 
 const GAP = (2 * Math.PI) / 180;
 
+/**
+ * The centre's figure shrinks with its length so that it stays inside the hole: its size in
+ * hundredths of the centre's width (a bold figure is about 0.62 of its size wide), never above
+ * the usual size.
+ */
+function fittedValue(text: ComponentChildren): { fontSize: string } | undefined {
+  if (typeof text !== 'string' || text.length === 0) return undefined;
+  return { fontSize: `min(1.05rem, ${Math.floor(9500 / (62 * text.length)) / 10}cqi)` };
+}
+
 /** value × 10000 ÷ sum rounded half up, or null when the sum is not positive. */
 export function shareOfSum(value: number, sum: number): number | null {
   if (sum <= 0) return null;
@@ -90,13 +100,19 @@ export function Donut({
               <span class="vm-chart-dot" style={{ background: focus.color }} />
               <span class="vm-ellipsis">{sliceTitle ? sliceTitle(focus) : focus.name}</span>
             </span>
-            <span class="vm-donut-center-value vm-money">{format(focus.value)}</span>
+            <span class="vm-donut-center-value vm-money" style={fittedValue(format(focus.value))}>
+              {format(focus.value)}
+            </span>
             {share !== null && <span class="vm-donut-center-share">{formatPercentBp(share)}</span>}
           </>
         ) : (
           <>
             {centerLabel && <span class="vm-donut-center-label">{centerLabel}</span>}
-            {centerText && <span class="vm-donut-center-value vm-money">{centerText}</span>}
+            {centerText && (
+              <span class="vm-donut-center-value vm-money" style={fittedValue(centerText)}>
+                {centerText}
+              </span>
+            )}
           </>
         )}
       </div>

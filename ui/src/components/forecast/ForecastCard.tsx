@@ -87,7 +87,7 @@ export function ForecastCard({ version = 0, showLink = false }: { version?: numb
                     <th scope="col">Saídas</th>
                     <th scope="col">Faturas</th>
                     {transfers && <th scope="col">Transferências</th>}
-                    <th scope="col">Saldo final</th>
+                    <th scope="col" class="vm-key-col">Saldo final</th>
                   </tr>
                 </thead>
                 <tbody>
@@ -116,7 +116,7 @@ export function ForecastCard({ version = 0, showLink = false }: { version?: numb
                             <Money value={m.transfers} signed />
                           </td>
                         )}
-                        <td class="vm-forecast-closing">
+                        <td class="vm-forecast-closing vm-key-col">
                           <Money value={m.closing} />
                         </td>
                       </tr>
@@ -143,7 +143,7 @@ export function ForecastCard({ version = 0, showLink = false }: { version?: numb
                         <Money value={forecast.transfers} signed />
                       </td>
                     )}
-                    <td class="vm-forecast-closing">
+                    <td class="vm-forecast-closing vm-key-col">
                       <Money value={forecast.closing} />
                     </td>
                   </tr>

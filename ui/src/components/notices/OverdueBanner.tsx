@@ -16,8 +16,8 @@ import { MONEY } from '../markers';
 import './overdue.css';
 
 function signed(e: TransactionView): string {
-  const money = formatMoney(e.amount);
-  return e.type === 'income' ? `+${money}` : e.type === 'expense' ? `-${money}` : money;
+  const money = formatMoney(e.type === 'expense' ? -e.amount : e.amount);
+  return e.type === 'income' ? `+${money}` : money;
 }
 
 export function OverdueBanner({ onSettled }: { onSettled?: () => void }) {

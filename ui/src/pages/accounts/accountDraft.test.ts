@@ -51,7 +51,7 @@ describe('account form', () => {
 
   it('fills an edited account, balance as money text without the symbol', () => {
     const draft = accountDraftFrom(account);
-    expect(draft.initialBalance).toBe('-1.234,56');
+    expect(draft.initialBalance).toBe('−1.234,56');
     expect(draft.owner).toBe('u1');
     expect(draft.institution).toBe('Itaú');
     const vale = accountDraftFrom({ ...account, type: 'benefit', benefitKind: 'food', benefitProvider: ' Caju ' });

@@ -12,7 +12,7 @@ import { Page } from '../../components/Page';
 import { MONEY } from '../../components/markers';
 import { addMonthsToMonth, formatDate, monthLabel, monthOf, today as localToday } from '../../lib/dates';
 import { errorText } from '../../lib/text';
-import { STATES, WEEKDAYS, chosenDayIn, dayLabel, itemAmount, itemCount, monthCells } from './calendarGrid';
+import { STATES, WEEKDAYS, chosenDayIn, dayLabel, itemAmount, itemCount, monthCells, shortNet } from './calendarGrid';
 import './calendar.css';
 
 export function CalendarPage() {
@@ -110,7 +110,15 @@ export function CalendarPage() {
                           {overdue && <span class="vm-expense"> • atraso</span>}
                         </span>
                       )}
-                      {day && day.net !== 0 && <Money value={day.net} signed class="vm-cal-net" />}
+                      {day && day.net !== 0 && (
+                        // The whole amount, or its short label where the cell is too narrow for it.
+                        <span class="vm-cal-net">
+                          <Money value={day.net} signed class="vm-cal-net-full" />
+                          <span class={`${MONEY} vm-cal-net-short ${day.net < 0 ? 'vm-expense' : 'vm-income'}`} aria-hidden="true">
+                            {shortNet(day.net)}
+                          </span>
+                        </span>
+                      )}
                     </button>
                   );
                 })}

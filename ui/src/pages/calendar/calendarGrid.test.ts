@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chosenDayIn, dayLabel, itemAmount, itemCount, monthCells } from './calendarGrid';
+import { chosenDayIn, dayLabel, itemAmount, itemCount, monthCells, shortNet } from './calendarGrid';
 
 const item = (amount: number | null) => ({ kind: 'expense', state: 'done' as const, label: 'x', detail: null, amount });
 
@@ -24,12 +24,24 @@ describe('calendar grid', () => {
     expect(dayLabel('2025-03-05', 3)).toBe('05/03/2025: 3 itens');
     expect(itemAmount(item(null))).toBe('valor da parcela');
     expect(itemAmount(item(0))).toBe('entre contas');
-    expect(itemAmount(item(-12345))).toBe('-R$ 123,45');
+    expect(itemAmount(item(-12345))).toBe('−R$ 123,45');
     expect(itemAmount(item(500000))).toBe('+R$ 5.000,00');
   });
 
   it('chooses today only in its own month', () => {
     expect(chosenDayIn('2025-03', '2025-03-15')).toBe('2025-03-15');
     expect(chosenDayIn('2025-04', '2025-03-15')).toBeNull();
+  });
+});
+
+describe('shortNet', () => {
+  it.each([
+    [140000, '+1,4 mil'],
+    [-140000, '−1,4 mil'],
+    [-95000, '−950'],
+    [825050, '+8,3 mil'],
+    [123456789, '+1,2 mi'],
+  ])('%i → %s', (centavos, label) => {
+    expect(shortNet(centavos)).toBe(label);
   });
 });

@@ -1,7 +1,8 @@
 // The month grid of the calendar page and the texts of its days and items. Pure.
 import type { CalendarItem, CalendarState } from '../../api/planning';
 import { daysInMonth, formatDate, monthOf } from '../../lib/dates';
-import { formatMoney } from '../../lib/format';
+import { MINUS, formatMoney } from '../../lib/format';
+import { compactMoney } from '../../lib/periods';
 
 export const WEEKDAYS = ['dom', 'seg', 'ter', 'qua', 'qui', 'sex', 'sáb'] as const;
 
@@ -46,4 +47,10 @@ export function itemAmount(item: CalendarItem): string {
 /** The day chosen after moving to `month`: today in today's month, else none. */
 export function chosenDayIn(month: string, today: string): string | null {
   return monthOf(today) === month ? today : null;
+}
+
+/** A day's net in a narrow cell: signed, without "R$ ", in thousands or millions ("+1,4 mil", "−950"). */
+export function shortNet(centavos: number): string {
+  const label = compactMoney(Math.abs(centavos)).replace('R$ ', '');
+  return `${centavos < 0 ? MINUS : '+'}${label}`;
 }

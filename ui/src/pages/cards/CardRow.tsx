@@ -16,11 +16,26 @@ import * as cards from '../../stores/cards';
 import { StatusBadge } from './StatusBadge';
 import { UsageBar } from './UsageBar';
 
-/** The small picture of a card: its brand, or its name, in capitals. */
+/** The picture's room for text (64 px less its padding) and its usual letter size, in pixels. */
+const PICTURE_TEXT_WIDTH = 56;
+const PICTURE_FONT = 9;
+
+/** The letter size at which the longest word fits the picture's width (a bold capital and its spacing take up to 0.88 of it). */
+export function pictureFontSize(text: string): number {
+  const longest = Math.max(1, ...text.split(/\s+/).map((w) => w.length));
+  return Math.min(PICTURE_FONT, Math.floor((PICTURE_TEXT_WIDTH / (0.88 * longest)) * 10) / 10);
+}
+
+/** The small picture of a card: its brand, or its name, in capitals, words kept whole. */
 export function CardPicture({ card }: { card: CardSummary }) {
+  const text = (card.brand || card.name).toLocaleUpperCase('pt-BR');
   return (
-    <span class={card.active ? 'vm-card-picture' : 'vm-card-picture vm-card-picture-archived'} aria-hidden="true">
-      {(card.brand || card.name).toLocaleUpperCase('pt-BR')}
+    <span
+      class={card.active ? 'vm-card-picture' : 'vm-card-picture vm-card-picture-archived'}
+      style={{ fontSize: `${pictureFontSize(text)}px` }}
+      aria-hidden="true"
+    >
+      {text}
     </span>
   );
 }

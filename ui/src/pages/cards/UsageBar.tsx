@@ -10,7 +10,7 @@ export function UsageBar({ card }: { card: CardSummary }) {
   // Without a limit the bar stays empty, whatever the card owes.
   const width = card.creditLimit <= 0 ? 0 : tone === 'over' ? 100 : usedShare(card.used, card.creditLimit);
   return (
-    <span class="vm-usage">
+    <span class="vm-card-usage">
       <span class="vm-usage-track" role="presentation">
         <span class={`vm-usage-fill vm-usage-${tone}`} style={{ width: `${width}%` }} />
       </span>

@@ -41,6 +41,7 @@ const card = (change: Partial<CardSummary> = {}): CardSummary => ({
   overLimit: false,
   currentInvoice: null,
   invoiceToPay: null,
+  invoicesToPay: [],
   ...change,
 });
 

@@ -27,7 +27,7 @@ import { formatMoney, formatPercentBp } from '../../lib/format';
 import { categoryColor, shortMonthName } from '../../lib/periods';
 import { href, navigate } from '../../lib/router';
 import { BlockCard, Shown, SkeletonLines } from './BlockCard';
-import { type UpcomingItem, UPCOMING_SHOWN, budgetTop, resultHint } from './dashboardText';
+import { type UpcomingItem, UPCOMING_SHOWN, budgetTop, resultHint, upcomingDetail } from './dashboardText';
 import { type Read, valueOf } from './reads';
 
 export const NO_CATEGORY_KEY = '__sem-categoria__';
@@ -113,7 +113,7 @@ export function UpcomingBlock({ items }: { items: Read<UpcomingItem[]> }) {
                     <span class="vm-dash-upcoming-text">
                       <span class="vm-dash-upcoming-label vm-ellipsis">{item.label}</span>
                       <span class={`vm-dash-upcoming-detail vm-ellipsis${item.overdue ? ' vm-expense' : ' vm-muted'}`}>
-                        {item.overdue ? `Atrasado · ${item.detail}` : item.detail}
+                        {upcomingDetail(item)}
                       </span>
                     </span>
                     <Money value={item.amount} signed />

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BudgetLine } from '../../api/budgets';
 import type { TransactionView } from '../../api/transactions';
-import { type UpcomingCard, budgetTop, dateLine, greeting, greetingLine, resultHint, upcomingItems, upcomingRange } from './dashboardText';
+import { type UpcomingCard, budgetTop, dateLine, greeting, greetingLine, resultHint, upcomingDetail, upcomingItems, upcomingRange } from './dashboardText';
 
 describe('greeting', () => {
   it.each([
@@ -60,12 +60,12 @@ function entry(over: Partial<TransactionView>): TransactionView {
   } as TransactionView;
 }
 
-function card(over: Partial<UpcomingCard>, invoice: Partial<NonNullable<UpcomingCard['invoiceToPay']>> | null): UpcomingCard {
+function card(over: Partial<UpcomingCard>, ...invoices: Partial<UpcomingCard['invoicesToPay'][number]>[]): UpcomingCard {
   return {
     id: 'c',
     name: 'Nubank',
     autoDebit: false,
-    invoiceToPay: invoice && { dueDate: '2025-12-15', total: 5000, status: 'closed', referenceMonth: '2025-11', ...invoice },
+    invoicesToPay: invoices.map((invoice) => ({ dueDate: '2025-12-15', total: 5000, status: 'closed', referenceMonth: '2025-11', ...invoice })),
     ...over,
   };
 }
@@ -101,14 +101,22 @@ describe('upcomingItems', () => {
         card({ id: 'b', name: 'Elo', autoDebit: true }, { status: 'closed' }),
         card({ id: 'c', name: 'Zero' }, { total: 0 }),
         card({ id: 'd', name: 'Longe' }, { dueDate: '2026-01-10' }),
-        card({ id: 'e', name: 'Sem fatura' }, null),
+        card({ id: 'e', name: 'Sem fatura' }),
         card({ id: 'f', name: 'Master' }, { dueDate: '2025-12-28' }),
+        // An overdue invoice and the one due today, on the same card: both listed.
+        card(
+          { id: 'g', name: 'Roxo' },
+          { status: 'overdue', dueDate: '2025-11-13', referenceMonth: '2025-11', total: 2500 },
+          { dueDate: '2025-12-13', referenceMonth: '2025-12', total: 49644 },
+        ),
       ],
       today,
     );
     expect(items.map((i) => [i.date, i.label, i.detail, i.amount, i.overdue, i.to])).toEqual([
+      ['2025-11-13', 'Fatura Roxo', 'Atrasada', -2500, true, '/cartoes'],
       ['2025-12-01', 'Mercado', 'Alimentação + Limpeza · Conta', -1000, true, '/lancamentos'],
       ['2025-12-10', 'Fatura Visa', 'Atrasada', -5000, true, '/cartoes'],
+      ['2025-12-13', 'Fatura Roxo', 'Fechada', -49644, false, '/cartoes'],
       ['2025-12-15', 'Fatura Elo', 'Débito automático', -5000, false, '/cartoes'],
       ['2025-12-20', 'ábaco', 'Casa', -1000, false, '/lancamentos'],
       ['2025-12-20', 'Água', 'Casa · Conta', -1000, false, '/lancamentos'],
@@ -123,5 +131,17 @@ describe('budgetTop', () => {
     const line = (categoryName: string, usedPercent: number | null) => ({ categoryName, usedPercent }) as BudgetLine;
     const top = budgetTop([line('a', 10), line('b', 120), line('c', null), line('d', 80), line('e', 50), line('f', 5)]);
     expect(top.map((l) => l.categoryName)).toEqual(['c', 'b', 'd', 'e', 'a']);
+  });
+});
+
+describe('upcomingDetail', () => {
+  it('says an overdue state once', () => {
+    const [invoice, entryItem] = upcomingItems(
+      [entry({ id: '1', description: 'Luz', date: '2025-12-02' })],
+      [card({ name: 'Visa' }, { status: 'overdue', dueDate: '2025-12-01' })],
+      '2025-12-13',
+    );
+    expect(upcomingDetail(invoice)).toBe('Atrasada');
+    expect(upcomingDetail(entryItem)).toBe('Atrasado · Casa · Conta');
   });
 });

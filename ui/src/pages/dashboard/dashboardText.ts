@@ -45,7 +45,7 @@ export function resultHint(income: number, net: number): string | null {
 }
 
 /** What the upcoming items read of a card. */
-export type UpcomingCard = Pick<CardSummary, 'id' | 'name' | 'autoDebit' | 'invoiceToPay'>;
+export type UpcomingCard = Pick<CardSummary, 'id' | 'name' | 'autoDebit' | 'invoicesToPay'>;
 
 export const UPCOMING_DAYS = 15;
 export const UPCOMING_SHOWN = 8;
@@ -85,21 +85,28 @@ export function upcomingItems(entries: readonly TransactionView[], cards: readon
       to: '/lancamentos',
     });
   }
+  // Every invoice to pay that falls due by the horizon: an overdue one does not hide the next.
   for (const card of cards) {
-    const invoice = card.invoiceToPay;
-    if (!invoice || invoice.total <= 0 || invoice.dueDate > horizon) continue;
-    const overdue = invoice.status === 'overdue';
-    items.push({
-      key: `c:${card.id}`,
-      date: invoice.dueDate,
-      label: `Fatura ${card.name}`,
-      detail: overdue ? 'Atrasada' : card.autoDebit ? 'Débito automático' : 'Fechada',
-      amount: -invoice.total,
-      overdue,
-      to: '/cartoes',
-    });
+    for (const invoice of card.invoicesToPay) {
+      if (invoice.total <= 0 || invoice.dueDate > horizon) continue;
+      const overdue = invoice.status === 'overdue';
+      items.push({
+        key: `c:${card.id}:${invoice.referenceMonth}`,
+        date: invoice.dueDate,
+        label: `Fatura ${card.name}`,
+        detail: overdue ? 'Atrasada' : card.autoDebit ? 'Débito automático' : 'Fechada',
+        amount: -invoice.total,
+        overdue,
+        to: '/cartoes',
+      });
+    }
   }
   return items.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : collator.compare(a.label, b.label)));
+}
+
+/** The line under an item's label: an overdue entry says so before its detail; an overdue invoice's detail already does. */
+export function upcomingDetail(item: Pick<UpcomingItem, 'key' | 'detail' | 'overdue'>): string {
+  return item.overdue && item.key.startsWith('t:') ? `Atrasado · ${item.detail}` : item.detail;
 }
 
 export const BUDGET_SHOWN = 5;

@@ -80,10 +80,12 @@ export function BulkBar({ selected, selectable, onSelectAll, onClear, accounts, 
   if (choice === 'category') {
     options = [
       { value: '', label: 'Escolha a categoria…' },
+      // By display name alone: the kind after it must not put "Alimentação › Mercado" before "Alimentação".
       ...categories
         .filter((c) => c.active)
-        .map((c) => ({ value: c.id, label: `${categoryPath(c, categories)} (${c.kind === 'income' ? 'receita' : 'despesa'})` }))
-        .sort((a, b) => compareNames(a.label, b.label)),
+        .map((c) => ({ c, name: categoryPath(c, categories) }))
+        .sort((a, b) => compareNames(a.name, b.name) || compareNames(a.c.kind, b.c.kind))
+        .map(({ c, name }) => ({ value: c.id, label: `${name} (${c.kind === 'income' ? 'receita' : 'despesa'})` })),
     ];
   } else if (choice === 'addTag' || choice === 'removeTag') {
     options = [{ value: '', label: 'Escolha a tag…' }, ...tagList.map((t) => ({ value: t.id, label: `#${t.name}` }))];

@@ -2,7 +2,7 @@
 // result; new entries, duplicates and repeats open the entry form at the top, and each row edits,
 // cancels and reconciles its entry.
 import { useEffect, useState } from 'preact/hooks';
-import { Barcode, ChevronLeft, ChevronRight, FileUp, Plus, Repeat, Scale, TrendingDown, TrendingUp, Users } from 'lucide-preact';
+import { Barcode, ChevronLeft, ChevronRight, FileUp, Plus, Repeat, Scale, TrendingDown, TrendingUp, TriangleAlert, Users } from 'lucide-preact';
 import type { TransactionView } from '../../api/transactions';
 import { Button, ButtonLink } from '../../components/Button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../components/Card';
@@ -59,8 +59,9 @@ export function EntriesPage() {
   // A draft of its own object each time, so a second duplicate rebuilds the form.
   const [draft, setDraft] = useState<EntryDraft | null>(null);
   const [boletoOpen, setBoletoOpen] = useState(false);
-  // One text at a time above the summary, until "Ok".
-  const [notice, setNotice] = useState<string | null>(null);
+  // One text at a time above the summary, until "Ok" or the next entry; a warning (a purchase past
+  // the card's limit, a project not set) in amber.
+  const [notice, setNotice] = useState<{ text: string; warning: boolean } | null>(null);
   // Selection mode and the ids chosen in it, in the order they were chosen.
   const [selecting, setSelecting] = useState(false);
   const [selected, setSelected] = useState<string[]>([]);
@@ -164,8 +165,11 @@ export function EntriesPage() {
       <>
         <OverdueBanner onSettled={() => ledger.load().catch(fail)} />
         {notice && (
-          <div class="vm-entries-notice" role="status">
-            <span>{notice}</span>
+          <div class={notice.warning ? 'vm-entries-notice vm-entries-notice-warning' : 'vm-entries-notice'} role="status">
+            <span>
+              {notice.warning && <TriangleAlert size={15} aria-hidden="true" class="vm-entries-notice-icon" />}
+              {notice.text}
+            </span>
             <Button size="sm" variant="outline" onClick={() => setNotice(null)}>
               Ok
             </Button>
@@ -190,7 +194,7 @@ export function EntriesPage() {
             onClose={(due) => {
               setBoletoOpen(false);
               if (!due) return;
-              setNotice(`Boleto lançado como previsto para ${formatDate(due)}.`);
+              setNotice({ text: `Boleto lançado como previsto para ${formatDate(due)}.`, warning: false });
               (monthOf(due) !== ledger.ledgerMonth.value ? ledger.setMonth(monthOf(due)) : ledger.load()).catch(fail);
             }}
           />
@@ -217,7 +221,7 @@ export function EntriesPage() {
                 submitLabel="Lançar"
                 onSubmit={async (submit) => {
                   const said = await saveNew(submit);
-                  if (said) setNotice(said);
+                  setNotice(said ? { text: said, warning: true } : null);
                 }}
                 onClose={() => setDraft(null)}
               />

@@ -120,7 +120,20 @@ export function EntryForm(props: EntryFormProps) {
       <div class="vm-form-grid">
         <div class="vm-entry-wide">
           <Field label="Descrição" id={id('description')}>
-            <Input id={id('description')} maxLength={120} value={draft.description} onInput={text('description')} onBlur={suggest} autoFocus />
+            <Input
+              id={id('description')}
+              maxLength={120}
+              value={draft.description}
+              onInput={text('description')}
+              onBlur={suggest}
+              onKeyDown={(e) => {
+                // Enter after the description goes on to the amount instead of sending the form.
+                if (e.key !== 'Enter' || e.isComposing) return;
+                e.preventDefault();
+                document.getElementById(id('amount'))?.focus();
+              }}
+              autoFocus
+            />
           </Field>
         </div>
         <Field label={purchase ? 'Valor total (R$)' : 'Valor (R$)'} id={id('amount')}>

@@ -48,7 +48,7 @@ export function HistoryCard({ history }: { history: PatrimonyMonth[] }) {
                     <th scope="col" class="vm-num">
                       Passivos
                     </th>
-                    <th scope="col" class="vm-num">
+                    <th scope="col" class="vm-num vm-key-col">
                       Líquido
                     </th>
                     {corrected && (
@@ -72,7 +72,7 @@ export function HistoryCard({ history }: { history: PatrimonyMonth[] }) {
                       </td>
                       <td class={`vm-num ${MONEY}`}>{formatMoney(m.totalAssets)}</td>
                       <td class={`vm-num ${MONEY}`}>{formatMoney(m.totalLiabilities)}</td>
-                      <td class={`vm-num ${MONEY}${m.net < 0 ? ' vm-expense' : ''}`}>{formatMoney(m.net)}</td>
+                      <td class={`vm-num vm-key-col ${MONEY}${m.net < 0 ? ' vm-expense' : ''}`}>{formatMoney(m.net)}</td>
                       {corrected && (
                         <td class={`vm-num ${MONEY}`}>{m.netToday === null ? '—' : formatMoney(m.netToday)}</td>
                       )}

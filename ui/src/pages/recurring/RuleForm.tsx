@@ -12,7 +12,7 @@ import { familyOnly } from '../../components/markers';
 import { DayRuleFields, NextDates, PerBusinessDayFields } from '../../components/schedule/ScheduleFields';
 import { usePreview } from '../../components/schedule/usePreview';
 import { useForm } from '../../lib/form';
-import { FREQUENCIES, choosePerBusinessDay, frequencyInfo, frequencyPhrase, usesBusinessDays } from '../../lib/schedule';
+import { FREQUENCIES, choosePerBusinessDay, frequencyInfo, frequencyPhrase, intervalQuestion, usesBusinessDays } from '../../lib/schedule';
 import { activeTree, categoryPath } from '../../stores/categories';
 import {
   type RuleDraft,
@@ -208,7 +208,7 @@ export function RuleForm(props: RuleFormProps) {
         </Field>
         <div class="vm-field">
           <label class="vm-label" for={id('interval')}>
-            A cada quantos {info.many}
+            {intervalQuestion(draft.frequency)}
           </label>
           <Input
             id={id('interval')}

@@ -36,7 +36,7 @@ export function ComparisonCard({ current, previous, previousPeriod }: { current:
                   <th scope="col">Categoria</th>
                   <th scope="col" class="vm-num">Antes</th>
                   <th scope="col" class="vm-num">Agora</th>
-                  <th scope="col" class="vm-num">Variação</th>
+                  <th scope="col" class="vm-num vm-key-col">Variação</th>
                 </tr>
               </thead>
               <tbody>
@@ -49,7 +49,7 @@ export function ComparisonCard({ current, previous, previousPeriod }: { current:
                     <td class="vm-num">
                       <Money value={r.current} />
                     </td>
-                    <td class={`vm-num ${changeTone(r.current, r.previous)}`}>{changeLabel(r.current, r.previous)}</td>
+                    <td class={`vm-num vm-key-col ${changeTone(r.current, r.previous)}`}>{changeLabel(r.current, r.previous)}</td>
                   </tr>
                 ))}
               </tbody>

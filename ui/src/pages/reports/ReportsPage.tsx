@@ -33,7 +33,7 @@ import { previousPeriod } from './comparison';
 import { useLatest } from './useLatest';
 import './reports.css';
 
-const PRINT_HINT = 'Abre a impressão do Windows: escolha Microsoft Print to PDF';
+const PRINT_HINT = 'Abre a impressão do sistema: escolha Salvar como PDF';
 
 export function ReportsPage() {
   const [preset, setPreset] = useState<PeriodPreset>('this_month');

@@ -130,7 +130,7 @@ describe('year review texts', () => {
 
   it('hints how the net worth moved since the first snapshot of the year', () => {
     expect(patrimonyHint(['2024-02', 100000], ['2024-12', 150050])).toBe('+R$ 500,50 desde 02/2024');
-    expect(patrimonyHint(['2024-02', 100000], ['2024-11', 90000])).toBe('-R$ 100,00 desde 02/2024');
+    expect(patrimonyHint(['2024-02', 100000], ['2024-11', 90000])).toBe('−R$ 100,00 desde 02/2024');
     expect(patrimonyHint(['2024-05', 100000], ['2024-05', 100000])).toBeNull();
     expect(patrimonyHint(null, ['2024-05', 100000])).toBeNull();
     expect(patrimonyHint(null, null)).toBeNull();
@@ -141,7 +141,7 @@ describe('year review texts', () => {
       'Melhor mês: Março de 2024 (+R$ 300,00) · 1 lançamentos no ano',
     );
     expect(monthStory({ bestMonth: month(2024, 3, 30000), worstMonth: month(2024, 7, -5000), transactionsCount: 12 })).toBe(
-      'Melhor mês: Março de 2024 (+R$ 300,00) · mais apertado: Julho de 2024 (-R$ 50,00) · 12 lançamentos no ano',
+      'Melhor mês: Março de 2024 (+R$ 300,00) · mais apertado: Julho de 2024 (−R$ 50,00) · 12 lançamentos no ano',
     );
     expect(monthStory({ bestMonth: month(2024, 3, 0), worstMonth: month(2025, 3, 0), transactionsCount: 2 })).toBe(
       'Melhor mês: Março de 2024 (R$ 0,00) · mais apertado: Março de 2025 (R$ 0,00) · 2 lançamentos no ano',

@@ -12,7 +12,7 @@ import { formatDate, monthLabel, referenceMonthLabel } from '../../lib/dates';
 import { formatMoney, formatPercentBp } from '../../lib/format';
 import { yearMonthText } from '../../lib/periods';
 
-export const PRINT_HINT = 'Abre a impressão do Windows: escolha Microsoft Print to PDF';
+export const PRINT_HINT = 'Abre a impressão do sistema: escolha Salvar como PDF';
 
 /** The year of a date "YYYY-MM-DD". */
 export function yearOf(date: string): number {
@@ -101,7 +101,7 @@ export function averageNote(year: number, monthsCounted: number | null): string 
   );
 }
 
-/** An amount with "+" before a positive one: "+R$ 300,00", "-R$ 5,00", "R$ 0,00". */
+/** An amount with "+" before a positive one: "+R$ 300,00", "−R$ 5,00", "R$ 0,00". */
 export function signedMoney(centavos: number): string {
   return `${centavos > 0 ? '+' : ''}${formatMoney(centavos)}`;
 }

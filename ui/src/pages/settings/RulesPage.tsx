@@ -266,7 +266,7 @@ export function RulesPage() {
                   <CardTitle>
                     <Plus size={18} aria-hidden="true" /> Nova regra
                   </CardTitle>
-                  <p class="vm-hint">
+                  <p class="vm-rule-tip">
                     <WandSparkles size={14} aria-hidden="true" /> Dica: ao trocar a categoria de um lançamento
                     importado, o app oferece criar a regra para você.
                   </p>
