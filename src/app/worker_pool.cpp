@@ -36,12 +36,26 @@ void WorkerPool::work() {
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
+      ++running_;
     }
     try {
       task();
     } catch (...) {
     }
+    task = nullptr;  // what the task holds goes before it counts as done
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      --running_;
+    }
+    idle_.notify_all();
   }
+}
+
+bool WorkerPool::wait_idle() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  const bool was_idle = tasks_.empty() && running_ == 0;
+  idle_.wait(hold, [this] { return tasks_.empty() && running_ == 0; });
+  return was_idle;
 }
 
 WorkerPool& worker_pool() {
@@ -52,6 +66,14 @@ WorkerPool& worker_pool() {
 WorkerPool& blocking_pool() {
   static WorkerPool pool(4);
   return pool;
+}
+
+void wait_for_background_work() {
+  for (;;) {
+    const bool blocking_idle = blocking_pool().wait_idle();
+    const bool workers_idle = worker_pool().wait_idle();
+    if (blocking_idle && workers_idle) return;
+  }
 }
 
 }  // namespace valmora::app
