@@ -69,10 +69,13 @@ WorkerPool& blocking_pool() {
 }
 
 void wait_for_background_work() {
+  // A worker task may hand work to the blocking pool and end between the two looks: the
+  // blocking pool is looked at again after the workers.
   for (;;) {
     const bool blocking_idle = blocking_pool().wait_idle();
     const bool workers_idle = worker_pool().wait_idle();
-    if (blocking_idle && workers_idle) return;
+    const bool still_idle = blocking_pool().wait_idle();
+    if (blocking_idle && workers_idle && still_idle) return;
   }
 }
 
