@@ -205,7 +205,6 @@ TEST_F(OnlineHost, QuotesThatKeepFailingWaitTwelveHoursLikeTheRest) {
   Valmora app(xdg_.path());
   app.api("setup_family", {{"familyName", "Silva"}, {"ownerName", "Ana"}, {"usageMode", "family"}});
   app.api("set_online_feature", {{"feature", "quotes"}, {"enabled", true}});
-  app.api("create_investment", {{"input", stock("Vale", "VALE3")}});
   app.api("create_investment", {{"input", stock("Xpto", "XPTO4")}});
 
   auto result = app.ok("refresh_online", {{"today", "2026-03-02"}, {"force", false}});
@@ -213,7 +212,7 @@ TEST_F(OnlineHost, QuotesThatKeepFailingWaitTwelveHoursLikeTheRest) {
   EXPECT_EQ(result["statuses"][2]["lastError"], "sem cotação em reais para XPTO4");
   EXPECT_TRUE(result["statuses"][2]["lastFetch"].is_string());
   const auto asked_first = server.log().size();
-  EXPECT_GE(asked_first, 2u);
+  EXPECT_GE(asked_first, 1u);
   // The next opening, within 12 hours, asks nothing; a forced refresh asks again.
   result = app.ok("refresh_online", {{"today", "2026-03-02"}, {"force", false}});
   EXPECT_EQ(result["errors"], nlohmann::json::array());

@@ -362,21 +362,24 @@ RefreshResult apply_online_results(db::Db& db, const FetchPlan& plan, const Fetc
 
   if (!plan.quotes.empty()) {
     std::optional<std::string> first;
-    bool applied = false;
+    // Whether the provider answered: a quote applied, or a code it has no usable price for.
+    // Only a refresh that never reached it leaves the quotes due at the next opening.
+    bool answered = false;
     for (const auto& answer : data.quotes) {
       std::optional<std::string> failure;
       if (const auto* message = std::get_if<std::string>(&answer.quote)) {
         failure = *message;
+        answered = answered || message->starts_with("sem cotação ");
       } else {
         failure = apply_quote(db, answer.investment_id, std::get<Quote>(answer.quote), result);
-        applied = applied || !failure;
+        answered = true;
       }
       if (failure) {
         result.errors.push_back(fmt::format("Cotações: {}", *failure));
         if (!first) first = std::move(failure);
       }
     }
-    record_feature_outcome(db, OnlineFeature::quotes, first, applied);
+    record_feature_outcome(db, OnlineFeature::quotes, first, answered);
   }
 
   for (const auto& answer : data.histories) store_history(db, answer);
