@@ -21,6 +21,7 @@
 #include "core/src/location/data_folder.h"
 #include "core/src/services/family/session.h"
 #include "core/src/services/settings/settings.h"
+#include "src/app/worker_pool.h"
 
 namespace valmora::app {
 
@@ -184,7 +185,13 @@ std::unique_ptr<AppState> setup_app(const fs::path& app_data_folder) {
   return state;
 }
 
+void begin_exit(AppState& state) {
+  if (state.online.http.stop) state.online.http.stop->store(true);
+}
+
 void exit_step(AppState& state) {
+  begin_exit(state);
+  wait_for_background_work();
   std::optional<commands::ApiError> held;
   {
     auto locked = lock_database(state.db);

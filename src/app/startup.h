@@ -33,7 +33,13 @@ inline constexpr std::string_view kAppVersion = "1.11.1";
 // the state comes back without a database.
 [[nodiscard]] std::unique_ptr<AppState> setup_app(const std::filesystem::path& app_data_folder);
 
-// The exit step, when the event loop has ended: the automatic backup (with its pruning and its
+// Tells the background work of `state` that the program is ending: the online requests in flight
+// are aborted, none is started, and no refresh applies anything from now on (each answers that it
+// was interrupted). Safe from any thread, more than once.
+void begin_exit(AppState& state);
+
+// The exit step, when the event loop has ended: begin_exit, then waits for the background
+// tasks (the refreshes) to end, so none outlives `state`; then the automatic backup (with its pruning and its
 // copy to the backup-copy folder) when switched on, the checkpoint of the write-ahead log, and the
 // removal of this computer's lock file when start-up had no error. Failures go to stderr only.
 void exit_step(AppState& state);

@@ -36,12 +36,26 @@ void WorkerPool::work() {
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
+      ++running_;
     }
     try {
       task();
     } catch (...) {
     }
+    task = nullptr;  // what the task holds goes before it counts as done
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      --running_;
+    }
+    idle_.notify_all();
   }
+}
+
+bool WorkerPool::wait_idle() {
+  std::unique_lock<std::mutex> hold(mutex_);
+  const bool was_idle = tasks_.empty() && running_ == 0;
+  idle_.wait(hold, [this] { return tasks_.empty() && running_ == 0; });
+  return was_idle;
 }
 
 WorkerPool& worker_pool() {
@@ -57,6 +71,19 @@ WorkerPool& blocking_pool() {
 WorkerPool& statement_pool() {
   static WorkerPool pool(1);
   return pool;
+}
+
+void wait_for_background_work() {
+  // A worker task may hand work to the blocking pool and end between the two looks: the
+  // blocking pool is looked at again after the workers. A statement being read answers through
+  // the same state, so it is waited for too.
+  for (;;) {
+    const bool blocking_idle = blocking_pool().wait_idle();
+    const bool statements_idle = statement_pool().wait_idle();
+    const bool workers_idle = worker_pool().wait_idle();
+    const bool still_idle = blocking_pool().wait_idle();
+    if (blocking_idle && statements_idle && workers_idle && still_idle) return;
+  }
 }
 
 }  // namespace valmora::app

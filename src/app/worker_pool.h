@@ -22,12 +22,17 @@ class WorkerPool {
   // Queues `task`. An exception escaping a task is swallowed: a task answers its own failures.
   void submit(std::function<void()> task);
 
+  // Waits until no task is queued or running; answers whether the pool was idle already.
+  bool wait_idle();
+
  private:
   void work();
 
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::function<void()>> tasks_;
+  std::condition_variable idle_;
+  std::size_t running_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
@@ -38,5 +43,9 @@ WorkerPool& worker_pool();
 WorkerPool& blocking_pool();
 // The thread of the statement imports (api.h, has_preparation), one import at a time.
 WorkerPool& statement_pool();
+
+// Waits until both pools are idle at once: a task of one pool may hand work to the other. The
+// exit step calls it, after telling the tasks to end, before the state they use is destroyed.
+void wait_for_background_work();
 
 }  // namespace valmora::app

@@ -22,5 +22,20 @@ TEST(WorkerPool, RunsEveryTaskAndFinishesTheQueueWhenDestroyed) {
   EXPECT_EQ(done.load(), 90);
 }
 
+TEST(WorkerPool, WaitingForBackgroundWorkFollowsTasksHandedFromOnePoolToTheOther) {
+  std::atomic<int> stage{0};
+  worker_pool().submit([&stage] {
+    ++stage;
+    blocking_pool().submit([&stage] {
+      ++stage;
+      worker_pool().submit([&stage] { ++stage; });
+    });
+  });
+  wait_for_background_work();
+  EXPECT_EQ(stage.load(), 3);
+  EXPECT_TRUE(worker_pool().wait_idle());
+  EXPECT_TRUE(blocking_pool().wait_idle());
+}
+
 }  // namespace
 }  // namespace valmora::app

@@ -227,6 +227,58 @@ TEST_F(PortfolioCommands, DepositsAndRedemptions) {
   EXPECT_EQ(app_.invoke("investment_movements", {{"id", id}}).size(), 3u);  // nothing written by the refusals
 }
 
+// Finds the period of the given key in a group of portfolio_returns.
+json period(const json& group, std::string_view key) {
+  for (const auto& p : group["periods"]) {
+    if (p["key"] == key) return p;
+  }
+  throw std::runtime_error("period not in the group");
+}
+
+TEST_F(PortfolioCommands, MoneyDepositedBeforeTheFirstValueIsNoGain) {
+  const std::string today = days_from_today(0);
+  const std::string yesterday = days_from_today(-1);
+  // Created yesterday: one with its amounts, one empty and funded today with a deposit dated
+  // before its creation; the points written yesterday are moved to yesterday's date.
+  const std::string renda = create(input("Renda", 1000000, 1000000))["id"].get<std::string>();
+  const std::string tesouro = create(input("Tesouro", 0, 0, "treasury"))["id"].get<std::string>();
+  app_.db().exec("UPDATE investment_values SET date = ?1", yesterday);
+  app_.db().exec("INSERT INTO investment_values (investment_id, date, value, source) VALUES (?1, ?2, 1000000, 'manual')",
+                 renda, today);
+  app_.invoke("deposit_investment", {{"id", tesouro}, {"input", {{"amount", 300000}, {"date", days_from_today(-6)}}}});
+  app_.invoke("update_investment_value", {{"id", tesouro}, {"currentValue", 302510}});
+
+  const auto r = app_.invoke("portfolio_returns", {{"today", today}});
+  EXPECT_EQ(r["since"], yesterday);
+  // The whole portfolio: 1.300.000 → 1.302.510, a gain of 2.510 (19,31 bp).
+  const auto all = period(r["portfolio"], "all");
+  EXPECT_EQ(all["startValue"], 1300000);
+  EXPECT_EQ(all["endValue"], 1302510);
+  EXPECT_EQ(all["gain"], 2510);
+  EXPECT_EQ(all["returnBp"], 19);
+  // The deposited investment alone: 300.000 → 302.510 (83,67 bp).
+  ASSERT_EQ(r["byInvestment"].size(), 2u);
+  EXPECT_EQ(r["byInvestment"][1]["name"], "Tesouro");
+  const auto own = period(r["byInvestment"][1], "all");
+  EXPECT_EQ(own["startValue"], 300000);
+  EXPECT_EQ(own["gain"], 2510);
+  EXPECT_EQ(own["returnBp"], 84);
+  // The history's invested line counts the deposit once.
+  const auto h = app_.invoke("portfolio_history", {{"today", today}, {"investmentId", tesouro}});
+  EXPECT_EQ(h["points"].back()["invested"], 300000);
+  EXPECT_EQ(h["points"].back()["value"], 302510);
+
+  // Funded on the day it was created, the deposit was already in the first point: no change.
+  const std::string fresh = create(input("Fresco", 0, 0, "fund"))["id"].get<std::string>();
+  app_.invoke("deposit_investment", {{"id", fresh}, {"input", {{"amount", 50000}, {"date", days_from_today(-3)}}}});
+  const auto again = app_.invoke("portfolio_returns", {{"today", today}});
+  const auto fresh_all = period(again["byInvestment"][0], "all");
+  EXPECT_EQ(again["byInvestment"][0]["name"], "Fresco");
+  EXPECT_EQ(fresh_all["startValue"], 50000);
+  EXPECT_EQ(fresh_all["gain"], 0);
+  EXPECT_EQ(period(again["portfolio"], "all")["gain"], 2510);
+}
+
 TEST_F(PortfolioCommands, QuantitiesAndAveragePrice) {
   json stock = input("Ações", 700000, 700000, "stock");
   stock["quantity"] = "7";

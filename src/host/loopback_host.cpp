@@ -249,6 +249,9 @@ int run_serve(int argc, char** argv) {
     while (::read(host::stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
     }
     stop_requested = byte == host::kStopBySignal;
+    // A refresh waiting for the network holds its call open: it ends first, so the server's
+    // wait for its open calls ends too.
+    begin_exit(*state);
     server.stop();
   });
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,10 @@ using services::online::OnlineFeature;
 constexpr std::int64_t kMaxStoredValue = 100000000000;  // R$ 1 bilhão
 constexpr std::int64_t kE8 = 100000000;
 const __int128 kE12 = 1000000000000;
+constexpr std::int64_t kMaxDailyRate = 1000000;          // 1% a day
+constexpr std::int64_t kMaxMonthlyInflation = 10000000;  // 10% a month
+// The factor of a goal saturates here, far above any target that can be stored.
+const __int128 kFactorCeiling = kE12 * kE12 * 1000000;
 
 constexpr auto kQuotedInvestment = R"sql(SELECT name, current_value, quantity_e8, quote_symbol FROM investments
 WHERE id = ?1 AND quantity_e8 > 0 AND quote_symbol IS NOT NULL)sql";
@@ -93,6 +98,13 @@ bool point_key_given_twice(const std::string& text) {
   return twice;
 }
 
+// Rates in percent × 10^6: a day of the CDI or the Selic from 0 to 1%, a month of the IPCA
+// within ±10%.
+bool plausible_rate(RateSeries series, std::int64_t value) {
+  if (series == RateSeries::ipca) return value >= -kMaxMonthlyInflation && value <= kMaxMonthlyInflation;
+  return value >= 0 && value <= kMaxDailyRate;
+}
+
 std::optional<std::string> merge_series(db::Db& db, const SeriesAnswer& answer) {
   if (!answer.body.ok) return answer.body.text;
   const std::string unexpected = "resposta do Banco Central em formato inesperado";
@@ -102,15 +114,23 @@ std::optional<std::string> merge_series(db::Db& db, const SeriesAnswer& answer) 
     if (!is_text(member(point, "data")) || !is_text(member(point, "valor"))) return unexpected;
   }
   auto map = services::online::load_cached_series(db, answer.series);
+  std::vector<std::pair<dates::Date, std::int64_t>> read;
   for (const auto& point : body) {
-    const auto date = parse_br_date(point["data"].get<std::string>());
+    const std::string data = point["data"].get<std::string>();
+    const auto date = parse_br_date(data);
     std::string valor = point["valor"].get<std::string>();
     for (auto& c : valor) {
       if (c == ',') c = '.';
     }
     const auto value = parse_fixed_decimal(valor, 6);
-    if (date && value) map[*date] = *value;
+    if (!date || !value) continue;
+    // A rate no market gives would value every indexed investment at nothing or at the limit.
+    if (!plausible_rate(answer.series, *value)) {
+      return fmt::format("taxa fora do esperado em {}: {}%", data, point["valor"].get<std::string>());
+    }
+    read.emplace_back(*date, *value);
   }
+  for (const auto& [date, value] : read) map[date] = value;
   ordered_json payload = ordered_json::object();
   for (const auto& [date, value] : map) payload[date.to_string()] = value;
   services::online::upsert_online_cache(db, services::online::series_key(answer.series), payload.dump());
@@ -135,7 +155,9 @@ std::optional<std::string> store_holidays(db::Db& db, const HolidayAnswer& answe
   return std::nullopt;
 }
 
-void apply_quote(db::Db& db, const std::string& investment_id, const Quote& quote, RefreshResult& result) {
+// Values one quoted investment; a quote that cannot value it answers its message instead.
+std::optional<std::string> apply_quote(db::Db& db, const std::string& investment_id, const Quote& quote,
+                                       RefreshResult& result) {
   struct Held {
     std::string name;
     std::int64_t current_value;
@@ -145,10 +167,10 @@ void apply_quote(db::Db& db, const std::string& investment_id, const Quote& quot
   const auto held = db.query_one(
       kQuotedInvestment,
       [](const db::Row& row) { return Held{row.text(0), row.int64(1), row.int64(2), row.text(3)}; }, investment_id);
-  if (!held) return;
-  if (quote.price < 1) throw invalid_input("cotação inválida");
+  if (!held) return std::nullopt;
+  if (quote.price < 1) return fmt::format("cotação inválida para {}", held->symbol);
   const __int128 value = (static_cast<__int128>(held->quantity_e8) * quote.price + 50000000) / kE8;
-  if (value > kMaxStoredValue) throw invalid_input("valor fora do limite");
+  if (value > kMaxStoredValue) return fmt::format("valor fora do limite para {}", held->symbol);
   const auto new_value = static_cast<std::int64_t>(value);
   db.exec(kStoreQuotedValue, investment_id, new_value);
   ordered_json payload;
@@ -158,6 +180,7 @@ void apply_quote(db::Db& db, const std::string& investment_id, const Quote& quot
   if (new_value != held->current_value) {
     result.changes.push_back({"investment", investment_id, held->name, held->current_value, new_value});
   }
+  return std::nullopt;
 }
 
 struct DayPoint {
@@ -223,7 +246,8 @@ void store_history(db::Db& db, const HistoryAnswer& answer) {
   const auto held = db.query_one(
       kHistoryInvestment, [](const db::Row& row) { return Held{row.opt_int64(0), row.opt_text(1)}; },
       answer.investment_id);
-  if (!held) throw not_found("investimento não encontrado");
+  // Deleted while its history was being fetched: nothing to fill.
+  if (!held) return;
   if (!held->quantity_e8 || *held->quantity_e8 < 1) return;
   const auto application = held->application_date ? dates::Date::parse(*held->application_date) : std::nullopt;
   std::vector<std::pair<dates::Date, std::int64_t>> movements;
@@ -265,6 +289,17 @@ void bring_indexed_to_date(db::Db& db, dates::Date today, RefreshResult& result)
   }
 }
 
+// factor × (1 + the month's rate), rounded half up to 10^-12; an absurd cached rate saturates
+// the factor instead of overflowing.
+__int128 grow_factor(__int128 factor, std::int64_t rate) {
+  const __int128 step = kE12 + static_cast<__int128>(rate) * 10000;
+  __int128 product = 0;
+  if (__builtin_mul_overflow(factor, step, &product) || __builtin_add_overflow(product, kE12 / 2, &product)) {
+    return (factor < 0) != (step < 0) ? -kFactorCeiling : kFactorCeiling;
+  }
+  return std::clamp<__int128>(product / kE12, -kFactorCeiling, kFactorCeiling);
+}
+
 void move_linked_goals(db::Db& db, RefreshResult& result) {
   const auto ipca = services::online::load_cached_series(db, services::online::RateSeries::ipca);
   struct Goal {
@@ -282,9 +317,11 @@ void move_linked_goals(db::Db& db, RefreshResult& result) {
     __int128 factor = kE12;
     for (const auto& [date, rate] : ipca) {
       if (dates::YearMonth::of(date).to_key() <= goal.base_month) continue;
-      factor = (factor * (kE12 + static_cast<__int128>(rate) * 10000) + kE12 / 2) / kE12;
+      factor = grow_factor(factor, rate);
     }
-    const __int128 target = (static_cast<__int128>(goal.base) * factor + kE12 / 2) / kE12;
+    __int128 target = 0;
+    if (__builtin_mul_overflow(static_cast<__int128>(goal.base), factor, &target)) continue;
+    target = (target + kE12 / 2) / kE12;
     if (target < 1 || target > kMaxStoredValue) continue;
     const auto new_target = static_cast<std::int64_t>(target);
     if (new_target == goal.target) continue;
@@ -325,15 +362,24 @@ RefreshResult apply_online_results(db::Db& db, const FetchPlan& plan, const Fetc
 
   if (!plan.quotes.empty()) {
     std::optional<std::string> first;
+    // Whether the provider answered: a quote applied, or a code it has no usable price for.
+    // Only a refresh that never reached it leaves the quotes due at the next opening.
+    bool answered = false;
     for (const auto& answer : data.quotes) {
+      std::optional<std::string> failure;
       if (const auto* message = std::get_if<std::string>(&answer.quote)) {
-        result.errors.push_back(fmt::format("Cotações: {}", *message));
-        if (!first) first = *message;
-        continue;
+        failure = *message;
+        answered = answered || message->starts_with("sem cotação ");
+      } else {
+        failure = apply_quote(db, answer.investment_id, std::get<Quote>(answer.quote), result);
+        answered = true;
       }
-      apply_quote(db, answer.investment_id, std::get<Quote>(answer.quote), result);
+      if (failure) {
+        result.errors.push_back(fmt::format("Cotações: {}", *failure));
+        if (!first) first = std::move(failure);
+      }
     }
-    record_feature_outcome(db, OnlineFeature::quotes, first);
+    record_feature_outcome(db, OnlineFeature::quotes, first, answered);
   }
 
   for (const auto& answer : data.histories) store_history(db, answer);

@@ -52,17 +52,40 @@ TEST_F(Apply, SeriesMergeIntoTheCacheAndFailuresBecomeLines) {
                  {RateSeries::selic, failure("sem conexão com bc")},
                  {RateSeries::ipca, body(R"({"data":"01/01/2025"})")},
                  {RateSeries::ipca, body(R"([{"data":"01/01/2025","valor":"1","valor":"2"}])")}};
-  const auto result = apply_online_results(db, plan, data, "2025-01-10");
-  EXPECT_EQ(payload("taxa:cdi"), R"({"2025-01-01":1,"2025-01-02":55131,"2025-01-06":-500000})");
+  auto result = apply_online_results(db, plan, data, "2025-01-10");
+  // A negative daily CDI is no rate: the whole answer is refused, the cache keeps what it had.
+  EXPECT_EQ(payload("taxa:cdi"), R"({"2025-01-01":1,"2025-01-02":2})");
   EXPECT_EQ(payload("taxa:selic"), "-");
   const std::string unexpected = "Taxas do Banco Central: resposta do Banco Central em formato inesperado";
-  EXPECT_EQ(result.errors,
-            (std::vector<std::string>{"Taxas do Banco Central: sem conexão com bc", unexpected, unexpected}));
+  EXPECT_EQ(result.errors, (std::vector<std::string>{"Taxas do Banco Central: taxa fora do esperado em 06/01/2025: -0,5%",
+                                                     "Taxas do Banco Central: sem conexão com bc", unexpected,
+                                                     unexpected}));
   ASSERT_EQ(result.statuses.size(), 3u);
-  EXPECT_EQ(result.statuses[0].last_error, "sem conexão com bc");
+  EXPECT_EQ(result.statuses[0].last_error, "taxa fora do esperado em 06/01/2025: -0,5%");
   EXPECT_EQ(result.statuses[0].last_fetch, std::nullopt);
   EXPECT_EQ(payload("meta:online_holidays"), "-");  // not attempted, not recorded
   EXPECT_TRUE(result.changes.empty());
+
+  // The plausible range: a day of the CDI or the Selic from 0 to 1%, a month of the IPCA within ±10%.
+  struct Case {
+    RateSeries series;
+    std::string_view valor;
+    bool taken;
+  };
+  constexpr Case cases[] = {
+      {RateSeries::cdi, "0", true},          {RateSeries::cdi, "1", true},       {RateSeries::cdi, "1,000001", false},
+      {RateSeries::selic, "-0,000001", false}, {RateSeries::selic, "0,04", true}, {RateSeries::ipca, "10", true},
+      {RateSeries::ipca, "-10", true},       {RateSeries::ipca, "10,01", false}, {RateSeries::ipca, "-10,01", false},
+  };
+  for (const auto& c : cases) {
+    plan.series = {{std::nullopt, c.series, std::nullopt}};
+    data.series = {{c.series, body(fmt::format(R"([{{"data":"07/01/2025","valor":"{}"}}])", c.valor))}};
+    result = apply_online_results(db, plan, data, "2025-01-10");
+    EXPECT_EQ(result.errors.empty(), c.taken) << c.valor;
+    const auto key = fmt::format("taxa:{}", c.series == RateSeries::cdi ? "cdi" : c.series == RateSeries::selic ? "selic" : "ipca");
+    EXPECT_EQ(payload(key).find("2025-01-07") != std::string::npos, c.taken) << c.valor;
+    db.exec("DELETE FROM online_cache WHERE key = ?1 AND payload LIKE '%2025-01-07%'", key);
+  }
 }
 
 TEST_F(Apply, HolidayYearsStoredOrReported) {
@@ -102,25 +125,38 @@ TEST_F(Apply, QuotesValueTheHoldingAndAreCached) {
   EXPECT_EQ(serialize_refresh_result(result).substr(0, 12), R"({"statuses":)");
 }
 
-TEST_F(Apply, AStopLeavesNothingOfTheCall) {
+TEST_F(Apply, AQuoteThatCannotValueItsHoldingIsOneLineAndTheRestApplies) {
   enable("online_rates");
+  const std::string vale = investment("Vale");
+  db.exec("UPDATE investments SET quote_symbol = 'VALE3', quantity_e8 = 1000000000, current_value = 0 WHERE id = ?1",
+          vale);
   FetchPlan plan;
   plan.series = {{std::nullopt, RateSeries::cdi, std::nullopt}};
   plan.holiday_years = {2025};
-  plan.quotes = {{{QuoteKind::stock, "PETR4.SA"}, petr, "PETR4"}};
+  plan.quotes = {{{QuoteKind::stock, "PETR4.SA"}, petr, "PETR4"}, {{QuoteKind::stock, "VALE3.SA"}, vale, "VALE3"}};
   FetchedOnlineData data;
   data.series = {{RateSeries::cdi, body(R"([{"data":"02/01/2025","valor":"1"}])")}};
   data.holidays = {{2025, body(R"([{"date":"2025-01-01"}])")}};
-  data.quotes = {{petr, Quote{0, {}}}};
-  EXPECT_EQ(message_of([&] { (void)apply_online_results(db, plan, data, "2025-06-01"); }), "cotação inválida");
-  EXPECT_EQ(text("SELECT COUNT(*) FROM online_cache"), "0");
-  EXPECT_FALSE(db.in_transaction());
+  // A price below a centavo, and one that values the holding above R$ 1 bilhão.
+  for (const std::int64_t price : {std::int64_t{0}, std::int64_t{6666666666667}}) {
+    data.quotes = {{petr, Quote{price, {}}}, {vale, Quote{6150, {}}}};
+    const auto result = apply_online_results(db, plan, data, "2025-06-01");
+    const std::string line = price == 0 ? "cotação inválida para PETR4" : "valor fora do limite para PETR4";
+    EXPECT_EQ(result.errors, std::vector<std::string>{"Cotações: " + line});
+    EXPECT_EQ(result.statuses[2].last_error, line);
+    EXPECT_TRUE(result.statuses[2].last_fetch.has_value());  // the other quotes were refreshed
+    EXPECT_EQ(text("SELECT current_value FROM investments WHERE id = ?1", petr), "1000");
+    EXPECT_EQ(text("SELECT current_value FROM investments WHERE id = ?1", vale), "61500");
+    EXPECT_EQ(payload("taxa:cdi"), R"({"2025-01-02":1000000})");
+    EXPECT_EQ(payload("feriados:2025"), R"(["2025-01-01"])");
+    EXPECT_EQ(payload("cotacao:PETR4"), "-");
+  }
 
-  data.quotes = {{petr, Quote{100000000000, {}}}};
-  EXPECT_EQ(message_of([&] { (void)apply_online_results(db, plan, data, "2025-06-01"); }), "valor fora do limite");
-  data.quotes.clear();
+  // A date that is not one still stops the whole call, and nothing of it stays.
+  db.exec("DELETE FROM online_cache");
   EXPECT_EQ(message_of([&] { (void)apply_online_results(db, plan, data, "hoje"); }), "a data de hoje é inválida");
   EXPECT_EQ(text("SELECT COUNT(*) FROM online_cache"), "0");
+  EXPECT_FALSE(db.in_transaction());
 }
 
 TEST_F(Apply, HistoriesFillMissingDaysWithTheQuantityOfEachDay) {
@@ -178,6 +214,13 @@ TEST_F(Apply, InflationLinkedGoalsMoveWithTheIpcaAfterTheirBaseMonth) {
   EXPECT_EQ(result.changes[1].after, 500000);  // base month is the latest: the base itself
   EXPECT_EQ(text("SELECT target_amount FROM goals WHERE id = 'g3'"), "100000");
   EXPECT_TRUE(apply_online_results(db, plan, data, "2025-06-01").changes.empty());
+
+  // Months of an absurd cached IPCA saturate the factor instead of overflowing: the goal stays.
+  std::string absurd = "{";
+  for (int month = 1; month <= 12; ++month) absurd += fmt::format(R"({}"2026-{:02}-01":900000000000)", month == 1 ? "" : ",", month);
+  services::online::upsert_online_cache(db, "taxa:ipca", absurd + "}");
+  EXPECT_TRUE(apply_online_results(db, plan, data, "2026-12-31").changes.empty());
+  EXPECT_EQ(text("SELECT target_amount FROM goals WHERE id = 'g1'"), "100691");
 }
 
 }  // namespace

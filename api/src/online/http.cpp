@@ -58,6 +58,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+// Called by libcurl while a transfer runs, at least about once a second even when nothing
+// arrives: a nonzero answer aborts the transfer.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* stop = static_cast<const std::atomic<bool>*>(user);
+  return stop->load() ? 1 : 0;
+}
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
@@ -154,6 +161,8 @@ HttpResult http_get(const HttpOptions& options, const std::string& url, bool emp
   init_curl_once();
   const std::string host = url_host(url);
   const auto no_connection = [&] { return HttpResult{false, fmt::format("sem conexão com {}", host)}; };
+  const auto stop = options.stop ? options.stop : std::make_shared<std::atomic<bool>>(false);
+  if (stop->load()) return no_connection();
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return no_connection();
   CURL* h = handle.get();
@@ -179,8 +188,12 @@ HttpResult http_get(const HttpOptions& options, const std::string& url, bool emp
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, stop.get());
 
   const CURLcode code = curl_easy_perform(h);
+  if (code == CURLE_ABORTED_BY_CALLBACK) return no_connection();
   if (transfer.status_refused || (code == CURLE_OK && transfer.status >= 400)) {
     if (empty_on_404 && transfer.status == 404) return {true, "[]"};
     return {false, fmt::format("{} respondeu com erro {}", host, transfer.status)};

@@ -2,7 +2,9 @@
 // The network side of the online refresh: one HTTPS GET per call (libcurl), the four services'
 // base addresses, and the two number readers the online answers go through. Nothing here reads
 // or writes the database.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,9 @@ struct HttpOptions {
   long timeout_ms = 12000;        // one limit for the whole request
   std::string ca_file;            // trusted roots; empty = the system's
   bool allow_plain_http = false;  // only for the local test address
+  // Shared by the copies of these options: once set, a request in flight is aborted (within
+  // about a second) and no new one is made; both answer "sem conexão com {host}".
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Endpoints and options, built once at start-up.

@@ -7,6 +7,7 @@
 
 #include "api/src/online/apply.h"
 #include "api/src/online/plan.h"
+#include "core/src/dates/clock.h"
 #include "src/app/api.h"
 #include "src/app/app_state.h"
 #include "src/app/worker_pool.h"
@@ -41,6 +42,10 @@ class RefreshTask {
   }
 
   void plan_stage(const std::shared_ptr<RefreshTask>& self) {
+    if (exiting()) {
+      answer_error(api_io_error(interrupted()));
+      return;
+    }
     auto plan = under_lock([&](db::Db& db) {
       return quotes_only_ ? api::online::plan_quotes_refresh(db, today_)
                           : api::online::plan_online_refresh(db, today_, force_);
@@ -58,7 +63,7 @@ class RefreshTask {
         data = self->fetch_(copy, self->today_);
       } catch (...) {
       }
-      if (!data) {
+      if (!data || self->exiting()) {
         self->answer_error(api_io_error(self->interrupted()));
         return;
       }
@@ -70,9 +75,20 @@ class RefreshTask {
 
  private:
   void apply_stage(const FetchPlan& plan, const FetchedOnlineData& data) {
-    auto result = under_lock([&](db::Db& db) { return api::online::apply_online_results(db, plan, data, today_); });
-    if (result) answer({true, api::online::serialize_refresh_result(*result)});
+    // Checked under the lock: once the exit began, nothing more is applied.
+    auto result = under_lock([&](db::Db& db) -> std::optional<api::online::RefreshResult> {
+      if (exiting()) return std::nullopt;
+      return api::online::apply_online_results(db, plan, data, today_);
+    });
+    if (!result) return;
+    if (!*result) {
+      answer_error(api_io_error(interrupted()));
+      return;
+    }
+    answer({true, api::online::serialize_refresh_result(**result)});
   }
+
+  bool exiting() const { return state_.online.http.stop && state_.online.http.stop->load(); }
 
   std::string_view interrupted() const {
     return quotes_only_ ? "a busca de cotações foi interrompida" : "a busca online foi interrompida";
@@ -120,6 +136,16 @@ class RefreshTask {
 
 void start(app::AppState& state, bool quotes_only, std::string today, bool force, app::ReplyFn reply,
            Fetcher fetch) {
+  // Read as every command reads the interface's date: blanks around it are dropped. A quotes
+  // refresh reads it only when it has quotes to ask, in its plan.
+  try {
+    today = dates::parse_today(today).to_string();
+  } catch (const AppError& error) {
+    if (!quotes_only) {
+      reply({false, api_error_to_text(api_error_from(error))});
+      return;
+    }
+  }
   if (!fetch) fetch = run_online_fetch(state.online);
   auto task = std::make_shared<RefreshTask>(state, quotes_only, std::move(today), force, std::move(reply),
                                             std::move(fetch));

@@ -154,6 +154,17 @@ AccrualResult accrue_index(const online::RateMap& series, std::int64_t percent_b
   return out;
 }
 
+std::int64_t base_without_movement(const online::RateMap& series, const IndexBase& base, dates::Date date,
+                                   std::int64_t signed_amount) {
+  Tranche grown = magnitude(signed_amount);
+  for (auto it = series.lower_bound(date); it != series.end() && it->first <= base.through; ++it) {
+    grown = grow_tranche(grown, it->second, base.percent_bp);
+  }
+  const Tranche held = static_cast<Tranche>(base.value) * kMillionths;
+  const Tranche left = signed_amount >= 0 ? held - grown : held + grown;
+  return static_cast<std::int64_t>(std::clamp<Tranche>(left / kMillionths, 0, kMaxTrancheCentavos));
+}
+
 std::optional<IndexBase> load_index_base(db::Db& db, const std::string& investment_id) {
   struct Stored {
     std::optional<std::string> indexer;

@@ -74,6 +74,12 @@ struct IndexBase {
 // sets accrued_until to the same date. Leaves current_value and updated_at alone.
 void store_index_base(db::Db& db, const std::string& investment_id, std::int64_t value, const std::string& through);
 
+// The base's value without one movement it already holds: the movement's amount, grown from its
+// date through the base date as the accrual grows a movement dated inside the base, taken out of
+// a deposit's base (put back into a redemption's) at the base's own date. Never below 0.
+[[nodiscard]] std::int64_t base_without_movement(const online::RateMap& series, const IndexBase& base,
+                                                 dates::Date date, std::int64_t signed_amount);
+
 // The value at `target` from the base. Without a base, the stored value is taken as accrued
 // through the latest published rate on or before `target` and stored as the first base.
 [[nodiscard]] std::optional<AccrualResult> index_value_until(db::Db& db, const std::string& investment_id,

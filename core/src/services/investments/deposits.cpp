@@ -161,7 +161,15 @@ void undo_movement(db::Db& db, const std::string& family_id, const std::string& 
     if (movement_id > base->log_id) {
       (void)apply_index_accrual(db, id, today);
     } else {
-      store_index_base(db, id, new_current, base->through.to_string());
+      // The movement is inside the base: it leaves the base at the base's own date, and the
+      // interest from there on is counted once, from the base without it.
+      const auto moved_on = dates::Date::parse(m->date);
+      const std::int64_t signed_amount = deposit ? m->amount : -m->amount;
+      const std::int64_t value =
+          moved_on ? base_without_movement(load_rate_series(db, base->indexer), *base, *moved_on, signed_amount)
+                   : std::max<std::int64_t>(0, base->value - signed_amount);
+      store_index_base(db, id, value, base->through.to_string());
+      (void)apply_index_accrual(db, id, today);
     }
   }
   tx.commit();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/src/services/accounts/ledger_test_fixture.h"
+#include "core/src/services/investments/accrual.h"
 #include "core/src/services/investments/editing.h"
 #include "core/src/services/investments/list.h"
 #include "core/src/services/online/cache.h"
@@ -69,6 +70,36 @@ TEST_F(IndexedMovements, SaturdayDepositBringsItsInterestAndUndoTakesItAway) {
   // A value typed away from the index shows what the index would give.
   update_investment_value(db, family, id, 990000, d("2025-03-11"));
   EXPECT_EQ(load_investment_list(db, family, d("2025-03-11")).investments[0].index_value, 1001326);
+}
+
+TEST_F(IndexedMovements, UndoInsideTheBaseCountsNoInterestTwice) {
+  // A daily CDI of 0,040168% every day from January 15 to March 21.
+  std::string rates;
+  for (auto day = d("2025-01-15"); day <= d("2025-03-21"); day = dates::add_days(day, 1)) {
+    rates += (rates.empty() ? "{\"" : ",\"") + day.to_string() + "\":40168";
+  }
+  online::upsert_online_cache(db, "taxa:cdi", rates + "}");
+  InvestmentInput in;
+  in.name = "CDB CDI";
+  in.type = InvestmentType::cdb;
+  in.invested_amount = 1000000;
+  in.current_value = 1000000;
+  in.application_date = "2025-01-10";
+  in.indexer = Indexer::cdi;
+  in.indexer_percent_bp = 10000;
+  id = create_investment(db, family, in, d("2025-01-14"));
+  record_movement(db, family, id, MovementKind::deposit, MovementInput{100000, "2025-01-15", {}, {}}, d("2025-01-15"));
+  // The value typed on March 17 holds the deposit; a week later a refresh accrues from it.
+  update_investment_value(db, family, id, 1130000, d("2025-03-17"));
+  EXPECT_EQ(apply_index_accrual(db, id, d("2025-03-24")), 1132271);
+
+  // Undone, the deposit with its interest up to the base date (1.024,80) leaves the base on
+  // March 16: 1.027.519 grown over March 17 to 21 is 1.029.584, refresh after refresh.
+  undo_movement(db, family, id, list_movements(db, family, id)[0].id, d("2025-03-24"));
+  EXPECT_EQ(current(), 1029584);
+  EXPECT_EQ(apply_index_accrual(db, id, d("2025-03-24")), 1029584);
+  EXPECT_EQ(apply_index_accrual(db, id, d("2025-03-25")), 1029584);
+  EXPECT_EQ(accrued(), "2025-03-21");
 }
 
 TEST_F(IndexedMovements, RebuildReplaysEveryMovementFromItsDate) {

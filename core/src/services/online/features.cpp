@@ -153,13 +153,15 @@ bool feature_is_stale(db::Db& db, OnlineFeature feature) {
   return elapsed >= kStaleAfterSeconds;
 }
 
-void record_feature_outcome(db::Db& db, OnlineFeature feature, const std::optional<std::string>& error) {
+void record_feature_outcome(db::Db& db, OnlineFeature feature, const std::optional<std::string>& error,
+                            bool partly_done) {
   const std::string now = dates::utc_now_stamp();
   const auto previous = previous_ok_at(db, feature);
   nlohmann::json payload = nlohmann::json::object();
   if (error) {
     payload["error"] = *error;
-    payload["okAt"] = previous ? nlohmann::json(*previous) : nlohmann::json(nullptr);
+    const auto ok_at = partly_done ? std::optional<std::string>(now) : previous;
+    payload["okAt"] = ok_at ? nlohmann::json(*ok_at) : nlohmann::json(nullptr);
   } else {
     payload["okAt"] = now;
   }

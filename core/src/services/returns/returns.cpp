@@ -25,7 +25,7 @@ constexpr auto kMovementFlows = R"sql(WITH undone AS MATERIALIZED (
   SELECT entity_id, json_extract(payload, '$.movementId') AS movement_id FROM audit_log
   WHERE entity = 'investment' AND action = 'undo')
 SELECT l.entity_id, json_extract(l.payload, '$.date'), l.action,
-       json_extract(l.payload, '$.amount')
+       json_extract(l.payload, '$.amount'), date(l.created_at, 'localtime')
 FROM audit_log l
 WHERE l.entity = 'investment' AND l.action IN ('deposit', 'redeem')
   AND NOT EXISTS (SELECT 1 FROM undone u WHERE u.entity_id = l.entity_id AND u.movement_id = l.id)
@@ -35,6 +35,14 @@ constexpr auto kDividendFlows = R"sql(SELECT d.investment_id, t.date, t.amount
 FROM investment_dividends d JOIN transactions t ON t.id = d.transaction_id
 WHERE t.status <> 'cancelled'
 ORDER BY t.date, d.created_at)sql";
+
+// A movement dated on or before the investment's first value point but recorded on a later day.
+struct EarlyMovement {
+  std::size_t series;
+  dates::Date date;
+  std::int64_t amount;
+  dates::Date recorded;
+};
 
 struct IndexedRow {
   std::string id;
@@ -153,6 +161,7 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
       },
       family_id);
 
+  std::vector<EarlyMovement> early;
   db.query(kMovementFlows, [&](const db::Row& r) {
     const auto id = r.opt_text(0);
     const auto date = parse_date(r.opt_text(1));
@@ -163,7 +172,22 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
     const std::int64_t signed_amount = r.text(2) == "deposit" ? *amount : -*amount;
     out[it->second].flows.emplace_back(*date, signed_amount);
     out[it->second].movements.emplace_back(*date, signed_amount);
+    const auto& values = out[it->second].values;
+    if (const auto recorded = parse_date(r.opt_text(4));
+        recorded && !values.empty() && *date <= values.begin()->first && *recorded > values.begin()->first) {
+      early.push_back(EarlyMovement{it->second, *date, signed_amount, *recorded});
+    }
   });
+  // The value points are written on the day they are recorded. Money moved on or before an
+  // investment's first point but recorded later is missing from the points written before it was
+  // recorded (an investment created empty and funded with a deposit dated before its creation):
+  // without it, the first point would make the money a gain.
+  for (const auto& m : early) {
+    auto& values = out[m.series].values;
+    for (auto it = values.begin(); it != values.end() && it->first < m.recorded; ++it) {
+      it->second = std::max<std::int64_t>(0, money::add_money(it->second, m.amount));
+    }
+  }
 
   db.query(kDividendFlows, [&](const db::Row& r) {
     const auto it = index.find(r.text(0));
