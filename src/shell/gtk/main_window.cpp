@@ -20,6 +20,10 @@ namespace {
 
 constexpr const char* kHandlerName = "valmora";
 
+// The interface is written for Brazil: its date fields, numbers and texts follow this locale
+// whatever the language of the system.
+constexpr const char* kPageLanguage = "pt-BR";
+
 // Marks the window's page as running inside the desktop window.
 constexpr const char* kDesktopMarkerScript =
     "Object.defineProperty(window, '__VALMORA_DESKTOP__', {value: true, enumerable: false});";
@@ -338,6 +342,8 @@ MainWindow::MainWindow(const AppConfig& config, RequestHandler handler, const We
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  const gchar* const languages[] = {kPageLanguage, nullptr};
+  webkit_web_context_set_preferred_languages(context_, languages);
   const std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &Impl::serve, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);

@@ -8,6 +8,9 @@
 // our origin. Calls of the file-dialog service are answered here (one dialog at a time; a dialog
 // still open when its page goes away or the window closes is closed unanswered); every other call
 // goes to the request handler given at construction.
+//
+// The page's locale is Brazilian Portuguese whatever the process's: date fields read and show
+// day/month/year and the page's language is "pt-BR".
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

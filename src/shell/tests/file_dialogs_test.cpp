@@ -3,7 +3,7 @@
 // in every order, the import card's open dialog again and again, the save dialogs of the export
 // card, the backup copy and the annual table, and a receipt attached to an entry. The process must
 // stay up, no GTK warning may be logged, each chosen file must be the one used and each saved file
-// must open.
+// must open. Also: date fields read and accept day/month/year whatever the process's language.
 //
 // Needs a display, a session bus and xdotool (run it through with_display.sh). A screenshot of the
 // whole screen is kept for every dialog step in $VALMORA_TEST_ARTIFACTS/dialogs.
@@ -493,6 +493,33 @@ TEST_F(FileDialogsTest, EveryDialogAnswersTheRequestThatOpenedIt) {
   // The window is still there and nothing was logged on the way.
   EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window_->window())));
   EXPECT_EQ(js("return 1 + 1;"), "2");
+  const auto logged = warnings();
+  EXPECT_TRUE(logged.empty()) << logged.size() << " avisos, o primeiro: " << logged.front();
+}
+
+// The page's own language sets how dates read, not the process's (this test runs with LANG=C).
+TEST_F(FileDialogsTest, DateFieldsReadDayFirst) {
+  api("setup_family", {{"familyName", "Família Souza"}, {"ownerName", "Ana Souza"}, {"usageMode", "personal"}});
+  webkit_web_view_reload(view());
+  ASSERT_TRUE(text_shown("Dashboard", 60s)) << page_text();
+  go("/configuracoes/dados", "Exportar lançamentos");
+  js("const select = document.getElementById('exportar-periodo'); select.value = 'custom';"
+     "select.dispatchEvent(new Event('change', {bubbles: true})); return 1;");
+  ASSERT_TRUE(spin_until([&] { return js("return !!document.getElementById('exportar-de');") == "true"; }));
+  EXPECT_EQ(js("return navigator.language;"), "\"pt-BR\"");
+  // A stored date is shown day first (see the screenshot), and typed digits fill day, month, year.
+  js("const field = document.getElementById('exportar-ate'); field.value = '2026-12-15';"
+     "field.dispatchEvent(new Event('input', {bubbles: true})); return 1;");
+  js("const field = document.getElementById('exportar-de'); field.value = ''; field.focus(); return 1;");
+  const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window_->window())));
+  run_program({"xdotool", "mousemove", "--window", std::to_string(xid), "5", "5"});
+  gtk_widget_grab_focus(GTK_WIDGET(view()));
+  spin_for(200ms);
+  type("15/12/2026");
+  std::string typed;
+  EXPECT_TRUE(spin_until([&] { return (typed = js("return document.getElementById('exportar-de').value;")) == "\"2026-12-15\""; }, 5s))
+      << typed;
+  screenshot("data-15-12-2026");
   const auto logged = warnings();
   EXPECT_TRUE(logged.empty()) << logged.size() << " avisos, o primeiro: " << logged.front();
 }
