@@ -20,6 +20,10 @@ namespace {
 
 constexpr const char* kHandlerName = "valmora";
 
+// The interface is written for Brazil: its date fields, numbers and texts follow this locale
+// whatever the language of the system.
+constexpr const char* kPageLanguage = "pt-BR";
+
 // Marks the window's page as running inside the desktop window.
 constexpr const char* kDesktopMarkerScript =
     "Object.defineProperty(window, '__VALMORA_DESKTOP__', {value: true, enumerable: false});";
@@ -166,7 +170,7 @@ struct MainWindow::Impl {
       webkit_script_message_reply_return_error_message(reply, "mensagem recusada");
       return TRUE;
     }
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message), self->main_thread_);
+    auto pending = std::make_shared<PendingReply>(reply, self->reply_context_, self->main_thread_);
     const auto name = jsc_value_is_object(message) ? string_property(message, "command") : std::nullopt;
     if (!name) {
       pending->answer(shell_refusal("mensagem sem o nome do comando"));
@@ -197,14 +201,25 @@ struct MainWindow::Impl {
                           const std::shared_ptr<PendingReply>& pending) {
     auto done = [pending](std::optional<std::string> path) { pending->answer(dialog_answer(path)); };
     try {
-      if (name == kSaveDialogCall) {
-        show_save_dialog(self->window_, read_save_dialog_request(args), std::move(done));
+      bool shown = false;
+      if (self->dialogs_ == nullptr) {
+        shown = false;
+      } else if (name == kSaveDialogCall) {
+        shown = self->dialogs_->show_save(read_save_dialog_request(args), std::move(done));
       } else {
-        show_open_dialog(self->window_, read_open_dialog_request(args), std::move(done));
+        shown = self->dialogs_->show_open(read_open_dialog_request(args), std::move(done));
       }
+      if (!shown) pending->answer(shell_refusal("já há uma janela de arquivo aberta"));
     } catch (const DialogArgsError& e) {
       pending->answer(shell_refusal(e.what()));
     }
+  }
+
+  // A new document replaced the page (or its process ended): a dialog it asked for is closed, and
+  // its answer is never handed to the page that follows.
+  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (event == WEBKIT_LOAD_COMMITTED && self->dialogs_ != nullptr) self->dialogs_->close();
   }
 
   static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -302,13 +317,16 @@ struct MainWindow::Impl {
     return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
   }
 
-  static void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  static void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (self->dialogs_ != nullptr) self->dialogs_->close();
     // A crashed page would leave an empty window: start the interface again.
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
   }
 
   static void window_destroyed(GtkWidget*, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
+    self->dialogs_.reset();  // a dialog still open goes with its window, unanswered
     self->window_ = nullptr;
     self->view_ = nullptr;
     if (self->closed_) return;
@@ -324,6 +342,8 @@ MainWindow::MainWindow(const AppConfig& config, RequestHandler handler, const We
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  const gchar* const languages[] = {kPageLanguage, nullptr};
+  webkit_web_context_set_preferred_languages(context_, languages);
   const std::string scheme(kScheme);
   webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &Impl::serve, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
@@ -332,6 +352,10 @@ MainWindow::MainWindow(const AppConfig& config, RequestHandler handler, const We
   g_signal_connect(context_, "initialize-notification-permissions",
                    G_CALLBACK(&Impl::initialize_notification_permissions), this);
 
+  // Answers are built in a script context of the window's own, never in the one a message came
+  // in: the engine may drop and replace that one while an answer is still pending (a file dialog
+  // stays open for as long as the user likes).
+  reply_context_ = jsc_context_new();
   content_ = webkit_user_content_manager_new();
   g_signal_connect(content_, (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
                    G_CALLBACK(&Impl::on_message), this);
@@ -354,6 +378,7 @@ MainWindow::MainWindow(const AppConfig& config, RequestHandler handler, const We
   g_signal_connect(view_, "show-notification", G_CALLBACK(&Impl::show_notification), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(&Impl::context_menu), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&Impl::web_process_terminated), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&Impl::load_changed), this);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, std::string(config_.window.title).c_str());
@@ -366,9 +391,11 @@ MainWindow::MainWindow(const AppConfig& config, RequestHandler handler, const We
   set_app_icon(window_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(&Impl::window_destroyed), this);
+  dialogs_ = std::make_unique<FileDialogs>(window_);
 }
 
 MainWindow::~MainWindow() {
+  dialogs_.reset();
   if (window_ != nullptr) {
     closed_ = true;  // torn down by its owner: no callback
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -377,6 +404,7 @@ MainWindow::~MainWindow() {
   g_signal_handlers_disconnect_by_data(context_, this);
   g_object_unref(content_);
   g_object_unref(context_);
+  g_object_unref(reply_context_);
 }
 
 void MainWindow::show_and_load() {

@@ -5,8 +5,12 @@
 //
 // The web view only ever shows our own origin: navigation to any other address, in any frame, is
 // refused, new windows are never opened, and messages are taken only while the main frame shows
-// our origin. Calls of the file-dialog service are answered here; every other call goes to the
-// request handler given at construction.
+// our origin. Calls of the file-dialog service are answered here (one dialog at a time; a dialog
+// still open when its page goes away or the window closes is closed unanswered); every other call
+// goes to the request handler given at construction.
+//
+// The page's locale is Brazilian Portuguese whatever the process's: date fields read and show
+// day/month/year and the page's language is "pt-BR".
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -24,6 +28,8 @@ namespace valmora::shell {
 // Answers one call of the interface; calls `reply` exactly once, on this thread or later from any
 // thread.
 using RequestHandler = std::function<void(std::string_view name, std::string_view args_json, app::ReplyFn reply)>;
+
+class FileDialogs;
 
 struct WebStorage {
   std::filesystem::path data_dir;   // local storage and the other website data; persists
@@ -58,7 +64,9 @@ class MainWindow {
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
+  JSCContext* reply_context_ = nullptr;  // where the answers to the page are built
   std::thread::id main_thread_;
+  std::unique_ptr<FileDialogs> dialogs_;
   std::function<void()> on_closed_;
   bool closed_ = false;
 
