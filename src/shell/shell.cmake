@@ -61,9 +61,10 @@ set_tests_properties(shell_desktop_window PROPERTIES LABELS native TIMEOUT 300 E
 # The file dialogs with the real interface and command layer, answered through the X server with
 # the keyboard; in the C locale, so that dates follow the page's own language, not the process's.
 # Under the sanitizers, GTK's and WebKit's caches that live until exit are not counted as leaks.
+# About two minutes on a quiet machine; beside the whole suite on eight cores it took twelve.
 add_executable(vm_shell_file_dialog_tests ${shell_dir}/tests/file_dialogs_test.cpp)
 target_link_libraries(vm_shell_file_dialog_tests PRIVATE vm_shell_gtk vm_app GTest::gtest Threads::Threads)
 add_test(NAME shell_file_dialogs
   COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/quiet_stderr.sh $<TARGET_FILE:vm_shell_file_dialog_tests>)
-set_tests_properties(shell_file_dialogs PROPERTIES LABELS native TIMEOUT 900
+set_tests_properties(shell_file_dialogs PROPERTIES LABELS native TIMEOUT 1800
   ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C;LC_ALL=C;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=suppressions=${shell_dir}/tests/sanitizer.supp:print_stacktrace=1")
