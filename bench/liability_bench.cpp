@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/sql_floor.h"
 #include "bench/timing.h"
 #include "core/src/db/db.h"
 #include "core/src/services/liabilities/schedule.h"
@@ -66,33 +67,7 @@ SELECT id, name, type, original_amount, current_balance, total_installments, pai
        COALESCE(interest_rate_monthly_ppm, interest_rate_monthly_bp * 100), first_due_date
 FROM liabilities WHERE family_id = ?1 AND id = ?2)sql";
 
-std::size_t run_floor(sqlite3* handle, std::string_view sql, const std::vector<std::string>& params) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-    throw std::runtime_error(sqlite3_errmsg(handle));
-  }
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    sqlite3_bind_text(stmt, static_cast<int>(i + 1), params[i].data(), static_cast<int>(params[i].size()),
-                      SQLITE_TRANSIENT);
-  }
-  std::size_t rows = 0;
-  std::size_t bytes = 0;
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    ++rows;
-    const int columns = sqlite3_column_count(stmt);
-    for (int c = 0; c < columns; ++c) {
-      sqlite3_column_text(stmt, c);
-      bytes += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
-    }
-  }
-  const bool failed = rc != SQLITE_DONE;
-  sqlite3_finalize(stmt);
-  if (failed) throw std::runtime_error(sqlite3_errmsg(handle));
-  static volatile std::size_t sink = 0;
-  sink = sink + bytes;
-  return rows;
-}
+using bench::run_floor;
 
 const valmora::commands::Command& liability_command(std::string_view name) {
   for (const auto& c : valmora::commands::liability_commands()) {
