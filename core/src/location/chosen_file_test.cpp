@@ -12,15 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <set>
 #include <string>
 
 #include "core/src/db/test_support.h"
 #include "core/src/error/app_error.h"
+#include "core/src/testing/test_helpers.h"
 
 namespace valmora::location {
 namespace {
@@ -36,18 +35,9 @@ std::string error_of(const std::function<void()>& fn) {
   return "no error";
 }
 
-std::string read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write(const fs::path& file, std::string_view bytes) { std::ofstream(file, std::ios::binary) << bytes; }
-
-std::set<std::string> names_in(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
+using testing::names_in;
+using testing::read;
+using testing::write;
 
 constexpr auto kRelative = "caminho do arquivo inválido";
 
@@ -69,7 +59,8 @@ TEST(WriteChosenFile, ReplacesAPlainFileThroughAFreshPrivateTemporary) {
   EXPECT_EQ(read(dir.file("lancamentos.parcial")), "do usuário");
   EXPECT_EQ(read(dir.file("lancamentos.csv.parcial")), "também do usuário");
   auto after = before;
-  after.insert("novo.csv");
+  after.push_back("novo.csv");
+  std::sort(after.begin(), after.end());
   EXPECT_EQ(names_in(dir.path()), after);
   for (const char* name : {"lancamentos.csv", "novo.csv"}) {
     struct stat st {};
