@@ -65,7 +65,8 @@ void FileDialogs::on_response(GtkNativeDialog* dialog, gint response, gpointer d
     }
   }
   gtk_native_dialog_hide(dialog);
-  active->hand_over_source = g_idle_add(&FileDialogs::hand_over, active);
+  // At the priority of input events, so that a page busy redrawing cannot hold the answer back.
+  active->hand_over_source = g_idle_add_full(G_PRIORITY_DEFAULT, &FileDialogs::hand_over, active, nullptr);
 }
 
 gboolean FileDialogs::hand_over(gpointer data) {

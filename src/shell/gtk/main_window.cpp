@@ -55,6 +55,15 @@ gboolean deliver_on_main(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Answers are built in a script context of the process's own, never in the one a message came in:
+// the engine may drop and replace that one while an answer is still pending (a file dialog stays
+// open for as long as the user likes). It lives as long as the process: the script engine does
+// not take well to a context torn down and another made in the same process.
+JSCContext* reply_context() {
+  static JSCContext* const context = jsc_context_new();
+  return context;
+}
+
 // The reply of one message. The request handler may answer on any thread; the answer is handed to
 // the page on the main thread. A call whose last handle is dropped without an answer is answered
 // with a refusal, so the page's promise always settles.
@@ -77,7 +86,9 @@ class PendingReply {
       deliver_now(*delivery);
       delete delivery;
     } else {
-      g_idle_add(&deliver_on_main, delivery);
+      // At the priority of input events: a page that animates while it waits (a spinner on a
+      // loaded machine keeps a frame always due) must not hold its own answer back.
+      g_idle_add_full(G_PRIORITY_DEFAULT, &deliver_on_main, delivery, nullptr);
     }
   }
 
@@ -170,7 +181,7 @@ struct MainWindow::Impl {
       webkit_script_message_reply_return_error_message(reply, "mensagem recusada");
       return TRUE;
     }
-    auto pending = std::make_shared<PendingReply>(reply, self->reply_context_, self->main_thread_);
+    auto pending = std::make_shared<PendingReply>(reply, reply_context(), self->main_thread_);
     const auto name = jsc_value_is_object(message) ? string_property(message, "command") : std::nullopt;
     if (!name) {
       pending->answer(shell_refusal("mensagem sem o nome do comando"));
@@ -352,10 +363,6 @@ MainWindow::MainWindow(const AppConfig& config, RequestHandler handler, const We
   g_signal_connect(context_, "initialize-notification-permissions",
                    G_CALLBACK(&Impl::initialize_notification_permissions), this);
 
-  // Answers are built in a script context of the window's own, never in the one a message came
-  // in: the engine may drop and replace that one while an answer is still pending (a file dialog
-  // stays open for as long as the user likes).
-  reply_context_ = jsc_context_new();
   content_ = webkit_user_content_manager_new();
   g_signal_connect(content_, (std::string("script-message-with-reply-received::") + kHandlerName).c_str(),
                    G_CALLBACK(&Impl::on_message), this);
@@ -404,7 +411,6 @@ MainWindow::~MainWindow() {
   g_signal_handlers_disconnect_by_data(context_, this);
   g_object_unref(content_);
   g_object_unref(context_);
-  g_object_unref(reply_context_);
 }
 
 void MainWindow::show_and_load() {

@@ -64,7 +64,6 @@ class MainWindow {
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
-  JSCContext* reply_context_ = nullptr;  // where the answers to the page are built
   std::thread::id main_thread_;
   std::unique_ptr<FileDialogs> dialogs_;
   std::function<void()> on_closed_;

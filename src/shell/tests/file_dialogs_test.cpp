@@ -70,7 +70,9 @@ bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds tim
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    // A bounded run of the loop: a page that animates on a loaded machine keeps a frame always
+    // due, and an unbounded one would never come back to check.
+    for (int i = 0; i < 64 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
     std::this_thread::sleep_for(2ms);
   }
   return true;
@@ -140,6 +142,22 @@ std::vector<GtkWindow*> file_choosers() {
   }
   g_list_free(windows);
   return found;
+}
+
+// Whether the name completion's list of a file chooser is on screen (a plain popup window; the
+// tooltips are popups of their own type).
+bool completion_shown() {
+  bool shown = false;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it != nullptr; it = it->next) {
+    auto* window = GTK_WINDOW(it->data);
+    if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP && G_OBJECT_TYPE(window) == GTK_TYPE_WINDOW &&
+        gtk_widget_get_mapped(GTK_WIDGET(window))) {
+      shown = true;
+    }
+  }
+  g_list_free(windows);
+  return shown;
 }
 
 std::string read_text(const fs::path& path) {
@@ -259,6 +277,7 @@ class FileDialogsTest : public ::testing::Test {
     spin_for(300ms);  // the chooser fills its list
     up = file_choosers();
     EXPECT_EQ(up.size(), 1u) << step;
+    if (up.empty()) return nullptr;
     GtkWindow* dialog = up.front();
     const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(dialog)));
     run_program({"xdotool", "mousemove", "--window", std::to_string(xid), "40", "40"});
@@ -278,12 +297,30 @@ class FileDialogsTest : public ::testing::Test {
   }
   void type(const std::string& text) { ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "8", text})); }
 
-  // Enter, once more when the first one only closed the name completion's list.
+  // Enter, once more when the first one only closed the name completion's list: pressed again
+  // only once that list is seen gone with the dialog still there, never on a guess (a key the
+  // dialog no longer takes goes to the page).
   void enter(const std::string& step) {
+    bool list_seen = completion_shown();
     keys({"Return"});
-    if (spin_until([] { return file_choosers().empty(); }, 3s)) return;
-    keys({"Return"});
-    dialog_gone(step);
+    int presses = 1;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!file_choosers().empty()) {
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << "o diálogo ficou aberto em " << step;
+        return;
+      }
+      spin_for(50ms);
+      if (completion_shown()) {
+        list_seen = true;
+      } else if (list_seen && presses < 3 && !file_choosers().empty()) {
+        spin_for(300ms);
+        if (file_choosers().empty() || completion_shown()) continue;
+        keys({"Return"});
+        ++presses;
+        list_seen = false;
+      }
+    }
   }
 
   // The open dialog: the file is selected in the dialog, then Enter answers it.
