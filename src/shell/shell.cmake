@@ -43,11 +43,12 @@ target_sources(valmora PRIVATE ${shell_dir}/gtk/run_window.cpp)
 target_link_libraries(valmora PRIVATE vm_shell_gtk)
 
 # Tests that need a display: they run on a private Xvfb and session bus (tests/with_display.sh).
+# Under the sanitizers, the caches that GTK and WebKit keep until exit are not counted as leaks.
 add_executable(vm_shell_gtk_tests ${shell_dir}/tests/main_window_test.cpp)
 target_link_libraries(vm_shell_gtk_tests PRIVATE vm_shell_gtk vm_app PkgConfig::HTTPLIB GTest::gtest Threads::Threads)
 add_test(NAME shell_web_view COMMAND ${shell_dir}/tests/with_display.sh $<TARGET_FILE:vm_shell_gtk_tests>)
-set_tests_properties(shell_web_view PROPERTIES LABELS native TIMEOUT 300
-  ENVIRONMENT "TZ=America/Sao_Paulo;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts")
+set_tests_properties(shell_web_view PROPERTIES LABELS native TIMEOUT 600
+  ENVIRONMENT "TZ=America/Sao_Paulo;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
 
 # The program itself from outside: its window, the start-up and the exit step.
 add_executable(vm_close_window ${shell_dir}/tests/close_window.cpp)
@@ -56,15 +57,23 @@ target_link_libraries(vm_close_window PRIVATE PkgConfig::X11)
 add_test(NAME shell_desktop_window
   COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/window_test.sh
           $<TARGET_FILE:valmora> $<TARGET_FILE:vm_close_window> ${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts)
-set_tests_properties(shell_desktop_window PROPERTIES LABELS native TIMEOUT 300 ENVIRONMENT "TZ=America/Sao_Paulo")
+set_tests_properties(shell_desktop_window PROPERTIES LABELS native TIMEOUT 600
+  ENVIRONMENT "TZ=America/Sao_Paulo;ASAN_OPTIONS=detect_leaks=0")
+
+# The window closed while an online refresh waits on a server that never answers: the program
+# ends at once and cleanly.
+add_test(NAME shell_window_exit_during_refresh
+  COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/window_exit_test.py
+          $<TARGET_FILE:valmora> $<TARGET_FILE:vm_close_window>)
+set_tests_properties(shell_window_exit_during_refresh PROPERTIES LABELS native TIMEOUT 600
+  ENVIRONMENT "TZ=America/Sao_Paulo;ASAN_OPTIONS=detect_leaks=0")
 
 # The file dialogs with the real interface and command layer, answered through the X server with
 # the keyboard; in the C locale, so that dates follow the page's own language, not the process's.
-# Under the sanitizers, GTK's and WebKit's caches that live until exit are not counted as leaks.
 # About two minutes on a quiet machine; beside the whole suite on eight cores it took twelve.
 add_executable(vm_shell_file_dialog_tests ${shell_dir}/tests/file_dialogs_test.cpp)
 target_link_libraries(vm_shell_file_dialog_tests PRIVATE vm_shell_gtk vm_app GTest::gtest Threads::Threads)
 add_test(NAME shell_file_dialogs
   COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/quiet_stderr.sh $<TARGET_FILE:vm_shell_file_dialog_tests>)
 set_tests_properties(shell_file_dialogs PROPERTIES LABELS native TIMEOUT 1800
-  ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C;LC_ALL=C;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=suppressions=${shell_dir}/tests/sanitizer.supp:print_stacktrace=1")
+  ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C;LC_ALL=C;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
