@@ -14,8 +14,9 @@
 //
 // Last, the commands the pages send at family scale: list_history (first pages, paging and every
 // filter), sharing_overview (with settlements added), year_review, annual_statement,
-// report_cash_flow, get_tax_report, list_investments (empty unless the database holds
-// investments, as the portfolio and pages benchmarks' databases do) and list_overdue_pending.
+// report_cash_flow, get_tax_report, list_investments, portfolio_returns and portfolio_history
+// (empty unless the database holds investments, as the portfolio and pages benchmarks' databases
+// do) and list_overdue_pending.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -206,7 +207,17 @@ void write_page_answers(valmora::db::Db& db, std::ofstream& out) {
 
   for (const int year : {2024, 2023, 2019, 2015, 2026}) line("get_tax_report", {{"year", year}});
 
+  // Twice: the second listing reads what the first one kept.
   line("list_investments", json::object());
+  line("list_investments", json::object());
+  for (const char* today : {"2024-12-31", "2024-06-30", "2019-01-15"}) {
+    line("portfolio_returns", {{"today", today}});
+    line("portfolio_history", {{"today", today}});
+  }
+  for (const auto& id : ids(db, "SELECT id FROM investments WHERE indexer IS NOT NULL ORDER BY id LIMIT 3")) {
+    line("portfolio_history", {{"today", "2024-12-31"}, {"investmentId", id}});
+    line("portfolio_history", {{"today", "2024-12-31"}, {"investmentId", id}, {"from", "2020-01-01"}});
+  }
 
   for (const char* today : {"2024-12-16", "2024-11-01", "2026-12-15", "2015-03-01", "2014-01-01", "2024-13-01"}) {
     line("list_overdue_pending", {{"today", today}});

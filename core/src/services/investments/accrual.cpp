@@ -1,6 +1,9 @@
 #include "core/src/services/investments/accrual.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "core/src/services/online/features.h"
 
@@ -88,6 +91,66 @@ void apply_flow(std::vector<Tranche>& tranches, std::int64_t amount) {
     take_from(tranches, magnitude(amount));
   }
 }
+
+// The accrual is pure arithmetic over the cached rates and the movements, and the listing asks
+// for every indexed investment's again (ten years rebuilt from the application, and the value
+// from the base) each time the page opens. The last answer for each investment and use is kept
+// with every input it came from, the rates compared in full, and given again only for exactly
+// the same inputs.
+class AccrualMemo {
+ public:
+  AccrualResult accrue(const std::string& slot, const online::RateMap& series, std::int64_t percent_bp,
+                       std::int64_t base_value, dates::Date base_date, std::vector<IndexFlow> flows,
+                       dates::Date target) {
+    std::shared_ptr<const online::RateMap> rates;
+    {
+      std::lock_guard lock(mutex_);
+      rates = known_series(series);
+      const auto it = entries_.find(slot);
+      if (it != entries_.end()) {
+        const Entry& e = it->second;
+        if (e.series == rates && e.percent_bp == percent_bp && e.base_value == base_value &&
+            e.base_date == base_date && e.target == target && e.flows == flows) {
+          return e.result;
+        }
+      }
+    }
+    Entry entry{rates, percent_bp, base_value, base_date, flows, target, {}};
+    entry.result = accrue_index(*rates, percent_bp, base_value, base_date, std::move(flows), target);
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    return entries_.insert_or_assign(slot, std::move(entry)).first->second.result;
+  }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const online::RateMap> series;
+    std::int64_t percent_bp;
+    std::int64_t base_value;
+    dates::Date base_date;
+    std::vector<IndexFlow> flows;
+    dates::Date target;
+    AccrualResult result;
+  };
+  static constexpr std::size_t kMaxEntries = 512;
+  static constexpr std::size_t kMaxSeries = 4;
+
+  // The kept copy of a series equal to `series`, made now when none is.
+  std::shared_ptr<const online::RateMap> known_series(const online::RateMap& series) {
+    for (const auto& kept : series_) {
+      if (*kept == series) return kept;
+    }
+    if (series_.size() >= kMaxSeries) series_.erase(series_.begin());
+    series_.push_back(std::make_shared<const online::RateMap>(series));
+    return series_.back();
+  }
+
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<const online::RateMap>> series_;
+  std::map<std::string, Entry> entries_;
+};
+
+AccrualMemo g_accruals;
 
 }  // namespace
 
@@ -220,7 +283,8 @@ std::optional<AccrualResult> index_value_until(db::Db& db, const std::string& in
   }
   auto flows = movement_flows_since(db, investment_id, base->log_id);
   const auto series = load_rate_series(db, base->indexer);
-  return accrue_index(series, base->percent_bp, base->value, base->through, std::move(flows), target);
+  return g_accruals.accrue(investment_id + " base", series, base->percent_bp, base->value, base->through,
+                           std::move(flows), target);
 }
 
 std::optional<std::int64_t> apply_index_accrual(db::Db& db, const std::string& investment_id, dates::Date target) {
@@ -249,7 +313,7 @@ std::optional<std::int64_t> recompute_value_from_index(db::Db& db, const std::st
   if (series.empty() || series.begin()->first > dates::add_days(eve, 7)) return std::nullopt;
   auto flows = movement_flows_since(db, investment_id, 0);
   const std::int64_t start = invested_at_application(db, family_id, investment_id);
-  return accrue_index(series, row->percent, start, eve, std::move(flows), target).value;
+  return g_accruals.accrue(investment_id + " rebuild", series, row->percent, start, eve, std::move(flows), target).value;
 }
 
 online::RateMap load_rate_series(db::Db& db, const std::string& indexer) {

@@ -224,6 +224,40 @@ TEST_F(IndexedInvestment, RebuildNeedsTheSeriesWithinAWeekOfTheEve) {
   EXPECT_EQ(column("SELECT value_base FROM investments WHERE id = ?1"), "NULL");  // writes nothing
 }
 
+// The rebuild is asked again with the same inputs each time the portfolio is listed; whatever
+// changes between two askings (a rate, the share of the index, the day, a movement) changes the
+// answer, and asking again gives the same one.
+TEST_F(IndexedInvestment, RebuildAskedAgainFollowsEveryChangeOfItsInputs) {
+  db.exec("UPDATE investments SET application_date = '2025-03-10', indexer_percent_bp = 10000 WHERE id = ?1", id);
+  const auto rebuilt = [&](std::string_view day) { return recompute_value_from_index(db, family, id, d(day)); };
+  cache_cdi(R"({"2025-03-10":40168})");
+  EXPECT_EQ(rebuilt("2025-03-10"), 1000401);
+  EXPECT_EQ(rebuilt("2025-03-10"), 1000401);
+  cache_cdi(R"({"2025-03-10":40168,"2025-03-11":50000})");
+  EXPECT_EQ(rebuilt("2025-03-11"), 1000901);
+  EXPECT_EQ(rebuilt("2025-03-10"), 1000401);
+  // The same days with one rate revised: a series of the same size, read again.
+  cache_cdi(R"({"2025-03-10":40168,"2025-03-11":40168})");
+  EXPECT_EQ(load_rate_series(db, "cdi").at(d("2025-03-11")), 40168);
+  EXPECT_EQ(rebuilt("2025-03-11"), 1000803);
+  db.exec("UPDATE investments SET indexer_percent_bp = 11000 WHERE id = ?1", id);
+  EXPECT_EQ(rebuilt("2025-03-11"), 1000883);
+  // A deposit: the answer is the accrual of the inputs as they now stand.
+  deposit(500000, "2025-03-11");
+  const auto grown = accrue_index(load_rate_series(db, "cdi"), 11000, invested_at_application(db, family, id),
+                                  d("2025-03-09"), movement_flows_since(db, id, 0), d("2025-03-11"));
+  EXPECT_NE(grown.value, 1000883);
+  EXPECT_EQ(rebuilt("2025-03-11"), grown.value);
+  EXPECT_EQ(rebuilt("2025-03-11"), grown.value);
+  // The value from the base as well.
+  store_index_base(db, id, 1000000, "2025-03-09");
+  const auto from_base = index_value_until(db, id, d("2025-03-11"));
+  ASSERT_TRUE(from_base);
+  EXPECT_EQ(from_base->value, 1000883);  // the deposit was logged before the base
+  cache_cdi(R"({"2025-03-10":40168,"2025-03-11":50000})");
+  EXPECT_EQ(index_value_until(db, id, d("2025-03-11"))->value, 1000992);
+}
+
 TEST_F(IndexedInvestment, SelicSeriesOnlyForSelic) {
   online::upsert_online_cache(db, "taxa:selic", R"({"2025-03-07":1})");
   cache_cdi(R"({"2025-03-07":2})");

@@ -2,6 +2,8 @@
 #include "core/src/text/json_depth.h"
 
 #include <limits>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -25,6 +27,29 @@ std::optional<std::int64_t> whole_number(const nlohmann::json& value) {
   return std::nullopt;
 }
 
+// One unreadable value spoils the whole series: a half-read series would value investments wrongly.
+RateMap parse_series(const std::string& payload) {
+  const auto parsed = text::parse_stored_json(payload);
+  if (!parsed.is_object()) return {};
+  RateMap out;
+  for (const auto& [name, value] : parsed.items()) {
+    const auto rate = whole_number(value);
+    if (!rate) return {};
+    if (const auto date = dates::Date::parse(name)) out[*date] = *rate;
+  }
+  return out;
+}
+
+// Reading ten years of daily rates takes about a millisecond, and a portfolio listing reads the
+// same series once for each investment that follows it. The last reading of each series is kept
+// beside the exact text it was read from, and used again while the stored text is the same.
+struct ReadSeries {
+  std::string payload;
+  RateMap rates;
+};
+std::mutex g_read_mutex;
+std::map<std::string, ReadSeries, std::less<>> g_read;  // by cache key
+
 }  // namespace
 
 std::string_view series_key(RateSeries series) {
@@ -37,17 +62,16 @@ std::string_view series_key(RateSeries series) {
 }
 
 RateMap load_cached_series(db::Db& db, RateSeries series) {
-  const auto payload = db.query_one(kSelectPayload, [](const db::Row& r) { return r.text(0); }, series_key(series));
+  const std::string_view key = series_key(series);
+  auto payload = db.query_one(kSelectPayload, [](const db::Row& r) { return r.text(0); }, key);
   if (!payload) return {};
-  const auto parsed = text::parse_stored_json(*payload);
-  if (!parsed.is_object()) return {};
-  // One unreadable value spoils the whole series: a half-read series would value investments wrongly.
-  RateMap out;
-  for (const auto& [name, value] : parsed.items()) {
-    const auto rate = whole_number(value);
-    if (!rate) return {};
-    if (const auto date = dates::Date::parse(name)) out[*date] = *rate;
+  {
+    std::lock_guard lock(g_read_mutex);
+    if (const auto it = g_read.find(key); it != g_read.end() && it->second.payload == *payload) return it->second.rates;
   }
+  RateMap out = parse_series(*payload);
+  std::lock_guard lock(g_read_mutex);
+  g_read.insert_or_assign(std::string(key), ReadSeries{std::move(*payload), out});
   return out;
 }
 

@@ -31,8 +31,10 @@ WHERE l.entity = 'investment' AND l.action IN ('deposit', 'redeem')
   AND NOT EXISTS (SELECT 1 FROM undone u WHERE u.entity_id = l.entity_id AND u.movement_id = l.id)
 ORDER BY l.id)sql";
 
+// From the few dividends to their entries (CROSS JOIN keeps that order): the other way round scans
+// every entry of the family.
 constexpr auto kDividendFlows = R"sql(SELECT d.investment_id, t.date, t.amount
-FROM investment_dividends d JOIN transactions t ON t.id = d.transaction_id
+FROM investment_dividends d CROSS JOIN transactions t ON t.id = d.transaction_id
 WHERE t.status <> 'cancelled'
 ORDER BY t.date, d.created_at)sql";
 
