@@ -99,9 +99,11 @@ void apply_flow(std::vector<Tranche>& tranches, std::int64_t amount) {
 // the same inputs.
 class AccrualMemo {
  public:
+  // With `value_only`, the points and the applied movements of the answer are neither kept nor
+  // given (a rebuild needs the value alone).
   AccrualResult accrue(const std::string& slot, const online::RateMap& series, std::int64_t percent_bp,
                        std::int64_t base_value, dates::Date base_date, std::vector<IndexFlow> flows,
-                       dates::Date target) {
+                       dates::Date target, bool value_only = false) {
     std::shared_ptr<const online::RateMap> rates;
     {
       std::lock_guard lock(mutex_);
@@ -110,13 +112,17 @@ class AccrualMemo {
       if (it != entries_.end()) {
         const Entry& e = it->second;
         if (e.series == rates && e.percent_bp == percent_bp && e.base_value == base_value &&
-            e.base_date == base_date && e.target == target && e.flows == flows) {
+            e.base_date == base_date && e.target == target && e.value_only == value_only && e.flows == flows) {
           return e.result;
         }
       }
     }
-    Entry entry{rates, percent_bp, base_value, base_date, flows, target, {}};
+    Entry entry{rates, percent_bp, base_value, base_date, flows, target, value_only, {}};
     entry.result = accrue_index(*rates, percent_bp, base_value, base_date, std::move(flows), target);
+    if (value_only) {
+      entry.result.points = {};
+      entry.result.applied = {};
+    }
     std::lock_guard lock(mutex_);
     if (entries_.size() >= kMaxEntries) entries_.clear();
     return entries_.insert_or_assign(slot, std::move(entry)).first->second.result;
@@ -130,9 +136,10 @@ class AccrualMemo {
     dates::Date base_date;
     std::vector<IndexFlow> flows;
     dates::Date target;
+    bool value_only;
     AccrualResult result;
   };
-  static constexpr std::size_t kMaxEntries = 512;
+  static constexpr std::size_t kMaxEntries = 256;
   static constexpr std::size_t kMaxSeries = 4;
 
   // The kept copy of a series equal to `series`, made now when none is.
@@ -313,7 +320,9 @@ std::optional<std::int64_t> recompute_value_from_index(db::Db& db, const std::st
   if (series.empty() || series.begin()->first > dates::add_days(eve, 7)) return std::nullopt;
   auto flows = movement_flows_since(db, investment_id, 0);
   const std::int64_t start = invested_at_application(db, family_id, investment_id);
-  return g_accruals.accrue(investment_id + " rebuild", series, row->percent, start, eve, std::move(flows), target).value;
+  return g_accruals.accrue(investment_id + " rebuild", series, row->percent, start, eve, std::move(flows), target,
+                           /*value_only=*/true)
+      .value;
 }
 
 online::RateMap load_rate_series(db::Db& db, const std::string& indexer) {
