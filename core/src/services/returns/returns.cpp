@@ -64,17 +64,26 @@ struct Window {
 
 std::optional<Window> window_of(const std::vector<const InvestmentSeries*>& list, dates::Date from, dates::Date to) {
   Window w;
+  // The start is the latest value date on or before `from` (and `to`), or the earliest value date
+  // when there is none; only the dates from the start to `to` are walked, so that a month's
+  // window does not sort ten years of dates.
+  const dates::Date upto = std::min(from, to);
+  std::optional<dates::Date> last_before, earliest;
   for (const auto* s : list) {
-    for (const auto& [date, value] : s->values) {
-      if (date > to) break;
-      w.dates.push_back(date);
+    if (s->values.empty() || s->values.begin()->first > to) continue;
+    if (!earliest || s->values.begin()->first < *earliest) earliest = s->values.begin()->first;
+    auto it = s->values.upper_bound(upto);
+    if (it != s->values.begin() && (!last_before || std::prev(it)->first > *last_before)) last_before = std::prev(it)->first;
+  }
+  if (!earliest) return std::nullopt;
+  w.start = last_before.value_or(*earliest);
+  for (const auto* s : list) {
+    for (auto it = s->values.lower_bound(w.start); it != s->values.end() && it->first <= to; ++it) {
+      w.dates.push_back(it->first);
     }
   }
-  if (w.dates.empty()) return std::nullopt;
   std::sort(w.dates.begin(), w.dates.end());
   w.dates.erase(std::unique(w.dates.begin(), w.dates.end()), w.dates.end());
-  auto after_from = std::upper_bound(w.dates.begin(), w.dates.end(), from);
-  w.start = after_from == w.dates.begin() ? w.dates.front() : *std::prev(after_from);
   w.end = w.dates.back();
   if (w.end < w.start) return std::nullopt;
   for (const auto* s : list) {
