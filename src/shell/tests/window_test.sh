@@ -13,17 +13,27 @@ mkdir -p "$artifacts"
 
 home=$(mktemp -d)
 pid=""
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+# On any failure (a helper's included), what the program wrote to standard error is shown.
+on_exit() {
+  local rc=$?
+  if [ "$rc" -ne 0 ] && [ -s "$home/stderr" ] && [ -z "${shown_stderr:-}" ]; then
+    sed 's/^/  stderr: /' "$home/stderr" >&2
+  fi
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  rm -rf "$home"
+}
+trap on_exit EXIT
 export HOME="$home/home" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config"
 mkdir -p "$HOME"
 data="$XDG_DATA_HOME/br.com.valmora"
 
-fail() { echo "FALHOU: $*" >&2; [ -f "$home/stderr" ] && sed 's/^/  stderr: /' "$home/stderr" >&2; exit 1; }
+fail() { echo "FALHOU: $*" >&2; [ -f "$home/stderr" ] && sed 's/^/  stderr: /' "$home/stderr" >&2; shown_stderr=1; exit 1; }
 
-# Waits up to $1 seconds for the command in the other arguments to succeed.
+# Waits up to $1 seconds for the command in the other arguments to succeed (counted on the clock:
+# on a loaded machine one try of a check can itself take seconds).
 wait_for() {
-  local seconds=$1; shift
-  for _ in $(seq 1 $((seconds * 10))); do
+  local end=$((SECONDS + $1)); shift
+  while [ "$SECONDS" -lt "$end" ]; do
     "$@" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
