@@ -249,24 +249,11 @@ int main(int argc, char** argv) {
     std::cout << fmt::format("{:<32} {:>7} {:>12} {:>12} {:>8}\n", "comando", "linhas", "comando ms", "piso SQL ms",
                              "razão");
     for (const auto& c : cases) {
-      std::vector<double> command_ms;
-      std::vector<double> floor_ms;
       std::size_t lines = 0;
-      for (int i = 0; i < runs + 3; ++i) {  // the first three warm the caches and are not counted
-        auto start = Clock::now();
-        const json answer = run_command(db, c.command, c.args);
-        const double t_command = ms_since(start);
-        lines = answer["lines"].size();
-        start = Clock::now();
-        c.floor();
-        const double t_floor = ms_since(start);
-        if (i >= 3) {
-          command_ms.push_back(t_command);
-          floor_ms.push_back(t_floor);
-        }
-      }
-      const double cm = median(command_ms);
-      const double fm = median(floor_ms);
+      const auto m = bench::paired_medians(
+          runs, [&] { lines = run_command(db, c.command, c.args)["lines"].size(); }, [&] { c.floor(); });
+      const double cm = m.command;
+      const double fm = m.floor;
       std::cout << fmt::format("{:<32} {:>7} {:>12.2f} {:>12.2f} {:>7.2f}x\n", c.name, lines, cm, fm, cm / fm);
     }
   } catch (const std::exception& e) {

@@ -158,31 +158,23 @@ int main(int argc, char** argv) {
     std::cout << fmt::format("{:<36} {:>7} {:>12} {:>12} {:>8}\n", "comando", "linhas", "comando ms", "piso SQL ms",
                              "razão");
     for (const auto& c : cases) {
-      std::vector<double> command_ms;
-      std::vector<double> floor_ms;
       std::size_t rows = 0;
       const auto& command = liability_command(c.command);
-      for (int i = 0; i < runs + 3; ++i) {  // the first three warm the caches and are not counted
-        auto start = Clock::now();
-        const json answer = run_command(db, command, c.args);
-        const double t_command = ms_since(start);
-        if (answer.contains("liabilities")) {
-          rows = answer["liabilities"].size();
-        } else if (answer.contains("rows")) {
-          rows = answer["rows"].size();
-        } else {
-          rows = 1;
-        }
-        start = Clock::now();
-        (void)run_floor(db.handle(), c.floor_sql, c.floor_params);
-        const double t_floor = ms_since(start);
-        if (i >= 3) {
-          command_ms.push_back(t_command);
-          floor_ms.push_back(t_floor);
-        }
-      }
-      const double cm = median(command_ms);
-      const double fm = median(floor_ms);
+      const auto m = bench::paired_medians(
+          runs,
+          [&] {
+            const json answer = run_command(db, command, c.args);
+            if (answer.contains("liabilities")) {
+              rows = answer["liabilities"].size();
+            } else if (answer.contains("rows")) {
+              rows = answer["rows"].size();
+            } else {
+              rows = 1;
+            }
+          },
+          [&] { (void)run_floor(db.handle(), c.floor_sql, c.floor_params); });
+      const double cm = m.command;
+      const double fm = m.floor;
       std::cout << fmt::format("{:<36} {:>7} {:>12.2f} {:>12.2f} {:>7.2f}x\n", c.name, rows, cm, fm, cm / fm);
     }
   } catch (const std::exception& e) {

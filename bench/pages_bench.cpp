@@ -226,25 +226,12 @@ int main(int argc, char** argv) {
                              "razão");
     for (const auto& c : cases) {
       const auto& command = find_command(c.command);
-      std::vector<double> command_ms;
-      std::vector<double> floor_ms;
       std::size_t rows = 0;
-      for (int i = 0; i < options->runs + 3; ++i) {  // the first three warm the caches and are not counted
-        auto start = Clock::now();
-        const json answer = run_command(db, command, c.args);
-        const double t_command = ms_since(start);
-        rows = answer_rows(answer);
-        start = Clock::now();
-        (void)run_floor(db.handle(), c.floor, c.params);
-        const double t_floor = ms_since(start);
-        if (i >= 3) {
-          command_ms.push_back(t_command);
-          floor_ms.push_back(t_floor);
-        }
-      }
-      const double cm = median(command_ms);
-      const double fm = median(floor_ms);
-      std::cout << fmt::format("{:<40} {:>7} {:>12.2f} {:>12.2f} {:>7.1f}x\n", c.name, rows, cm, fm, cm / fm);
+      const auto m = bench::paired_medians(
+          options->runs, [&] { rows = answer_rows(run_command(db, command, c.args)); },
+          [&] { (void)run_floor(db.handle(), c.floor, c.params); });
+      std::cout << fmt::format("{:<40} {:>7} {:>12.2f} {:>12.2f} {:>7.1f}x\n", c.name, rows, m.command, m.floor,
+                               m.command / m.floor);
     }
   } catch (const std::exception& e) {
     std::cerr << "falhou: " << e.what() << "\n";

@@ -17,12 +17,7 @@ namespace {
 class CardLife : public ::testing::Test {
  protected:
   void make_card(bool auto_debit) {
-    app_.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}});
-    bank_ = app_.invoke("create_account", {{"input",
-                                            {{"name", "Banco"},
-                                             {"type", "checking"},
-                                             {"initialBalance", 0},
-                                             {"initialBalanceDate", "2020-01-01"}}}})["accounts"][0]["id"];
+    bank_ = family_with_bank(app_);
     card_ = app_.invoke("create_card", {{"input",
                                          {{"name", "Roxo"},
                                           {"creditLimit", 1000000},

@@ -17,13 +17,8 @@ class RecurringCommandsAtFixedClock : public ::testing::Test {
  protected:
   void SetUp() override {
     if (dates::local_today() != dates::Date{2025, 3, 10}) GTEST_SKIP() << "runs under faketime at 2025-03-10";
-    family_ = app_.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}})["id"]
-                  .get<std::string>();
-    bank_ = app_.invoke("create_account", {{"input",
-                                            {{"name", "Banco"},
-                                             {"type", "checking"},
-                                             {"initialBalance", 0},
-                                             {"initialBalanceDate", "2020-01-01"}}}})["accounts"][0]["id"];
+    bank_ = family_with_bank(app_);
+    family_ = app_.invoke("get_family")["id"];
     rent_ = app_.invoke("create_category", {{"input", {{"name", "Moradia"}, {"kind", "expense"}}}})[0]["id"];
   }
 
@@ -187,13 +182,7 @@ class RecurringCommandsInMidMarch : public ::testing::Test {
  protected:
   void SetUp() override {
     if (dates::local_today() != dates::Date{2025, 3, 16}) GTEST_SKIP() << "runs under faketime at 2025-03-16";
-    family_ = app_.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}})["id"]
-                  .get<std::string>();
-    bank_ = app_.invoke("create_account", {{"input",
-                                            {{"name", "Banco"},
-                                             {"type", "checking"},
-                                             {"initialBalance", 0},
-                                             {"initialBalanceDate", "2020-01-01"}}}})["accounts"][0]["id"];
+    bank_ = family_with_bank(app_);
     bills_ = app_.invoke("create_category", {{"input", {{"name", "Contas"}, {"kind", "expense"}}}})[0]["id"];
   }
 
@@ -242,7 +231,7 @@ class RecurringCommandsInMidMarch : public ::testing::Test {
   }
 
   Invoker app_{db::open_migrated_temp_db()};
-  std::string family_, bank_, bills_;
+  std::string bank_, bills_;
 };
 
 TEST_F(RecurringCommandsInMidMarch, EndingARuleNeverGeneratesItsCancelledDatesAgain) {

@@ -66,4 +66,16 @@ class Invoker {
   CommandTable table_;
 };
 
+// The family "Casa" of Ana, in family use, with a checking account "Banco" opened at zero on
+// 2020-01-01; answers the account's id.
+inline std::string family_with_bank(Invoker& app) {
+  app.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}});
+  const json accounts = app.invoke("create_account", {{"input",
+                                                        {{"name", "Banco"},
+                                                         {"type", "checking"},
+                                                         {"initialBalance", 0},
+                                                         {"initialBalanceDate", "2020-01-01"}}}});
+  return accounts["accounts"][0]["id"];
+}
+
 }  // namespace valmora::commands
