@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "bench/ledger_generator.h"
+#include "bench/process_files.h"
 #include "bench/statement_generator.h"
 #include "core/src/db/db.h"
 #include "core/src/db/speed_script.h"
@@ -33,6 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using valmora::commands::json;
 using Clock = std::chrono::steady_clock;
+using bench::RemoveFiles;
+using bench::resident_mb;
+using bench::write_file;
 
 json run_command(valmora::db::Db& db, std::string_view name, const json& args) {
   for (const auto& command : valmora::commands::import_commands()) {
@@ -43,37 +47,6 @@ json run_command(valmora::db::Db& db, std::string_view name, const json& args) {
   }
   throw std::runtime_error("comando desconhecido: " + std::string(name));
 }
-
-// Resident memory of the process and its peak, in megabytes, from /proc/self/status.
-std::pair<double, double> resident_mb() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  double rss = 0;
-  double peak = 0;
-  while (std::getline(in, line)) {
-    const auto read_kb = [&](std::string_view key) {
-      return line.rfind(key, 0) == 0 ? std::atof(line.c_str() + key.size()) / 1024.0 : -1.0;
-    };
-    if (const double v = read_kb("VmRSS:"); v >= 0) rss = v;
-    if (const double v = read_kb("VmHWM:"); v >= 0) peak = v;
-  }
-  return {rss, peak};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-struct RemoveFiles {
-  std::vector<fs::path> files;
-  ~RemoveFiles() {
-    std::error_code ignored;
-    for (const auto& file : files) {
-      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ignored);
-    }
-  }
-};
 
 }  // namespace
 

@@ -22,7 +22,9 @@
 
 #include <fmt/format.h>
 
+#include "bench/process_files.h"
 #include "bench/statement_generator.h"
+#include "bench/timing.h"
 #include "core/src/db/db.h"
 #include "core/src/db/migrations.h"
 #include "core/src/db/speed_script.h"
@@ -35,23 +37,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using valmora::commands::json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
+using bench::RemoveFiles;
+using bench::resident_mb;
+using bench::write_file;
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Resident memory and its peak, in megabytes.
-std::pair<double, double> resident_mb() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  double rss = 0;
-  double peak = 0;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) rss = std::atof(line.c_str() + 6) / 1024.0;
-    if (line.rfind("VmHWM:", 0) == 0) peak = std::atof(line.c_str() + 6) / 1024.0;
-  }
-  return {rss, peak};
+// The middle answer time (the upper one of two), 0 when none was measured.
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 // Starts a new peak: the kernel sets the peak back to the present resident memory.
@@ -67,27 +63,6 @@ std::string call_text(valmora::app::DbLock& lock, std::string_view name, const j
 
 json call(valmora::app::DbLock& lock, std::string_view name, const json& args) {
   return json::parse(call_text(lock, name, args));
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-struct RemoveFiles {
-  std::vector<fs::path> files;
-  ~RemoveFiles() {
-    std::error_code ignored;
-    for (const auto& file : files) {
-      for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix, ignored);
-    }
-  }
-};
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // list_accounts asked again and again until `done`: its answer times.
