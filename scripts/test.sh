@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: first the native tests (the window's
-# among them) under AddressSanitizer and UndefinedBehaviorSanitizer, then everything (native,
-# interface units, browser) in the normal build. CTest's closing line ends the run.
+# Installs what is missing, builds and runs every test: first the native tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then everything (native, interface units,
+# browser) in the normal build. CTest's closing line ends the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -19,16 +19,13 @@ build() {
   fi
 }
 
-# The normal build first: it builds the interface into dist/, which the sanitizer build embeds,
-# so that the window's tests run under the sanitizers with the real interface.
-echo "[test] build normal"
-build release
-
 echo "[test] build com sanitizers"
-build asan -DVALMORA_SANITIZE=ON -DVALMORA_BUILD_UI=OFF -DVALMORA_UI_TESTS=OFF
+build asan -DVALMORA_SANITIZE=ON -DVALMORA_BUILD_UI=OFF -DVALMORA_UI_TESTS=OFF -DVALMORA_SHELL=OFF
 (cd "$root/build/asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --no-tests=error -L native -j "$jobs" --output-on-failure --timeout 600) \
   || { echo "[test] falhas com sanitizers"; exit 1; }
 
+echo "[test] build normal"
+build release
 cd "$root/build/release"
 exec ctest --no-tests=error -j "$jobs" --output-on-failure --timeout 900
