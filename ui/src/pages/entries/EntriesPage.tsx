@@ -13,6 +13,7 @@ import { Page } from '../../components/Page';
 import { StatCard } from '../../components/StatCard';
 import { familyOnly } from '../../components/markers';
 import { addMonthsToMonth, formatDate, monthLabel, monthOf, today } from '../../lib/dates';
+import { useGrowingCount } from '../../lib/growing';
 import { formatMoney } from '../../lib/format';
 import { href, parseHash, place } from '../../lib/router';
 import { errorText } from '../../lib/text';
@@ -90,6 +91,9 @@ export function EntriesPage() {
   const activeAccounts = (accounts.overview.value?.accounts ?? []).filter((a) => a.active);
   const hasAccount = activeAccounts.length > 0;
   const label = range ? `${range.label ?? ''} (${formatDate(range.from)} a ${formatDate(range.to)})` : monthLabel(month);
+  // A month of a thousand entries is drawn a slice at a time (the first at once).
+  const view = `${month}|${range?.from ?? ''}|${range?.to ?? ''}|${JSON.stringify(ledger.ledgerFilters.value)}`;
+  const drawn = useGrowingCount(ledger.ledgerItems.value?.length ?? 0, view);
 
   const move = (by: number) => {
     setFailure(null);
@@ -262,7 +266,7 @@ export function EntriesPage() {
                 Nenhum lançamento em {(range ? range.label ?? '' : monthLabel(month)).toLocaleLowerCase('pt-BR')} com esses filtros.
               </p>
             ) : (
-              byDay(items).map((group) => (
+              byDay(items.slice(0, drawn)).map((group) => (
                 <section key={group.date} class="vm-entries-day">
                   <h2 class="vm-entries-date">{formatDate(group.date)}</h2>
                   <ul class="vm-entries-list" aria-label={`Lançamentos de ${formatDate(group.date)}`}>
