@@ -3,14 +3,25 @@
 // answers it is waiting for) for seconds at a time.
 import { useEffect, useState } from 'preact/hooks';
 
-export const FIRST_SLICE = 80;
-export const NEXT_SLICE = 120;
+export const FIRST_SLICE = 25;
+export const NEXT_SLICE = 40;
+
+interface BackgroundScheduler {
+  postTask(fn: () => void, options: { priority: 'background'; signal: AbortSignal }): Promise<void>;
+}
 
 /**
- * Runs `fn` in a task of its own, after what is already queued (answers, input, drawing); answers
- * a cancel. A message channel rather than a timer, so a page clock held still does not hold it.
+ * Runs `fn` in a task of its own after what is waiting now; answers a cancel. Where the browser
+ * has a task scheduler, at background priority, so answers, input and drawing go first; elsewhere
+ * after a message to itself. Neither is a timer, so a page clock held still does not hold it.
  */
 export function inNextTask(fn: () => void): () => void {
+  const scheduler = (globalThis as { scheduler?: BackgroundScheduler }).scheduler;
+  if (scheduler?.postTask) {
+    const stop = new AbortController();
+    scheduler.postTask(fn, { priority: 'background', signal: stop.signal }).catch(() => undefined);
+    return () => stop.abort();
+  }
   const channel = new MessageChannel();
   let live = true;
   channel.port1.onmessage = () => {

@@ -1,7 +1,7 @@
 // "/lancamentos": the entries of one month grouped by day, with the month's income, expense and
 // result; new entries, duplicates and repeats open the entry form at the top, and each row edits,
 // cancels and reconciles its entry.
-import { useEffect, useState } from 'preact/hooks';
+import { useCallback, useEffect, useState } from 'preact/hooks';
 import { Barcode, ChevronLeft, ChevronRight, FileUp, Plus, Repeat, Scale, TrendingDown, TrendingUp, TriangleAlert, Users } from 'lucide-preact';
 import type { TransactionView } from '../../api/transactions';
 import { Button, ButtonLink } from '../../components/Button';
@@ -31,6 +31,10 @@ import { EntryRow } from './EntryRow';
 import { saveNew } from './entrySubmit';
 import { type CopyKind, type EntryDraft, draftFrom, newEntryDraft } from './entryDraft';
 import './entries.css';
+
+// Kept the same from one drawing to the next, so the rows already drawn are not drawn again.
+const NO_CARDS: never[] = [];
+const NO_MEMBERS: never[] = [];
 
 /** Consecutive entries of the same date. */
 function byDay(items: TransactionView[]): { date: string; entries: TransactionView[] }[] {
@@ -99,10 +103,11 @@ export function EntriesPage() {
     setFailure(null);
     ledger.setMonth(addMonthsToMonth(month, by)).catch(fail);
   };
-  const openCopy = (kind: CopyKind, entry: TransactionView) => {
+  const openCopy = useCallback((kind: CopyKind, entry: TransactionView) => {
     setDraft(draftFrom(entry, kind, today()));
     document.querySelector('.vm-main')?.scrollTo({ top: 0, behavior: 'smooth' });
-  };
+  }, []);
+  const pick = useCallback((id: string) => setSelected((now) => (now.includes(id) ? now.filter((x) => x !== id) : [...now, id])), []);
 
   const header = (
     <div class="vm-entries-head">
@@ -157,14 +162,13 @@ export function EntriesPage() {
       </Card>
     );
   } else {
-    const members = family.value?.members ?? [];
+    const members = family.value?.members ?? NO_MEMBERS;
     const allAccounts = accounts.overview.value.accounts;
-    const cardList = cards.overview.value?.cards ?? [];
+    const cardList = cards.overview.value?.cards ?? NO_CARDS;
     const summary = ledger.ledgerSummary.value;
     const items = ledger.ledgerItems.value;
     const period = range ? 'período' : 'mês';
     const selectable = (items ?? []).filter((e) => e.status !== 'cancelled').map((e) => e.id);
-    const pick = (id: string) => setSelected((now) => (now.includes(id) ? now.filter((x) => x !== id) : [...now, id]));
     body = (
       <>
         <OverdueBanner onSettled={() => ledger.load().catch(fail)} />
@@ -281,7 +285,7 @@ export function EntriesPage() {
                         today={today()}
                         onCopy={openCopy}
                         picked={selecting ? selected.includes(e.id) : undefined}
-                        onPick={() => pick(e.id)}
+                        onPick={pick}
                       />
                     ))}
                   </ul>

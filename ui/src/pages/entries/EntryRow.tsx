@@ -1,6 +1,7 @@
 // One entry of the list: its icon, description and badges, the line of category and account, the
 // amount signed by type and the actions. Editing replaces the row with the form; cancelling asks
 // first. A failed action shows under the row, which stays as it was.
+import { Component } from 'preact';
 import { useState } from 'preact/hooks';
 import {
   ArrowDownLeft,
@@ -47,7 +48,7 @@ interface EntryRowProps {
   onCopy: (kind: CopyKind, entry: TransactionView) => void;
   /** In selection mode, whether the entry is selected; undefined outside it. */
   picked?: boolean;
-  onPick?: () => void;
+  onPick?: (id: string) => void;
 }
 
 type RowState = 'viewing' | 'editing' | 'cancelling';
@@ -92,7 +93,7 @@ function KindIcon({ e }: { e: TransactionView }) {
   );
 }
 
-export function EntryRow({ entry: e, accounts, cards, categories, members, today, onCopy, picked, onPick }: EntryRowProps) {
+function EntryRowView({ entry: e, accounts, cards, categories, members, today, onCopy, picked, onPick }: EntryRowProps) {
   const [state, setState] = useState<RowState>('viewing');
   const [offer, setOffer] = useState(false);
   const [details, setDetails] = useState(false);
@@ -150,7 +151,7 @@ export function EntryRow({ entry: e, accounts, cards, categories, members, today
     <li class={cancelled ? 'vm-entry-row vm-entry-row-cancelled' : 'vm-entry-row'}>
       <div class="vm-entry-line">
         {picked !== undefined && !cancelled && (
-          <input type="checkbox" class="vm-entry-pick" aria-label={`Selecionar ${e.description}`} checked={picked} onChange={onPick} />
+          <input type="checkbox" class="vm-entry-pick" aria-label={`Selecionar ${e.description}`} checked={picked} onChange={() => onPick?.(e.id)} />
         )}
         <KindIcon e={e} />
         <div class="vm-entry-main">
@@ -268,6 +269,24 @@ export function EntryRow({ entry: e, accounts, cards, categories, members, today
       )}
     </li>
   );
+}
+
+/**
+ * A row of the list, drawn again only when one of its inputs changed: a long month grows a slice at
+ * a time, and the rows already drawn are left as they are at each new slice.
+ */
+export class EntryRow extends Component<EntryRowProps> {
+  shouldComponentUpdate(next: EntryRowProps): boolean {
+    const now = this.props as unknown as Record<string, unknown>;
+    const then = next as unknown as Record<string, unknown>;
+    const keys = new Set([...Object.keys(now), ...Object.keys(then)]);
+    for (const key of keys) if (now[key] !== then[key]) return true;
+    return false;
+  }
+
+  render() {
+    return <EntryRowView {...this.props} />;
+  }
 }
 
 function IconAction({ label, hidden, onClick, children }: { label: string; hidden: boolean; onClick: () => void; children: preact.ComponentChildren }) {
