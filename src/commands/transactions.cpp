@@ -111,6 +111,14 @@ struct TodayArgs {
   static constexpr auto describe() { return record("Args", field("today", &TodayArgs::today)); }
 };
 
+struct OverdueArgs {
+  TodayText today;
+  std::optional<std::uint32_t> limit;
+  static constexpr auto describe() {
+    return record("Args", field("today", &OverdueArgs::today), field("limit", &OverdueArgs::limit));
+  }
+};
+
 struct SettleArgs {
   std::vector<std::string> ids;
   tx::SettleAction action = tx::SettleAction::Confirm;
@@ -141,8 +149,12 @@ json set_transaction_reconciled(Ctx& ctx, ReconcileArgs args) {
   return tx::serialize_transaction(tx::set_transaction_reconciled(ctx.db, args.id, args.reconciled));
 }
 
-json list_overdue_pending(Ctx& ctx, TodayArgs args) {
-  return tx::serialize_transactions(tx::load_overdue_pending(ctx.db, args.today));
+// Without `limit`, every overdue planned entry; with it, how many there are and the first `limit`
+// of them ({"count", "entries"}), so that a notice of thousands of them reads only what it shows.
+json list_overdue_pending(Ctx& ctx, OverdueArgs args) {
+  if (!args.limit) return tx::serialize_transactions(tx::load_overdue_pending(ctx.db, args.today));
+  auto page = tx::load_overdue_pending_first(ctx.db, args.today, *args.limit);
+  return json{{"count", page.count}, {"entries", tx::serialize_transactions(page.first)}};
 }
 
 json settle_pending(Ctx& ctx, SettleArgs args) {

@@ -145,6 +145,34 @@ TEST_F(TransactionCommands, StatesAndSummary) {
             "Água e esgoto");
 }
 
+// With a limit, the notice of the overdue planned entries reads their count and the first ones, in
+// the order of the whole list; without it the whole list stays as it was.
+TEST_F(TransactionCommands, OverduePlannedEntriesCountedWithTheFirstOnes) {
+  std::vector<std::string> ids;
+  for (const char* day : {"2025-03-05", "2025-03-01", "2025-03-09", "2025-03-03", "2025-03-11"}) {
+    ids.push_back(app_.invoke("create_transaction", {{"input", expense(std::string("Conta ") + day, day)}})["id"]);
+  }
+  const auto whole = app_.invoke("list_overdue_pending", {{"today", "2025-03-10"}});
+  ASSERT_EQ(whole.size(), 4u);
+  EXPECT_EQ(whole[0]["id"], ids[1]);
+  EXPECT_EQ(whole[3]["id"], ids[2]);
+  for (std::uint32_t limit : {0u, 1u, 3u, 4u, 9u}) {
+    SCOPED_TRACE(limit);
+    const auto page = app_.invoke("list_overdue_pending", {{"today", "2025-03-10"}, {"limit", limit}});
+    EXPECT_EQ(page["count"], 4);
+    ASSERT_EQ(page["entries"].size(), std::min<std::size_t>(limit, 4));
+    for (std::size_t i = 0; i < page["entries"].size(); ++i) EXPECT_EQ(page["entries"][i], whole[i]);
+  }
+  EXPECT_EQ(app_.invoke("list_overdue_pending", {{"today", "2025-02-28"}, {"limit", 5}}),
+            (json{{"count", 0}, {"entries", json::array()}}));
+  EXPECT_EQ(app_.invoke("list_overdue_pending", {{"today", "2025-03-10"}, {"limit", nullptr}}), whole);
+  EXPECT_EQ(app_.invoke_error("list_overdue_pending", {{"today", "2025-03-10"}, {"limit", -1}}).message.rfind(
+                "argumentos inválidos: valor inválido: inteiro `-1`", 0),
+            0u);
+  EXPECT_EQ(app_.invoke_error("list_overdue_pending", {{"today", "10/03/2025"}, {"limit", 2}}),
+            invalid("a data de hoje inválida"));
+}
+
 // A search longer than the database takes as a pattern is refused in Portuguese.
 TEST_F(TransactionCommands, RefusesASearchTooLongForTheDatabase) {
   app_.invoke("create_transaction", {{"input", expense("Mercado", "2025-03-01")}});

@@ -249,8 +249,15 @@ describe('entries page', () => {
     const { page, sent } = await openEntries();
     await page.getByText('2 previstos já chegaram na data — aconteceram?').waitFor();
     await row(page, 'Internet').getByText('Previsto', { exact: true }).waitFor();
+    // Closed, the notice reads only the count; the review reads the entries when it opens.
+    const overdueReads = () => sent.filter((s) => s.command === 'list_overdue_pending').map((s) => s.args);
+    const closed = overdueReads();
+    expect(closed.length).toBeGreaterThan(0);
+    expect(closed.every((a) => a.limit === 0 && a.today === '2025-12-15')).toBe(true);
     await page.getByRole('button', { name: 'Revisar' }).click();
     const review = page.getByRole('list', { name: 'Previstos vencidos' });
+    await review.getByRole('checkbox').nth(1).waitFor();
+    expect(overdueReads().slice(closed.length)).toEqual([{ today: '2025-12-15' }]);
     expect(await review.getByRole('checkbox', { checked: true }).count()).toBe(2);
     await review.getByRole('checkbox').first().uncheck();
     await page.getByRole('button', { name: 'Confirmar 1' }).waitFor();

@@ -114,6 +114,9 @@ export const transactionCommands = {
   setReconciled: (id: string, reconciled: boolean) =>
     call<unknown>('set_transaction_reconciled', { id, reconciled }),
   overduePending: (today: string) => call<TransactionView[]>('list_overdue_pending', { today }),
+  /** How many overdue planned entries there are, and the first `limit` of them. */
+  overdueCount: (today: string, limit = 0) =>
+    call<{ count: number; entries: TransactionView[] }>('list_overdue_pending', { today, limit }),
   settlePending: (ids: string[], action: 'confirm' | 'cancel', today: string) =>
     call<unknown>('settle_pending', { ids, action, today }),
 };

@@ -122,10 +122,20 @@ constexpr std::string_view kSearchIndexed =
 constexpr std::string_view kOne = VALMORA_TRANSACTION_VIEW_SELECT R"sql(
 WHERE t.id = ?1 AND t.family_id = ?2)sql";
 
-constexpr std::string_view kOverdue = VALMORA_TRANSACTION_VIEW_SELECT R"sql(
-WHERE t.family_id = ?1 AND t.status = 'pending' AND t.date <= ?2
-  AND t.type IN ('income', 'expense', 'transfer') AND t.credit_card_id IS NULL
+#define VALMORA_OVERDUE_CONDITIONS                                    \
+  "\nWHERE t.family_id = ?1 AND t.status = 'pending' AND t.date <= ?2" \
+  "\n  AND t.type IN ('income', 'expense', 'transfer') AND t.credit_card_id IS NULL"
+
+constexpr std::string_view kOverdue = VALMORA_TRANSACTION_VIEW_SELECT VALMORA_OVERDUE_CONDITIONS R"sql(
 ORDER BY t.date, t.created_at, t.id)sql";
+
+constexpr std::string_view kOverdueFirst = VALMORA_TRANSACTION_VIEW_SELECT VALMORA_OVERDUE_CONDITIONS R"sql(
+ORDER BY t.date, t.created_at, t.id
+LIMIT ?3)sql";
+
+constexpr std::string_view kOverdueCount = "SELECT COUNT(*) FROM transactions t" VALMORA_OVERDUE_CONDITIONS;
+
+#undef VALMORA_OVERDUE_CONDITIONS
 
 constexpr std::string_view kProject = VALMORA_TRANSACTION_VIEW_SELECT R"sql(
 WHERE t.family_id = ?1 AND t.project_id = ?2 AND t.status <> 'cancelled'
@@ -311,6 +321,15 @@ std::vector<TransactionView> load_overdue_pending(db::Db& db, std::string_view t
   const std::string day = accounts::parse_iso_date(today, "a data de hoje").to_string();
   const std::string family = current_family_id(db);
   return read_views(db, kOverdue, family, day);
+}
+
+OverduePending load_overdue_pending_first(db::Db& db, std::string_view today, std::int64_t limit) {
+  const std::string day = accounts::parse_iso_date(today, "a data de hoje").to_string();
+  const std::string family = current_family_id(db);
+  OverduePending answer;
+  answer.count = db.query_int(kOverdueCount, family, day).value_or(0);
+  if (limit > 0 && answer.count > 0) answer.first = read_views(db, kOverdueFirst, family, day, limit);
+  return answer;
 }
 
 std::vector<TransactionView> load_project_transactions(db::Db& db, std::string_view project_id) {

@@ -3,6 +3,7 @@
 // tags, and the four readers (the filtered search, one entry, the overdue planned entries, the
 // entries of a project). Everything here only reads; filter values only ever travel as bound
 // parameters of fixed statements.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,14 @@ TransactionView load_transaction(db::Db& db, std::string_view id);
 // The pending income, expense and transfer entries not on a card dated on or before `today`
 // ("a data de hoje inválida" for a bad date), oldest first.
 std::vector<TransactionView> load_overdue_pending(db::Db& db, std::string_view today);
+
+// How many entries `load_overdue_pending` gives, and the first `limit` of them in its order (none
+// for a limit of 0 or less): what a notice of them needs, without reading them all.
+struct OverduePending {
+  std::int64_t count = 0;
+  std::vector<TransactionView> first;
+};
+OverduePending load_overdue_pending_first(db::Db& db, std::string_view today, std::int64_t limit);
 
 // The project's entries that are not cancelled, newest first. The project is not looked up.
 std::vector<TransactionView> load_project_transactions(db::Db& db, std::string_view project_id);

@@ -1,17 +1,21 @@
 // The planned entries whose date has come: how many, and a review that confirms or cancels the
-// ticked ones. A failure to load is only written to the console; a refused change shows in the
-// review. `onSettled` lets the host page refresh its own data. The count is read again after each
-// generation of the recurring entries, which may have added planned entries that are already due.
+// ticked ones. Closed, the notice reads only their count (there may be thousands); the review
+// reads every one of them when it opens. A failure to load is only written to the console; a
+// refused change shows in the review. `onSettled` lets the host page refresh its own data. The
+// notice is read again after each generation of the recurring entries, which may have added
+// planned entries that are already due.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { Clock } from 'lucide-preact';
 import { type TransactionView, transactionCommands } from '../../api/transactions';
 import { useAction } from '../../lib/action';
 import { formatDate, today } from '../../lib/dates';
+import { useGrowingCount } from '../../lib/growing';
 import { formatMoney } from '../../lib/format';
 import { errorText } from '../../lib/text';
 import { lastSync } from '../../stores/recurring';
 import { Button } from '../Button';
 import { ErrorLine } from '../ErrorLine';
+import { Loader } from '../Loader';
 import { MONEY } from '../markers';
 import './overdue.css';
 
@@ -21,37 +25,48 @@ function signed(e: TransactionView): string {
 }
 
 export function OverdueBanner({ onSettled }: { onSettled?: () => void }) {
-  const [entries, setEntries] = useState<TransactionView[]>([]);
+  const [count, setCount] = useState(0);
+  // Every overdue entry, read when the review opens; null while it is closed.
+  const [entries, setEntries] = useState<TransactionView[] | null>(null);
   const [open, setOpen] = useState(false);
   const [ticked, setTicked] = useState<Set<string>>(new Set());
   const action = useAction();
   // Only the answer to the latest reading is kept.
   const readings = useRef(0);
+  const failed = (err: unknown) => console.error('[previstos] falha ao carregar:', errorText(err));
 
-  const load = () => {
+  const readCount = () => {
     const mine = ++readings.current;
-    return transactionCommands.overduePending(today()).then(
-      (list) => {
-        if (mine !== readings.current) return;
-        setEntries(list);
-        setTicked(new Set(list.map((e) => e.id)));
-      },
-      (err) => console.error('[previstos] falha ao carregar:', errorText(err)),
-    );
+    return transactionCommands.overdueCount(today()).then((page) => {
+      if (mine !== readings.current) return;
+      setCount(page.count);
+      setEntries(null);
+    }, failed);
+  };
+  const readAll = () => {
+    const mine = ++readings.current;
+    return transactionCommands.overduePending(today()).then((list) => {
+      if (mine !== readings.current) return;
+      setCount(list.length);
+      setEntries(list);
+      setTicked(new Set(list.map((e) => e.id)));
+    }, failed);
   };
   const generated = lastSync.value;
   useEffect(() => {
-    load();
+    if (open) readAll();
+    else readCount();
   }, [generated]);
+  const drawn = useGrowingCount(entries?.length ?? 0, 'previstos');
 
-  if (entries.length === 0) return null;
-  const n = entries.length;
-  const all = ticked.size === n;
+  if (count === 0) return null;
+  const n = count;
+  const all = entries !== null && ticked.size === entries.length;
   const settle = async (kind: 'confirm' | 'cancel') => {
     const ok = await action.run(() => transactionCommands.settlePending([...ticked], kind, today()));
     if (!ok) return;
     setOpen(false);
-    await load();
+    await readCount();
     onSettled?.();
   };
   const toggle = (id: string, on: boolean) => {
@@ -69,19 +84,35 @@ export function OverdueBanner({ onSettled }: { onSettled?: () => void }) {
           {n === 1 ? '1 previsto já chegou na data' : `${n} previstos já chegaram na data`} — aconteceram?
         </p>
         {open ? (
-          <Button size="sm" variant="ghost" onClick={() => setOpen(false)}>
+          <Button
+            size="sm"
+            variant="ghost"
+            onClick={() => {
+              ++readings.current;
+              setOpen(false);
+              setEntries(null);
+            }}
+          >
             Fechar
           </Button>
         ) : (
-          <Button size="sm" variant="outline" onClick={() => setOpen(true)}>
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() => {
+              setOpen(true);
+              readAll();
+            }}
+          >
             Revisar
           </Button>
         )}
       </div>
-      {open && (
+      {open && entries === null && <Loader variant="compact" />}
+      {open && entries !== null && (
         <div class="vm-overdue-review">
           <ul class="vm-overdue-list" aria-label="Previstos vencidos">
-            {entries.map((e) => (
+            {entries.slice(0, drawn).map((e) => (
               <li key={e.id}>
                 <label class="vm-check vm-overdue-item">
                   <input type="checkbox" checked={ticked.has(e.id)} onChange={(ev) => toggle(e.id, (ev.currentTarget as HTMLInputElement).checked)} />
