@@ -2,7 +2,8 @@
 // pages send, on the ten-year family database with a family's sharing and a portfolio, each as
 // the dispatcher runs it beside its floor: the rows it needs read by one plain SQL statement
 // straight through SQLite's C API (every row stepped and every column read as text, as the
-// sqlite3 shell does without printing). Usage:
+// sqlite3 shell does without printing); then each command that the dashboard sends when the window
+// opens, and their sum. Usage:
 //   pages_bench [--db PATH] [--regenerate] [--runs N]
 // The database at PATH (default pages_bench.db) is made once from the ledger benchmark's
 // database beside it (generated first when missing): a copy, with 30 investments and their
@@ -233,6 +234,44 @@ int main(int argc, char** argv) {
       std::cout << fmt::format("{:<40} {:>7} {:>12.2f} {:>12.2f} {:>7.1f}x\n", c.name, rows, m.command, m.floor,
                                m.command / m.floor);
     }
+
+    // The dashboard's opening: every command the window sends when it opens on this database, in
+    // its order, as the request channel runs them one after another; their sum is the native
+    // side's share of the opening.
+    const std::vector<std::pair<std::string, json>> opening = {
+        {"get_family", json::object()},
+        {"get_preferences", json::object()},
+        {"auth_status", json::object()},
+        {"sync_recurring", {{"today", today}}},
+        {"spending_alerts", {{"today", today}}},
+        {"list_overdue_pending", {{"today", today}}},
+        {"get_forecast", {{"months", 3}}},
+        {"list_accounts", json::object()},
+        {"transaction_summary", {{"from", "2024-12-01"}, {"to", "2024-12-31"}}},
+        {"list_transactions", {{"filter", {{"from", "2024-11-01"}, {"to", "2025-01-15"}}}}},
+        {"list_cards", json::object()},
+        {"get_budget_month", {{"year", 2024}, {"month", 12}}},
+        {"report_expenses_by_category", {{"filter", {{"from", "2024-12-01"}, {"to", "2024-12-31"}}}}},
+        {"list_goals", json::object()},
+        {"get_patrimony", {{"today", today}}},
+        {"report_cash_flow", {{"year", 2024}, {"month", 12}, {"months", 6}}},
+        {"report_balance_evolution", {{"year", 2024}, {"month", 12}, {"months", 6}}},
+        {"get_dashboard_layout", json::object()},
+        {"list_recurring", json::object()},
+        {"sync_cards", {{"today", today}}},
+        {"list_liabilities", {{"today", today}}},
+    };
+    std::cout << fmt::format("\n{:<40} {:>7} {:>12}\n", "abertura do painel", "linhas", "comando ms");
+    double total = 0;
+    for (const auto& [name, args] : opening) {
+      const auto& command = find_command(name);
+      std::size_t rows = 0;
+      const auto m = bench::paired_medians(
+          options->runs, [&] { rows = answer_rows(run_command(db, command, args)); }, [] {});
+      total += m.command;
+      std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", name, rows, m.command);
+    }
+    std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", "soma", "", total);
   } catch (const std::exception& e) {
     std::cerr << "falhou: " << e.what() << "\n";
     return 1;
