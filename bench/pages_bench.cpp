@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
         {"auth_status", json::object()},
         {"sync_recurring", {{"today", today}}},
         {"spending_alerts", {{"today", today}}},
-        {"list_overdue_pending", {{"today", today}}},
+        {"list_overdue_pending", {{"today", today}, {"limit", 0}}},  // the notice: the count only
         {"get_forecast", {{"months", 3}}},
         {"list_accounts", json::object()},
         {"transaction_summary", {{"from", "2024-12-01"}, {"to", "2024-12-31"}}},
