@@ -58,6 +58,7 @@ PortfolioHistory portfolio_history(db::Db& db, const std::string& family_id,
   const auto chain = chain_from(selected, *start, today);
   std::int64_t invested = sum_values_at(selected, *start);
   std::optional<dates::Date> previous;
+  AscendingValues values(selected);
   for (const dates::Date s : list) {
     std::int64_t index_bp = 10000;
     if (previous) {
@@ -77,7 +78,7 @@ PortfolioHistory portfolio_history(db::Db& db, const std::string& family_id,
                                                                           : bp + 10000;
       }
     }
-    out.points.push_back(HistoryPoint{s.to_string(), sum_values_at(selected, s), invested, index_bp});
+    out.points.push_back(HistoryPoint{s.to_string(), values.sum_at(s), invested, index_bp});
     previous = s;
   }
   out.period = build_period_return(investments::load_benchmark_series(db), "custom", selected, *start, today);

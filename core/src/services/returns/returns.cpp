@@ -77,13 +77,25 @@ std::optional<Window> window_of(const std::vector<const InvestmentSeries*>& list
   }
   if (!earliest) return std::nullopt;
   w.start = last_before.value_or(*earliest);
+  // The value dates from the start to `to`, marked day by day (in order and once each) rather
+  // than gathered from every series and sorted.
+  std::optional<dates::Date> last;
   for (const auto* s : list) {
-    for (auto it = s->values.lower_bound(w.start); it != s->values.end() && it->first <= to; ++it) {
-      w.dates.push_back(it->first);
+    auto it = s->values.upper_bound(to);
+    if (it != s->values.begin() && std::prev(it)->first >= w.start && (!last || std::prev(it)->first > *last)) {
+      last = std::prev(it)->first;
     }
   }
-  std::sort(w.dates.begin(), w.dates.end());
-  w.dates.erase(std::unique(w.dates.begin(), w.dates.end()), w.dates.end());
+  if (!last) return std::nullopt;
+  std::vector<bool> marked(static_cast<std::size_t>(dates::days_between(w.start, *last)) + 1, false);
+  for (const auto* s : list) {
+    for (auto it = s->values.lower_bound(w.start); it != s->values.end() && it->first <= to; ++it) {
+      marked[static_cast<std::size_t>(dates::days_between(w.start, it->first))] = true;
+    }
+  }
+  for (std::size_t day = 0; day < marked.size(); ++day) {
+    if (marked[day]) w.dates.push_back(dates::add_days(w.start, static_cast<std::int64_t>(day)));
+  }
   w.end = w.dates.back();
   if (w.end < w.start) return std::nullopt;
   for (const auto* s : list) {
@@ -105,12 +117,13 @@ void chain_pieces(const std::vector<const InvestmentSeries*>& list, const Window
   double product = 1.0;
   bool counted = false;
   dates::Date p = w.start;
-  double v0 = static_cast<double>(sum_values_at(list, p));
+  AscendingValues values(list);
+  double v0 = static_cast<double>(values.sum_at(p));
   std::size_t next_flow = 0;
   while (next_flow < w.flows.size() && w.flows[next_flow].first <= p) ++next_flow;
   for (const dates::Date h : w.dates) {
     if (h <= w.start || h > w.end) continue;
-    const double v1 = static_cast<double>(sum_values_at(list, h));
+    const double v1 = static_cast<double>(values.sum_at(h));
     const double days = static_cast<double>(std::max<std::int64_t>(1, dates::days_between(p, h)));
     double weighted = 0;
     double total = 0;
@@ -252,10 +265,13 @@ std::optional<dates::Date> first_value_date(const InvestmentSeries& series) {
   return series.values.begin()->first;
 }
 
-std::optional<std::int64_t> value_at(const InvestmentSeries& series, dates::Date date) {
-  auto it = series.values.upper_bound(date);
-  if (it == series.values.begin()) return std::nullopt;
-  --it;
+namespace {
+
+// value_at given `next`, the first value of the series after `date`.
+std::optional<std::int64_t> value_before(const InvestmentSeries& series,
+                                         std::map<dates::Date, std::int64_t>::const_iterator next, dates::Date date) {
+  if (next == series.values.begin()) return std::nullopt;
+  const auto it = std::prev(next);
   std::int64_t sum = it->second;
   auto m = std::upper_bound(series.movements.begin(), series.movements.end(), it->first,
                             [](dates::Date d, const Dated& x) { return d < x.first; });
@@ -263,11 +279,35 @@ std::optional<std::int64_t> value_at(const InvestmentSeries& series, dates::Date
   return sum < 1 ? 0 : sum;
 }
 
+}  // namespace
+
+std::optional<std::int64_t> value_at(const InvestmentSeries& series, dates::Date date) {
+  return value_before(series, series.values.upper_bound(date), date);
+}
+
 std::int64_t sum_values_at(const std::vector<const InvestmentSeries*>& list, dates::Date date) {
   money::MoneySum sum;
   for (const auto* s : list) {
     if (const auto v = value_at(*s, date)) sum.add(*v);
   }
+  return sum.total();
+}
+
+AscendingValues::AscendingValues(const std::vector<const InvestmentSeries*>& list) {
+  cursors_.reserve(list.size());
+  for (const auto* s : list) cursors_.push_back({s, s->values.end()});
+}
+
+std::int64_t AscendingValues::sum_at(dates::Date date) {
+  money::MoneySum sum;
+  for (auto& c : cursors_) {
+    const auto end = c.series->values.end();
+    // The first date asked is searched; the later ones step on from there.
+    if (!started_) c.next = c.series->values.upper_bound(date);
+    while (c.next != end && c.next->first <= date) ++c.next;
+    if (const auto v = value_before(*c.series, c.next, date)) sum.add(*v);
+  }
+  started_ = true;
   return sum.total();
 }
 

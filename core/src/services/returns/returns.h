@@ -43,6 +43,22 @@ struct InvestmentSeries {
 // The sum of value_at over the series that have one (0 when none has).
 [[nodiscard]] std::int64_t sum_values_at(const std::vector<const InvestmentSeries*>& list, dates::Date date);
 
+// sum_values_at for dates asked in ascending order (each no earlier than the one before): each
+// series is walked once along its values instead of searched again at every date.
+class AscendingValues {
+ public:
+  explicit AscendingValues(const std::vector<const InvestmentSeries*>& list);
+  [[nodiscard]] std::int64_t sum_at(dates::Date date);
+
+ private:
+  struct Cursor {
+    const InvestmentSeries* series;
+    std::map<dates::Date, std::int64_t>::const_iterator next;  // the first value after the last date asked
+  };
+  std::vector<Cursor> cursors_;
+  bool started_ = false;
+};
+
 struct ReturnMeasure {
   std::int64_t start_value = 0;
   std::int64_t end_value = 0;

@@ -44,6 +44,36 @@ class Returns : public testing::LedgerFixture {
   std::vector<InvestmentSeries> series;
 };
 
+// Summing the values of several series at ascending dates, stepping along each series, gives at
+// every date what searching each series gives: before a series' first point, on and between
+// points, with movements after the last point, whichever date the walk starts from.
+TEST(AscendingValuesTest, GivesWhatSearchingGivesAtEveryAscendingDate) {
+  InvestmentSeries a;
+  a.values = {{d("2025-01-10"), 10000}, {d("2025-01-20"), 10500}, {d("2025-02-01"), 0}, {d("2025-02-10"), 700}};
+  a.movements = {{d("2025-01-10"), 10000}, {d("2025-01-25"), 2000}, {d("2025-02-03"), 300}, {d("2025-02-12"), -900}};
+  InvestmentSeries b;
+  b.values = {{d("2025-01-15"), 5000}, {d("2025-01-31"), 5100}};
+  b.movements = {{d("2025-02-05"), 1000}};
+  InvestmentSeries empty;
+  const std::vector<const InvestmentSeries*> list = {&a, &b, &empty};
+
+  std::vector<dates::Date> days;
+  for (dates::Date day = d("2025-01-05"); day <= d("2025-02-20"); day = dates::add_days(day, 1)) days.push_back(day);
+  for (std::size_t first = 0; first < days.size(); first += 3) {
+    SCOPED_TRACE(days[first].to_string());
+    AscendingValues values(list);
+    for (std::size_t i = first; i < days.size(); i += 1 + i % 3) {
+      EXPECT_EQ(values.sum_at(days[i]), sum_values_at(list, days[i])) << days[i].to_string();
+      EXPECT_EQ(values.sum_at(days[i]), sum_values_at(list, days[i])) << "again " << days[i].to_string();
+    }
+  }
+  // By hand: on 2025-01-27, a's 10,500 of 01-20 plus the 2,000 put in on 01-25, and b's 5,000.
+  AscendingValues values(list);
+  EXPECT_EQ(values.sum_at(d("2025-01-27")), 17500);
+  // On 2025-02-12, a's 700 less the 900 taken out is below 1 (0); b's 5,100 plus 1,000.
+  EXPECT_EQ(values.sum_at(d("2025-02-12")), 6100);
+}
+
 TEST_F(Returns, ModifiedDietzWithADeposit) {
   const std::string id = with_points("CDB", {{"2025-01-01", 100000}, {"2025-01-31", 205000}});
   deposit(id, 100000, "2025-01-11");
