@@ -104,10 +104,17 @@ async function openInvestments(options: BrowserContextOptions = {}, setup?: (pag
   const { page } = await openPage(browser, options);
   const sent: Sent[] = [];
   const system: string[] = [];
+  // How many commands had been sent when the list first answered.
+  const listAnswered = { after: -1 };
   page.on('request', (request) => {
     const path = new URL(request.url()).pathname;
     if (path === '/ipc/api') sent.push(request.postDataJSON() as Sent);
     else if (path.startsWith('/ipc/')) system.push(path.slice(5));
+  });
+  page.on('response', (response) => {
+    if (listAnswered.after < 0 && (response.request().postData() ?? '').includes('"list_investments"')) {
+      listAnswered.after = sent.length;
+    }
   });
   await page.clock.setFixedTime(TODAY);
   if (setup) await setup(page);
@@ -115,7 +122,7 @@ async function openInvestments(options: BrowserContextOptions = {}, setup?: (pag
   await applicationShown(page);
   await pageTitle(page, 'Investimentos');
   await page.getByText('Valor atual da carteira').waitFor();
-  return { page, sent, system };
+  return { page, sent, system, listAnswered };
 }
 
 function typeCard(page: Page, title: string): Locator {
@@ -443,12 +450,18 @@ describe('returns, history and allocation', () => {
 
   it('loads the chart for the chosen span and tells when there are too few points', async () => {
     let points = [{ date: '2025-03-01', value: 100000, invested: 100000, indexBp: 0 }];
-    const { page, sent } = await openInvestments({}, (p) =>
+    const { page, sent, listAnswered } = await openInvestments({}, (p) =>
       answer(p, 'portfolio_history', () => ({ points, period: null })),
     );
     const card = page.locator('.vm-inv-returns');
     await card.getByText('Ainda há poucos valores guardados. O gráfico cresce a cada atualização de valor ou cotação.').waitFor();
     expect(lastSent(sent, 'portfolio_history')).toEqual({ investmentId: null, from: '2024-03-15', today: '2025-03-15' });
+    // The cards' reads went out with the list's, before its answer, and once each.
+    const opening = sent.map((s) => s.command);
+    for (const read of ['portfolio_returns', 'portfolio_history', 'get_allocation']) {
+      expect(opening.filter((c) => c === read)).toHaveLength(1);
+      expect(opening.slice(0, listAnswered.after)).toContain(read);
+    }
     expect(await card.getByRole('button', { name: '1 ano' }).getAttribute('aria-pressed')).toBe('true');
     points = [
       { date: '2025-01-10', value: 100000, invested: 100000, indexBp: 0 },

@@ -38,8 +38,9 @@ export const deposit = (id: string, input: MovementInput) => keep(investmentComm
 export const redeem = (id: string, input: MovementInput) => keep(investmentCommands.redeem(id, input));
 export const undoMovement = (id: string, movementId: string) => keep(investmentCommands.undoMovement(id, movementId));
 
-export async function loadAllocation(): Promise<Allocation> {
-  const value = await investmentCommands.allocation();
+/** Keeps the allocation that `answer` gives (by default, read now). */
+export async function loadAllocation(answer: Promise<Allocation> = investmentCommands.allocation()): Promise<Allocation> {
+  const value = await answer;
   allocation.value = value;
   return value;
 }

@@ -10,16 +10,21 @@ import { Input } from '../../components/Field';
 import { Money } from '../../components/Money';
 import { Skeleton } from '../../components/Skeleton';
 import { useAction } from '../../lib/action';
+import { takeEarly } from '../../lib/early';
+import { investmentCommands } from '../../api/investments';
 import { formatBpNumber, formatPercentBp } from '../../lib/format';
 import * as investments from '../../stores/investments';
 import { INVESTMENT_TYPES, checkTargets, targetSum, typeColor, typeLabel } from './investmentDraft';
+
+/** The key under which the page starts the allocation early. */
+export const ALLOCATION_KEY = 'get_allocation';
 
 export function AllocationCard({ list }: { list: InvestmentList }) {
   const [editing, setEditing] = useState(false);
   const [fields, setFields] = useState<Record<string, string>>({});
   const action = useAction();
   useEffect(() => {
-    investments.loadAllocation().catch(() => undefined);
+    investments.loadAllocation(takeEarly(ALLOCATION_KEY, () => investmentCommands.allocation())).catch(() => undefined);
   }, [list]);
 
   const allocation = investments.allocation.value;

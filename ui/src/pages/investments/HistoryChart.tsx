@@ -11,6 +11,7 @@ import { useWidth } from '../../components/charts/useWidth';
 import { Money } from '../../components/Money';
 import { Skeleton } from '../../components/Skeleton';
 import { formatDate, today } from '../../lib/dates';
+import { takeEarly } from '../../lib/early';
 import { compactMoney } from '../../lib/periods';
 import { errorText } from '../../lib/text';
 import { SignedPercent } from './SignedPercent';
@@ -119,8 +120,15 @@ function Plot({ history, height }: { history: History; height: number }) {
   );
 }
 
+/** The key under which the page starts a history early. */
+export const historyKey = (investmentId: string | null, from: string | null, day: string) =>
+  `portfolio_history:${investmentId ?? ''}:${from ?? ''}:${day}`;
+
+/** The span the chart opens with, in months. */
+export const FIRST_SPAN_MONTHS = 12;
+
 export function HistoryChart({ investmentId, height, reloadKey }: HistoryChartProps) {
-  const [months, setMonths] = useState<number | null>(12);
+  const [months, setMonths] = useState<number | null>(FIRST_SPAN_MONTHS);
   const [history, setHistory] = useState<History | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   useEffect(() => {
@@ -128,7 +136,8 @@ export function HistoryChart({ investmentId, height, reloadKey }: HistoryChartPr
     const day = today();
     setHistory(null);
     setFailure(null);
-    investmentCommands.history(investmentId, spanStart(day, months), day).then(
+    const from = spanStart(day, months);
+    takeEarly(historyKey(investmentId, from, day), () => investmentCommands.history(investmentId, from, day)).then(
       (answer) => current && setHistory(answer),
       (err) => current && setFailure(errorText(err)),
     );

@@ -3,7 +3,7 @@
 // when the quotes are turned on.
 import { useEffect, useState } from 'preact/hooks';
 import { Archive, ChevronDown, Coins, Plus, RefreshCw, TrendingUp, Wallet } from 'lucide-preact';
-import type { InvestmentView } from '../../api/investments';
+import { type InvestmentView, investmentCommands } from '../../api/investments';
 import { onlineData } from '../../api/online';
 import { Button } from '../../components/Button';
 import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../../components/Card';
@@ -13,17 +13,20 @@ import { Page } from '../../components/Page';
 import { Skeleton } from '../../components/Skeleton';
 import { StatCard } from '../../components/StatCard';
 import { MONEY } from '../../components/markers';
+import { today } from '../../lib/dates';
+import { dropEarly, startEarly } from '../../lib/early';
 import { formatMoney, formatPercentBp } from '../../lib/format';
 import { errorText } from '../../lib/text';
 import * as accounts from '../../stores/accounts';
 import { family } from '../../stores/family';
 import * as investments from '../../stores/investments';
-import { AllocationCard } from './AllocationCard';
+import { ALLOCATION_KEY, AllocationCard } from './AllocationCard';
+import { FIRST_SPAN_MONTHS, historyKey } from './HistoryChart';
 import { InvestmentForm } from './InvestmentForm';
 import { InvestmentRow } from './InvestmentRow';
 import { SignedPercent } from './SignedPercent';
-import { ReturnsCard } from './ReturnsCard';
-import { newInvestmentDraft, shareBp, typeColor, typeLabel } from './investmentDraft';
+import { ReturnsCard, returnsKey } from './ReturnsCard';
+import { newInvestmentDraft, shareBp, spanStart, typeColor, typeLabel } from './investmentDraft';
 import './investments.css';
 
 export function InvestmentsPage() {
@@ -37,6 +40,14 @@ export function InvestmentsPage() {
       () => setLoaded(true),
       (err) => setFailure(errorText(err)),
     );
+    // The cards' reads go out right behind the list's instead of after its answer: each card
+    // takes its answer when it is drawn.
+    const day = today();
+    const from = spanStart(day, FIRST_SPAN_MONTHS);
+    const early = [returnsKey(day), historyKey(null, from, day), ALLOCATION_KEY];
+    startEarly(early[0], () => investmentCommands.returns(day));
+    startEarly(early[1], () => investmentCommands.history(null, from, day));
+    startEarly(early[2], () => investmentCommands.allocation());
     onlineData.status().then(
       (statuses) => {
         const on = statuses.some((s) => s.feature === 'quotes' && s.enabled);
@@ -45,6 +56,7 @@ export function InvestmentsPage() {
       },
       () => setQuotesOn(false),
     );
+    return () => dropEarly(early);
   }, []);
 
   const overview = investments.overview.value;

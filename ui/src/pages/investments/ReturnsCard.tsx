@@ -6,6 +6,7 @@ import { Card, CardContent, CardDescription, CardHeader, CardTitle } from '../..
 import { Money } from '../../components/Money';
 import { Skeleton } from '../../components/Skeleton';
 import { formatDate, today } from '../../lib/dates';
+import { takeEarly } from '../../lib/early';
 import { errorText } from '../../lib/text';
 import { HistoryChart } from './HistoryChart';
 import { SignedPercent } from './SignedPercent';
@@ -37,13 +38,17 @@ export function PeriodTiles({ periods }: { periods: PeriodReturn[] }) {
   );
 }
 
+/** The key under which the page starts the portfolio's returns early. */
+export const returnsKey = (day: string) => `portfolio_returns:${day}`;
+
 export function ReturnsCard({ list }: { list: InvestmentList }) {
   const [returns, setReturns] = useState<Returns | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   useEffect(() => {
     let current = true;
     setFailure(null);
-    investmentCommands.returns(today()).then(
+    const day = today();
+    takeEarly(returnsKey(day), () => investmentCommands.returns(day)).then(
       (answer) => current && setReturns(answer),
       (err) => current && setFailure(errorText(err)),
     );
