@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -40,10 +41,8 @@ ORDER BY r.amount DESC)sql";
 // debt's installment payment or extra amortization (a loan is no subscription), oldest first.
 // Card invoice payments and transfers are not expenses and never come here.
 constexpr auto kCandidateCharges = R"sql(
-SELECT t.description, t.amount, t.date, t.account_id, t.credit_card_id, t.category_id, COALESCE(k.name, a.name)
+SELECT t.rowid, t.description, t.amount, t.date
 FROM transactions t
-LEFT JOIN accounts a ON a.id = t.account_id
-LEFT JOIN credit_cards k ON k.id = t.credit_card_id
 WHERE t.family_id = ?1 AND t.type = 'expense' AND t.status = 'confirmed' AND t.recurring_id IS NULL
 AND t.date BETWEEN ?2 AND ?3
 AND COALESCE((SELECT MAX(i.total_installments) FROM installments i WHERE i.transaction_id = t.id), 1) = 1
@@ -53,15 +52,20 @@ AND t.id NOT IN (SELECT json_extract(e.payload, '$.transactionId') FROM audit_lo
 AND t.id NOT IN (SELECT m.transaction_id FROM liability_amortizations m WHERE m.transaction_id IS NOT NULL)
 ORDER BY t.date)sql";
 
+// What a detected subscription shows of its last charge, read for that charge only.
+constexpr auto kChargeDetails = R"sql(
+SELECT t.description, t.date, t.account_id, t.credit_card_id, t.category_id, COALESCE(k.name, a.name)
+FROM transactions t
+LEFT JOIN accounts a ON a.id = t.account_id
+LEFT JOIN credit_cards k ON k.id = t.credit_card_id
+WHERE t.rowid = ?1)sql";
+
+// A candidate charge as the grouping needs it; what a detected subscription shows of its last
+// charge is read afterwards, for that charge only.
 struct Charge {
-  std::string description;
   std::int64_t amount = 0;
   dates::Date date;
-  std::string date_text;
-  std::optional<std::string> account_id;
-  std::optional<std::string> credit_card_id;
-  std::optional<std::string> category_id;
-  std::optional<std::string> source_name;
+  std::int64_t row = 0;  // the entry's rowid
 };
 
 std::int64_t saturate(__int128 value) {
@@ -72,9 +76,12 @@ std::int64_t saturate(__int128 value) {
   return static_cast<std::int64_t>(value);
 }
 
-// The detected subscription of one key's charges (in date order), or nothing.
-std::optional<DetectedSubscription> detect_key(const std::string& key, const std::vector<Charge>& charges,
-                                               dates::Date today) {
+// The detected subscription of one key's charges (in date order), or nothing; the fields of the
+// last charge (its description, date, account, card, category and source) are left for the
+// caller, with that charge's rowid.
+std::optional<std::pair<DetectedSubscription, std::int64_t>> detect_key(const std::string& key,
+                                                                        const std::vector<Charge>& charges,
+                                                                        dates::Date today) {
   // The latest charge of each calendar month: charges come oldest first, so the last one wins.
   std::map<dates::YearMonth, const Charge*> by_month;
   for (const Charge& c : charges) by_month[dates::YearMonth::of(c.date)] = &c;
@@ -105,19 +112,13 @@ std::optional<DetectedSubscription> detect_key(const std::string& key, const std
   std::optional<std::int64_t> increase = previous > 0 ? change_bp(previous, last.amount) : std::nullopt;
   if (increase && *increase < kMinIncreaseBp) increase.reset();
 
-  return DetectedSubscription{
-      .key = key,
-      .description = last.description,
-      .last_amount = last.amount,
-      .previous_amount = previous,
-      .increase_bp = increase,
-      .months = static_cast<std::uint32_t>(run.size()),
-      .last_date = last.date_text,
-      .account_id = last.account_id,
-      .credit_card_id = last.credit_card_id,
-      .category_id = last.category_id,
-      .source_name = last.source_name,
-  };
+  DetectedSubscription found;
+  found.key = key;
+  found.last_amount = last.amount;
+  found.previous_amount = previous;
+  found.increase_bp = increase;
+  found.months = static_cast<std::uint32_t>(run.size());
+  return std::pair{std::move(found), last.row};
 }
 
 }  // namespace
@@ -167,32 +168,43 @@ SubscriptionsOverview detect_subscriptions(db::Db& db, std::string_view today_te
       },
       family_id);
 
-  // Grouped by key in byte order (std::string compares as unsigned bytes).
+  // Grouped by key in byte order (std::string compares as unsigned bytes). A description seen
+  // before gives its key again without being normalised again.
   std::map<std::string, std::vector<Charge>> groups;
+  std::unordered_map<std::string, std::vector<Charge>*> by_description;
   db.query(
       kCandidateCharges,
       [&](const db::Row& row) {
-        const std::string date_text = row.text(2);
-        const std::optional<dates::Date> date = dates::Date::parse(date_text);
+        const std::optional<dates::Date> date = dates::Date::parse(row.text(3));
         if (!date) return;
-        std::string description = row.text(0);
-        std::string key = text::normalize_description(description);
-        if (key.size() < 3 || ignored.contains(key) || rule_keys.contains(key)) return;
-        groups[std::move(key)].push_back(Charge{
-            .description = std::move(description),
-            .amount = row.int64(1),
-            .date = *date,
-            .date_text = date_text,
-            .account_id = row.opt_text(3),
-            .credit_card_id = row.opt_text(4),
-            .category_id = row.opt_text(5),
-            .source_name = row.opt_text(6),
-        });
+        std::string description = row.text(1);
+        auto seen = by_description.find(description);
+        if (seen == by_description.end()) {
+          std::string key = text::normalize_description(description);
+          std::vector<Charge>* group = nullptr;
+          if (key.size() >= 3 && !ignored.contains(key) && !rule_keys.contains(key)) group = &groups[std::move(key)];
+          seen = by_description.emplace(std::move(description), group).first;
+        }
+        if (seen->second) seen->second->push_back(Charge{.amount = row.int64(2), .date = *date, .row = row.int64(0)});
       },
       family_id, dates::format_date(window_start), dates::format_date(today));
 
   for (const auto& [key, charges] : groups) {
-    if (auto found = detect_key(key, charges, today)) out.detected.push_back(std::move(*found));
+    auto found = detect_key(key, charges, today);
+    if (!found) continue;
+    auto& [detected, last_row] = *found;
+    db.query(
+        kChargeDetails,
+        [&](const db::Row& row) {
+          detected.description = row.text(0);
+          detected.last_date = row.text(1);
+          detected.account_id = row.opt_text(2);
+          detected.credit_card_id = row.opt_text(3);
+          detected.category_id = row.opt_text(4);
+          detected.source_name = row.opt_text(5);
+        },
+        last_row);
+    out.detected.push_back(std::move(detected));
   }
   std::stable_sort(out.detected.begin(), out.detected.end(),
                    [](const DetectedSubscription& a, const DetectedSubscription& b) {
