@@ -74,9 +74,17 @@ set_tests_properties(shell_window_exit_during_refresh PROPERTIES LABELS native T
 # The file dialogs with the real interface and command layer, answered through the X server with
 # the keyboard; in the C locale, so that dates follow the page's own language, not the process's.
 # About two minutes on a quiet machine; beside the whole suite on eight cores it took twelve.
+# Each test makes its window in a process of its own, as the program does: the web engine's
+# allocator can fail when a second web view is made in a process whose first one is gone.
 add_executable(vm_shell_file_dialog_tests ${shell_dir}/tests/file_dialogs_test.cpp)
 target_link_libraries(vm_shell_file_dialog_tests PRIVATE vm_shell_gtk vm_app GTest::gtest Threads::Threads)
-add_test(NAME shell_file_dialogs
-  COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/quiet_stderr.sh $<TARGET_FILE:vm_shell_file_dialog_tests>)
-set_tests_properties(shell_file_dialogs PROPERTIES LABELS native TIMEOUT 1800
-  ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C;LC_ALL=C;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
+foreach(dialog_test IN ITEMS "shell_file_dialogs;FileDialogsTest.EveryDialogAnswersTheRequestThatOpenedIt"
+                             "shell_file_dialog_dates;FileDialogsTest.DateFieldsReadDayFirst")
+  list(GET dialog_test 0 test_name)
+  list(GET dialog_test 1 test_filter)
+  add_test(NAME ${test_name}
+    COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/quiet_stderr.sh
+            $<TARGET_FILE:vm_shell_file_dialog_tests> --gtest_filter=${test_filter})
+  set_tests_properties(${test_name} PROPERTIES LABELS native TIMEOUT 1800 RESOURCE_LOCK shell_file_dialogs
+    ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C;LC_ALL=C;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
+endforeach()
