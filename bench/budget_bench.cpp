@@ -36,9 +36,6 @@
 namespace {
 
 using valmora::commands::json;
-using bench::Clock;
-using bench::median;
-using bench::ms_since;
 using Param = std::variant<std::int64_t, std::string>;
 
 constexpr int kLastYear = 2024;

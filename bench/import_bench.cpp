@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 #include "bench/ledger_generator.h"
 #include "bench/process_files.h"
 #include "bench/statement_generator.h"
+#include "bench/timing.h"
 #include "core/src/db/db.h"
 #include "core/src/db/speed_script.h"
 #include "src/app/startup.h"
@@ -33,7 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using valmora::commands::json;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
 using bench::RemoveFiles;
 using bench::resident_mb;
 using bench::write_file;
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
       const json args = {{"path", c.file->string()}, {"layout", nullptr}, {"target", target}};
       const auto start = Clock::now();
       const json answer = run_command(db, "run_import", args);
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      const double ms = ms_since(start);
       fmt::print("| {} | {:.0f} | {} | {} | {} | {} |\n", c.name, ms, answer["imported"].get<long long>(),
                  answer["skippedDuplicates"].get<long long>(), answer["reconciled"].get<long long>(),
                  answer["skippedInvalid"].get<long long>());

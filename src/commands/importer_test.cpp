@@ -165,13 +165,7 @@ TEST(ImportRecords, ImportTargetReader) {
 class ImportRun : public ImportCommands {
  protected:
   void SetUp() override {
-    app_.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}});
-    const auto list = app_.invoke("create_account", {{"input",
-                                                      {{"name", "Banco"},
-                                                       {"type", "checking"},
-                                                       {"initialBalance", 0},
-                                                       {"initialBalanceDate", "2025-01-01"}}}});
-    account_ = list["accounts"][0]["id"].get<std::string>();
+    account_ = family_with_bank(app_, "2025-01-01");
     income_ = category("Outras receitas", "income");
     expense_ = category("Outras despesas", "expense");
     ofx_ = file("extrato.ofx", si::testing::eight_block_ofx());

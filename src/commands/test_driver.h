@@ -67,14 +67,14 @@ class Invoker {
 };
 
 // The family "Casa" of Ana, in family use, with a checking account "Banco" opened at zero on
-// 2020-01-01; answers the account's id.
-inline std::string family_with_bank(Invoker& app) {
+// `opened`; answers the account's id.
+inline std::string family_with_bank(Invoker& app, std::string_view opened = "2020-01-01") {
   app.invoke("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "family"}});
   const json accounts = app.invoke("create_account", {{"input",
                                                         {{"name", "Banco"},
                                                          {"type", "checking"},
                                                          {"initialBalance", 0},
-                                                         {"initialBalanceDate", "2020-01-01"}}}});
+                                                         {"initialBalanceDate", opened}}}});
   return accounts["accounts"][0]["id"];
 }
 
