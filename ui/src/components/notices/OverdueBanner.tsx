@@ -35,23 +35,24 @@ export function OverdueBanner({ onSettled }: { onSettled?: () => void }) {
   const readings = useRef(0);
   const failed = (err: unknown) => console.error('[previstos] falha ao carregar:', errorText(err));
 
-  const readCount = () => {
+  // Applies the answer unless a later reading started meanwhile.
+  const latest = <T,>(answer: Promise<T>, apply: (value: T) => void) => {
     const mine = ++readings.current;
-    return transactionCommands.overdueCount(today()).then((page) => {
-      if (mine !== readings.current) return;
-      setCount(page.count);
-      setEntries(null);
+    return answer.then((value) => {
+      if (mine === readings.current) apply(value);
     }, failed);
   };
-  const readAll = () => {
-    const mine = ++readings.current;
-    return transactionCommands.overduePending(today()).then((list) => {
-      if (mine !== readings.current) return;
+  const readCount = () =>
+    latest(transactionCommands.overdueCount(today()), (page) => {
+      setCount(page.count);
+      setEntries(null);
+    });
+  const readAll = () =>
+    latest(transactionCommands.overduePending(today()), (list) => {
       setCount(list.length);
       setEntries(list);
       setTicked(new Set(list.map((e) => e.id)));
-    }, failed);
-  };
+    });
   const generated = lastSync.value;
   useEffect(() => {
     if (open) readAll();
