@@ -32,6 +32,7 @@
 #include "core/src/db/speed_script.h"
 #include "core/src/services/accounts/balances.h"
 #include "src/commands/command.h"
+#include "src/commands/json_out.h"
 #include "src/commands/owner_check.h"
 #include "src/commands/registry.h"
 #include "src/commands/tables.h"
@@ -121,7 +122,7 @@ json run_command(valmora::db::Db& db, std::string_view name, const json& args) {
   valmora::commands::check_session_gate(db, command.name);
   valmora::commands::Ctx ctx{db};
   try {
-    return command.run(ctx, args, command);
+    return valmora::commands::answer_value(command.run(ctx, args, command));
   } catch (const valmora::AppError& error) {
     return {{"error", error.message()}};
   }
@@ -137,7 +138,7 @@ json run_any(valmora::db::Db& db, std::string_view name, const json& args) {
       valmora::commands::Ctx ctx{db};
       try {
         valmora::commands::check_session_gate(db, command.name);
-        return command.run(ctx, args, command);
+        return valmora::commands::answer_value(command.run(ctx, args, command));
       } catch (const valmora::AppError& error) {
         return {{"error", error.message()}};
       }

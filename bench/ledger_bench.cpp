@@ -34,6 +34,7 @@
 #include "core/src/db/speed_script.h"
 #include "core/src/services/transactions/writing.h"
 #include "src/commands/command.h"
+#include "src/commands/json_out.h"
 #include "src/commands/owner_check.h"
 #include "src/commands/tables.h"
 
@@ -286,7 +287,7 @@ int main(int argc, char** argv) {
         start = Clock::now();
         const json answer = run_command(db, command, c.args);
         const double t_command = ms_since(start);
-        rows = answer_size(answer);
+        rows = answer_size(valmora::commands::answer_value(answer));
         start = Clock::now();
         floor_rows = run_floor(db.handle(), c.floor_sql, c.floor_params);
         const double t_floor = ms_since(start);

@@ -27,6 +27,7 @@
 #include "core/src/db/speed_script.h"
 #include "src/app/startup.h"
 #include "src/commands/command.h"
+#include "src/commands/json_out.h"
 #include "src/commands/owner_check.h"
 #include "src/commands/registry.h"
 
@@ -227,10 +228,11 @@ int main(int argc, char** argv) {
                              "razão");
     for (const auto& c : cases) {
       const auto& command = find_command(c.command);
-      std::size_t rows = 0;
+      json answer;
       const auto m = bench::paired_medians(
-          options->runs, [&] { rows = answer_rows(run_command(db, command, c.args)); },
+          options->runs, [&] { answer = run_command(db, command, c.args); },
           [&] { (void)run_floor(db.handle(), c.floor, c.params); });
+      const std::size_t rows = answer_rows(valmora::commands::answer_value(answer));
       std::cout << fmt::format("{:<40} {:>7} {:>12.2f} {:>12.2f} {:>7.1f}x\n", c.name, rows, m.command, m.floor,
                                m.command / m.floor);
     }
@@ -248,7 +250,7 @@ int main(int argc, char** argv) {
         {"get_forecast", {{"months", 3}}},
         {"list_accounts", json::object()},
         {"transaction_summary", {{"from", "2024-12-01"}, {"to", "2024-12-31"}}},
-        {"list_transactions", {{"filter", {{"from", "2024-11-01"}, {"to", "2025-01-15"}}}}},
+        {"list_transactions", {{"filter", {{"from", "2024-11-01"}, {"to", "2025-01-15"}, {"status", "pending"}}}}},
         {"list_cards", json::object()},
         {"get_budget_month", {{"year", 2024}, {"month", 12}}},
         {"report_expenses_by_category", {{"filter", {{"from", "2024-12-01"}, {"to", "2024-12-31"}}}}},
@@ -260,14 +262,17 @@ int main(int argc, char** argv) {
         {"list_recurring", json::object()},
         {"sync_cards", {{"today", today}}},
         {"list_liabilities", {{"today", today}}},
+        // the due-date reminder: the planned entries up to three days ahead
+        {"list_transactions", {{"filter", {{"from", "2024-11-01"}, {"to", "2025-01-03"}, {"status", "pending"}}}}},
     };
     std::cout << fmt::format("\n{:<40} {:>7} {:>12}\n", "abertura do painel", "linhas", "comando ms");
     double total = 0;
     for (const auto& [name, args] : opening) {
       const auto& command = find_command(name);
-      std::size_t rows = 0;
+      json answer;
       const auto m = bench::paired_medians(
-          options->runs, [&] { rows = answer_rows(run_command(db, command, args)); }, [] {});
+          options->runs, [&] { answer = run_command(db, command, args); }, [] {});
+      const std::size_t rows = answer_rows(valmora::commands::answer_value(answer));
       total += m.command;
       std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", name, rows, m.command);
     }

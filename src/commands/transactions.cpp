@@ -11,6 +11,7 @@
 #include "core/src/services/transactions/view_json.h"
 #include "core/src/services/transactions/writing.h"
 #include "src/commands/command.h"
+#include "src/commands/json_out.h"
 #include "src/commands/split_records.h"
 #include "src/commands/tables.h"
 #include "src/commands/transaction_records.h"
@@ -95,9 +96,14 @@ struct ReconcileArgs {
   }
 };
 
+// `status` (optional, beside the filter): only the entries of that status, for the readers that
+// want the planned entries of a period and not its thousands of confirmed ones.
 struct ListArgs {
   tx::TransactionFilter filter;
-  static constexpr auto describe() { return record("Args", field("filter", &ListArgs::filter)); }
+  std::optional<tx::TransactionStatus> status;
+  static constexpr auto describe() {
+    return record("Args", field("filter", &ListArgs::filter), field("status", &ListArgs::status));
+  }
 };
 
 struct RangeArgs {
@@ -137,8 +143,10 @@ json update_transaction(Ctx& ctx, UpdateArgs args) {
   return tx::serialize_transaction(tx::update_transaction(ctx.db, args.id, std::move(args.input).to_input()));
 }
 
+// A month of entries runs to thousands of views: their answer is written straight to text.
 json list_transactions(Ctx& ctx, ListArgs args) {
-  return tx::serialize_transactions(tx::load_transactions(ctx.db, args.filter));
+  args.filter.status = args.status;
+  return written_answer(tx::serialized_transactions_text(tx::load_transactions(ctx.db, args.filter)));
 }
 
 json cancel_transaction(Ctx& ctx, IdArgs args) {
@@ -152,7 +160,7 @@ json set_transaction_reconciled(Ctx& ctx, ReconcileArgs args) {
 // Without `limit`, every overdue planned entry; with it, how many there are and the first `limit`
 // of them ({"count", "entries"}), so that a notice of thousands of them reads only what it shows.
 json list_overdue_pending(Ctx& ctx, OverdueArgs args) {
-  if (!args.limit) return tx::serialize_transactions(tx::load_overdue_pending(ctx.db, args.today));
+  if (!args.limit) return written_answer(tx::serialized_transactions_text(tx::load_overdue_pending(ctx.db, args.today)));
   auto page = tx::load_overdue_pending_first(ctx.db, args.today, *args.limit);
   return json{{"count", page.count}, {"entries", tx::serialize_transactions(page.first)}};
 }

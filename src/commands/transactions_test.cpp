@@ -102,6 +102,30 @@ TEST_F(TransactionCommands, ListWithTheFilter) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["description"], "Pagou 500");
 
+  // `status`, beside the filter: only the entries of that status; null or absent, every one.
+  json paid = expense("Paga", "2025-03-03");
+  paid["status"] = "confirmed";
+  const auto confirmed = app_.invoke("create_transaction", {{"input", paid}});
+  const json march = {{"from", "2025-03-01"}, {"to", "2025-03-31"}};
+  const auto descriptions = [&](const json& args) {
+    std::vector<std::string> out;
+    for (const auto& e : app_.invoke("list_transactions", args)) out.push_back(e["description"]);
+    return out;
+  };
+  EXPECT_EQ(descriptions({{"filter", march}, {"status", "pending"}}),
+            (std::vector<std::string>{"Pagou 500", "Desconto 50%"}));
+  EXPECT_EQ(descriptions({{"filter", march}, {"status", "confirmed"}}), std::vector<std::string>{"Paga"});
+  EXPECT_EQ(descriptions({{"filter", march}, {"status", nullptr}}),
+            (std::vector<std::string>{"Paga", "Pagou 500", "Desconto 50%"}));
+  app_.invoke("cancel_transaction", {{"id", confirmed["id"]}});
+  EXPECT_TRUE(descriptions({{"filter", march}, {"status", "cancelled"}}).empty());
+  EXPECT_EQ(descriptions({{"filter", {{"from", "2025-03-01"}, {"to", "2025-03-31"}, {"includeCancelled", true}}},
+                          {"status", "cancelled"}}),
+            std::vector<std::string>{"Paga"});
+  EXPECT_EQ(app_.invoke_error("list_transactions", {{"filter", march}, {"status", "planned"}}).message.rfind(
+                "argumentos inválidos: valor desconhecido `planned`", 0),
+            0u);
+
   EXPECT_EQ(app_.invoke_error("list_transactions", {{"filter", {{"from", "2025-03-01"}}}}),
             invalid("argumentos inválidos: falta o campo `to`"));
   EXPECT_EQ(app_.invoke_error("list_transactions",

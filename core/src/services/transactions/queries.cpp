@@ -66,7 +66,7 @@ constexpr std::string_view kViewJoins = VALMORA_TRANSACTION_VIEW_JOINS;
 // ?7 responsibleUserId, ?8 search pattern, ?9 includeCancelled, ?10 creditCardId, ?11 tagId,
 // ?12 unreconciled, ?13 categoryIds as a JSON array, ?14 amountMin, ?15 amountMax,
 // ?16 projectId, ?17 withAttachment, ?18 shared, ?19 uncategorized, ?20 withBoleto,
-// ?21 createdBy.
+// ?21 createdBy, ?22 status.
 constexpr std::string_view kSearchConditions = R"sql(t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3
   AND (?4 IS NULL OR t.account_id = ?4 OR t.destination_account_id = ?4)
   AND (?5 IS NULL OR t.category_id = ?5
@@ -98,6 +98,7 @@ constexpr std::string_view kSearchConditions = R"sql(t.family_id = ?1 AND t.date
                    AND NOT EXISTS (SELECT 1 FROM transaction_splits s19 WHERE s19.transaction_id = t.id)))
   AND (NOT ?20 OR t.boleto_code IS NOT NULL)
   AND (?21 IS NULL OR t.created_by = ?21)
+  AND (?22 IS NULL OR t.status = ?22)
 ORDER BY t.date DESC, t.created_at DESC, t.id DESC)sql";
 
 // Every entry of the family in the period goes through the conditions.
@@ -106,11 +107,11 @@ constexpr std::string_view kWhere = "WHERE ";
 constexpr std::string_view kSearch = Joined<kViewColumns, kSearchFrom, kViewJoins, kWhere, kSearchConditions>::text;
 
 // The same search when the text is long enough for the trigram index: only the entries whose
-// description or notes hold every three-letter piece of it (?22, a quoted phrase; letters of
+// description or notes hold every three-letter piece of it (?23, a quoted phrase; letters of
 // any case), and those written since the index was last brought up to date, go through the
 // conditions, the text's own LIKE among them. The index only narrows, so the answer is the one
 // of kSearch.
-constexpr std::string_view kSearchIndexedFrom = R"sql(FROM (SELECT rowid AS candidate FROM transactions_search WHERE transactions_search MATCH ?22
+constexpr std::string_view kSearchIndexedFrom = R"sql(FROM (SELECT rowid AS candidate FROM transactions_search WHERE transactions_search MATCH ?23
       UNION ALL
       SELECT rowid FROM transactions
       WHERE rowid > (SELECT last_rowid FROM transactions_search_mark WHERE id = 1)) found
@@ -296,18 +297,20 @@ std::vector<TransactionView> load_transactions(db::Db& db, const TransactionFilt
   if (f.type) type = std::string(to_text(*f.type));
   std::optional<std::string> category_ids;
   if (!f.category_ids.empty()) category_ids = nlohmann::json(f.category_ids).dump();
+  std::optional<std::string> status;
+  if (f.status) status = std::string(to_text(*f.status));
   const auto words = search_words(f.search);
   const auto pattern = search_pattern(words);
   if (const auto phrase = search_phrase(db, words)) {
     return read_views(db, kSearchIndexed, family, f.from, f.to, f.account_id, f.category_id, type,
                       f.responsible_user_id, pattern, f.include_cancelled, f.credit_card_id, f.tag_id, f.unreconciled,
                       category_ids, f.amount_min, f.amount_max, f.project_id, f.with_attachment, f.shared,
-                      f.uncategorized, f.with_boleto, f.created_by, *phrase);
+                      f.uncategorized, f.with_boleto, f.created_by, status, *phrase);
   }
   return read_views(db, kSearch, family, f.from, f.to, f.account_id, f.category_id, type, f.responsible_user_id,
                     pattern, f.include_cancelled, f.credit_card_id, f.tag_id, f.unreconciled, category_ids,
                     f.amount_min, f.amount_max, f.project_id, f.with_attachment, f.shared, f.uncategorized,
-                    f.with_boleto, f.created_by);
+                    f.with_boleto, f.created_by, status);
 }
 
 TransactionView load_transaction(db::Db& db, std::string_view id) {

@@ -143,6 +143,22 @@ TEST_F(Queries, ConditionsOnAccountsTypesAndFlags) {
   EXPECT_EQ(set_of(f), std::set<std::string>{mine});
   f.amount_min = 101;
   EXPECT_TRUE(set_of(f).empty());
+
+  // The status: pending, confirmed, or cancelled entries (which the status asks for by itself
+  // only together with includeCancelled, as every other search).
+  const std::string planned = raw_entry("expense", 100, "2025-03-12", a, std::nullopt, "pending");
+  f = range();
+  f.status = TransactionStatus::Pending;
+  EXPECT_EQ(ids_of(f), std::vector<std::string>{planned});
+  f.type = TransactionType::Income;
+  EXPECT_TRUE(set_of(f).empty());
+  f = range();
+  f.status = TransactionStatus::Confirmed;
+  EXPECT_EQ(set_of(f), (std::set<std::string>{transfer_in, other_account, mine}));
+  f.status = TransactionStatus::Cancelled;
+  EXPECT_TRUE(set_of(f).empty());
+  f.include_cancelled = true;
+  EXPECT_EQ(set_of(f), std::set<std::string>{cancelled});
 }
 
 TEST_F(Queries, CategoriesThroughPartsAndChildren) {

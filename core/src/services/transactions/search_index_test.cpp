@@ -85,6 +85,19 @@ TEST_F(SearchIndex, AnswersAsTheScanDoes) {
   EXPECT_EQ(found("AÇOUGUE"), std::vector<std::string>{upper});
   EXPECT_EQ(found("PIZZ"), std::vector<std::string>{pizza});
   EXPECT_EQ(found("pi").size(), 1u);
+
+  // The text found through the index still meets the other conditions (the last one included).
+  db.exec("UPDATE transactions SET status = 'pending' WHERE id = ?1", lower);
+  TransactionFilter pending;
+  pending.from = "2025-01-01";
+  pending.to = "2025-12-31";
+  pending.search = "açougue";
+  pending.status = TransactionStatus::Pending;
+  std::vector<std::string> planned;
+  for (const auto& v : load_transactions(db, pending)) planned.push_back(v.id);
+  EXPECT_EQ(planned, std::vector<std::string>{lower});
+  pending.search = "AÇOUGUE";
+  EXPECT_TRUE(load_transactions(db, pending).empty());
   (void)quinhentos;
   (void)axb;
 }

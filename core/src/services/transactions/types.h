@@ -147,6 +147,7 @@ struct TransactionFilter {
   bool uncategorized = false;                    // income or expense without category or parts
   bool with_boleto = false;
   std::optional<std::string> created_by;
+  std::optional<TransactionStatus> status;       // only entries of that status (the listing's own argument)
 };
 
 // Confirmed income and expense of a period; transfers, card payments, investments and
