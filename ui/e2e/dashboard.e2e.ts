@@ -197,8 +197,8 @@ describe('a family with a month of entries', () => {
     ];
     const count = (command: string) => sent.filter((s) => s.command === command).length;
     expect(reads.map(count)).toEqual([1, 1, 1, 1, 1, 1, 1, 0, 0]);
-    const upcoming = sent.filter((s) => s.command === 'list_transactions').map((s) => s.args.filter);
-    expect(upcoming).toContainEqual({ from: '2025-11-01', to: '2025-12-28' });
+    const upcoming = sent.filter((s) => s.command === 'list_transactions').map((s) => s.args);
+    expect(upcoming).toContainEqual({ filter: { from: '2025-11-01', to: '2025-12-28' }, status: 'pending' });
     await page.context().close();
   });
 

@@ -106,7 +106,9 @@ export interface TransactionInput {
 }
 
 export const transactionCommands = {
-  list: (filter: TransactionFilter) => call<TransactionView[]>('list_transactions', { filter }),
+  /** With `status`, only the entries of that status. */
+  list: (filter: TransactionFilter, status?: TransactionStatus) =>
+    call<TransactionView[]>('list_transactions', status === undefined ? { filter } : { filter, status }),
   summary: (from: string, to: string) => call<TransactionSummary>('transaction_summary', { from, to }),
   create: (input: TransactionInput) => call<TransactionView>('create_transaction', { input }),
   update: (id: string, input: TransactionInput) => call<TransactionView>('update_transaction', { id, input }),

@@ -10,12 +10,17 @@ const api = vi.hoisted(() => ({
   syncCards: vi.fn(),
   refreshOnline: vi.fn(),
 }));
+const settled = vi.hoisted(() => ({ value: true }));
 vi.mock('../api/alerts', () => ({ alertCommands: { spending: api.spending } }));
 vi.mock('../api/transactions', () => ({ transactionCommands: { list: api.transactions } }));
 vi.mock('../api/cards', () => ({ cardCommands: { list: api.cards } }));
 vi.mock('../api/liabilities', () => ({ liabilityCommands: { list: api.liabilities } }));
 vi.mock('../stores/recurring', () => ({ sync: api.recurringSync }));
-vi.mock('../stores/online', () => ({ syncCards: api.syncCards, refreshOnline: api.refreshOnline }));
+vi.mock('../stores/online', () => ({
+  syncCards: api.syncCards,
+  refreshOnline: api.refreshOnline,
+  cardsSettled: settled,
+}));
 
 import { afterUnlock, notifyCards, queueReminder, runReminder, runSpendingAlerts } from './background';
 import { notify } from '../lib/notify';
@@ -179,7 +184,7 @@ describe('due-date reminder', () => {
       ],
     });
     await runReminder(3, DAY);
-    expect(api.transactions).toHaveBeenCalledWith({ from: '2025-02-01', to: '2025-03-14' });
+    expect(api.transactions).toHaveBeenCalledWith({ from: '2025-02-01', to: '2025-03-14' }, 'pending');
     expect(shown).toEqual([
       {
         title: '2 contas atrasadas e vencimentos próximos',
@@ -228,7 +233,7 @@ describe('due-date reminder', () => {
 });
 
 describe('after unlocking', () => {
-  it('lets the reminder wait for the card synchronisation', async () => {
+  it('lets the reminder and the dashboard wait for the card synchronisation', async () => {
     const order: string[] = [];
     let finishCards: (v: unknown) => void = () => {};
     api.recurringSync.mockResolvedValue(undefined);
@@ -245,10 +250,12 @@ describe('after unlocking', () => {
     const reminder = queueReminder(3);
     await vi.waitFor(() => expect(api.syncCards).toHaveBeenCalled());
     expect(order).toEqual([]);
+    expect(settled.value).toBe(false);
     order.push('cards');
     finishCards({ autoPaid: [], overdue: [] });
     await Promise.all([unlocking, reminder]);
     expect(order).toEqual(['cards', 'reminder']);
+    expect(settled.value).toBe(true);
   });
 
   it('goes on after each failure, writing it to the console with its prefix', async () => {
@@ -270,8 +277,10 @@ describe('after unlocking', () => {
       order.push('alerts');
       throw new Error('sem alertas');
     });
+    settled.value = false;
     await afterUnlock();
     expect(order).toEqual(['recurring', 'cards', 'online', 'alerts']);
+    expect(settled.value).toBe(true);
     expect(api.refreshOnline).toHaveBeenCalledWith(false);
     expect(errors.mock.calls).toEqual([
       ['[recorrências] falha ao gerar:', 'Sem regras'],

@@ -12,7 +12,7 @@ import { notify } from '../lib/notify';
 import { STORAGE_KEYS, readStored, writeStored } from '../lib/storage';
 import { errorText } from '../lib/text';
 import { unlocked } from '../stores/gate';
-import { refreshOnline, syncCards } from '../stores/online';
+import { cardsSettled, refreshOnline, syncCards } from '../stores/online';
 import { preferences } from '../stores/preferences';
 import * as recurring from '../stores/recurring';
 import {
@@ -61,7 +61,7 @@ export async function gatherDue(day: string, reminderDays: number): Promise<DueI
   const horizon = addDays(day, reminderDays);
   const from = `${addMonthsToMonth(monthOf(day), -1)}-01`;
   const [entries, cards, liabilities] = await Promise.all([
-    transactionCommands.list({ from, to: horizon }),
+    transactionCommands.list({ from, to: horizon }, 'pending'),
     cardCommands.list(),
     liabilityCommands.list(),
   ]);
@@ -103,6 +103,7 @@ let cardsSynced: Promise<void> = Promise.resolve();
 export async function afterUnlock(): Promise<void> {
   let synced = () => {};
   cardsSynced = new Promise((resolve) => (synced = resolve));
+  cardsSettled.value = false;
   try {
     await recurring.sync().catch(logFailure('[recorrências] falha ao gerar:'));
     const day = today();
@@ -110,6 +111,7 @@ export async function afterUnlock(): Promise<void> {
   } catch (err) {
     logFailure('[cartões] falha na sincronização:')(err);
   } finally {
+    cardsSettled.value = true;
     synced();
   }
   await Promise.all([

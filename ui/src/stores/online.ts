@@ -12,6 +12,12 @@ export interface CardSyncState {
 }
 
 export const cardSync = signal<CardSyncState | null>(null);
+/**
+ * False from each unlocking until its card synchronisation has ended, whatever its outcome: the
+ * dashboard reads balances and invoices after it, so that what an automatic debit paid on opening
+ * is shown paid (and its reads do not queue in front of the synchronisation).
+ */
+export const cardsSettled = signal(false);
 export const online = signal<OnlineRefresh | null>(null);
 export const refreshing = signal(false);
 

@@ -32,6 +32,7 @@ import {
 } from '../../lib/dashboardLayout';
 import { monthRange, today as localToday } from '../../lib/dates';
 import { family } from '../../stores/family';
+import { cardsSettled } from '../../stores/online';
 import { familyUse } from '../../stores/preferences';
 import { BudgetBlock, CategoriesBlock, GoalsBlock, NetWorthBlock, SummaryBlock, UpcomingBlock } from './Blocks';
 import { BlockToolbar, EditPanel } from './Customize';
@@ -61,26 +62,33 @@ export function DashboardPage() {
   const month = now.getMonth() + 1;
   const monthText = monthName(month);
   const [version, setVersion] = useState(0);
+  // Balances and invoices are read once the card synchronisation of the unlocking has ended.
+  const settled = cardsSettled.value;
 
-  const accounts = useRead(() => accountCommands.list(), version);
+  const accounts = useRead(() => accountCommands.list(), version, settled);
   const summary = useRead(() => {
     const { from, to } = monthRange(day.slice(0, 7));
     return transactionCommands.summary(from, to);
-  }, version);
+  }, version, settled);
   const upcoming = useRead(async () => {
+    // Only the planned entries count: the period's confirmed ones would only be read to be left out.
     const range = upcomingRange(day);
-    const [entries, cards] = await Promise.all([transactionCommands.list(range), cardCommands.list()]);
+    const [entries, cards] = await Promise.all([
+      transactionCommands.list(range, 'pending'),
+      cardCommands.list(),
+    ]);
     return upcomingItems(entries, cards.cards, day);
-  }, version);
-  const budget = useRead(() => budgetCommands.month(year, month), version);
+  }, version, settled);
+  const budget = useRead(() => budgetCommands.month(year, month), version, settled);
   const categories = useRead(
     () => reportCommands.expensesByCategory({ ...monthRange(day.slice(0, 7)), responsibleUserId: null }),
     version,
+    settled,
   );
-  const goals = useRead(() => goalCommands.list(), version);
-  const patrimony = useRead(() => patrimonyCommands.get(), version);
-  const cashFlow = useRead(() => reportCommands.cashFlow(year, month, 6, null), version);
-  const balance = useRead(() => reportCommands.balanceEvolution(year, month, 6), version);
+  const goals = useRead(() => goalCommands.list(), version, settled);
+  const patrimony = useRead(() => patrimonyCommands.get(), version, settled);
+  const cashFlow = useRead(() => reportCommands.cashFlow(year, month, 6, null), version, settled);
+  const balance = useRead(() => reportCommands.balanceEvolution(year, month, 6), version, settled);
 
   // The layout: the default until the stored one arrives; a failed read keeps the default.
   const [layout, setLayout] = useState<LayoutItem[]>(defaultLayout);
@@ -101,8 +109,8 @@ export function DashboardPage() {
   const editing = draft !== null;
   const shownLayout = draft ?? layout;
   const showing = (block: BlockId) => shownLayout.some((i) => i.block === block);
-  const subscriptions = useRead(() => planningCommands.subscriptions(day), version, showing('assinaturas'));
-  const projects = useRead(() => projectCommands.list(), version, showing('projetos'));
+  const subscriptions = useRead(() => planningCommands.subscriptions(day), version, settled && showing('assinaturas'));
+  const projects = useRead(() => projectCommands.list(), version, settled && showing('projetos'));
 
   const [alertsShown, setAlertsShown] = useState(false);
 
