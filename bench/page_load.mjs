@@ -2,7 +2,9 @@
 // host on a copy of the database, opens it in Debian's Chromium (playwright-core, as the browser
 // tests do) and prints, per page, the time from an in-app navigation until every command the page
 // sent has answered, and the slowest of those commands; for the dashboard, the time from opening
-// the address until every command of the start, background work included, has answered.
+// the address until every command of the start, background work included, has answered, and
+// then, with a password given to the family's owner, the time from pressing "Entrar" on the
+// sign-in screen (from its `login` request) until every command of the unlocking has answered.
 //
 //   node bench/page_load.mjs --bin build/pages/src/valmora --db build/bench/bench/pages_bench.db \
 //        [--runs 5] [--clock "2024-12-31 10:00:00"] [--detail] [--only /lancamentos]
@@ -83,6 +85,19 @@ async function startProgram(home) {
     child.once('exit', (code) => reject(new Error(`ended (${code}):\n${stderr}`)));
   });
   return { child, url };
+}
+
+// Calls the request channel as the page does.
+async function ipc(url, name, args) {
+  const address = new URL(url);
+  const response = await fetch(`${address.origin}/ipc/${name}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Valmora-Token': address.searchParams.get('token') },
+    body: JSON.stringify(args),
+  });
+  const text = await response.text();
+  if (response.status !== 200) throw new Error(`${name}: ${response.status} ${text}`);
+  return text === '' ? null : JSON.parse(text);
 }
 
 // Records every /ipc request of the page with its start, end and command.
@@ -173,6 +188,36 @@ async function main() {
         if (detail) console.log(path);
         add(path, summary(await rec.settled(from), from));
       }
+      await context.close();
+    }
+    // The unlocking: the owner gets a password, and each run signs in on a fresh page.
+    const password = 'senha-do-banco-de-teste';
+    const family = await ipc(url, 'api', { command: 'get_family', args: {} });
+    const owner = family.members.find((m) => m.role === 'owner') ?? family.members[0];
+    await ipc(url, 'api', { command: 'set_own_password', args: { newPassword: password } });
+    for (let run = 0; run < runs; ++run) {
+      await ipc(url, 'api', { command: 'logout', args: {} });
+      const context = await browser.newContext({ timezoneId: TIME_ZONE, locale: 'pt-BR' });
+      const page = await context.newPage();
+      await page.clock.install({ time: new Date(`${clock.replace(' ', 'T')}-03:00`) });
+      await page.clock.resume();
+      const rec = recorder(page);
+      await page.goto(url);
+      const chooser = page.getByRole('list', { name: 'Membros' }).getByRole('button', { name: new RegExp(owner.name) });
+      const field = page.getByLabel('Senha');
+      await Promise.race([chooser.waitFor({ timeout: 60_000 }), field.waitFor({ timeout: 60_000 })]);
+      if (!(await field.isVisible())) await chooser.click();
+      await field.fill(password);
+      await rec.settled(performance.now());
+      const pressed = performance.now();
+      await page.getByRole('button', { name: 'Entrar' }).click();
+      await page.locator('[data-vm-app]').waitFor({ timeout: 60_000 });
+      // Counted from the sign-in's request: the time the browser automation takes to press the
+      // button (its checks of the button over a few frames) is not the program's.
+      const calls = await rec.settled(pressed);
+      const from = calls.find((c) => c.command === 'login')?.start ?? pressed;
+      if (detail) console.log('/ depois de entrar');
+      add('/ depois de entrar com a senha', summary(calls, from));
       await context.close();
     }
     console.log(`banco: ${database}, relógio ${clock}, mediana de ${runs} aberturas\n`);
