@@ -14,7 +14,8 @@
 //
 // Last, the commands the pages send at family scale: list_history (first pages, paging and every
 // filter), sharing_overview (with settlements added), year_review, annual_statement,
-// report_cash_flow, get_tax_report, list_investments, portfolio_returns and portfolio_history
+// report_cash_flow, get_tax_report, the category reports, report_top_expenses,
+// subscriptions_overview, list_investments, portfolio_returns and portfolio_history
 // (empty unless the database holds investments, as the portfolio and pages benchmarks' databases
 // do) and list_overdue_pending.
 #include <cstdlib>
@@ -207,6 +208,21 @@ void write_page_answers(valmora::db::Db& db, std::ofstream& out) {
   line("report_cash_flow", {{"year", 2021}, {"month", 7}, {"months", 5}, {"responsibleUserId", users.at(1 % users.size())}});
 
   for (const int year : {2024, 2023, 2019, 2015, 2026}) line("get_tax_report", {{"year", year}});
+
+  // The period reports that share the year review's read, and the subscriptions at several dates
+  // (the ties of a subscription's last day included).
+  for (const auto& [from, to, member] : std::vector<std::tuple<std::string, std::string, json>>{
+           {"2024-01-01", "2024-12-31", nullptr}, {"2024-12-01", "2024-12-31", nullptr},
+           {"2015-01-01", "2024-12-31", nullptr}, {"2023-02-10", "2023-02-10", nullptr},
+           {"2024-01-01", "2024-12-31", users.at(0)}, {"2022-07-01", "2022-09-30", users.at(1 % users.size())}}) {
+    const json filter = {{"filter", {{"from", from}, {"to", to}, {"responsibleUserId", member}}}};
+    line("report_expenses_by_category", filter);
+    line("report_income_by_category", filter);
+    line("report_top_expenses", filter);
+  }
+  for (const char* today : {"2024-12-16", "2024-12-31", "2024-06-30", "2020-03-15", "2015-01-31"}) {
+    line("subscriptions_overview", {{"today", today}});
+  }
 
   // Twice: the second listing reads what the first one kept.
   line("list_investments", json::object());

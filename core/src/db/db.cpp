@@ -126,6 +126,12 @@ std::string Row::text(int col) const {
   return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
 }
 
+std::string_view Row::text_view(int col) const {
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  if (data == nullptr) return {};
+  return {data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))};
+}
+
 Blob Row::blob(int col) const {
   const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, col));
   if (data == nullptr) return {};

@@ -31,6 +31,7 @@ class Row {
   std::int64_t int64(int col) const;                  // NULL reads 0
   double real(int col) const;
   std::string text(int col) const;                    // NULL reads ""
+  std::string_view text_view(int col) const;          // the same, valid until the row moves on
   Blob blob(int col) const;
   std::optional<std::int64_t> opt_int64(int col) const;
   std::optional<std::string> opt_text(int col) const;

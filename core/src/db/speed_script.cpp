@@ -5,7 +5,9 @@ namespace {
 
 // Covering indexes: the per-account sums of the balances read (account, status, type, date,
 // amount) from the index alone, those limited to a date included, and the period sums of the
-// summary read (family, status, date, type, amount), instead of every entry row. The date comes
+// summary read (family, status, date, type, amount), instead of every entry row; the period
+// reports read the same index, which also holds each entry's category and id (the key of its
+// category parts), alone. The date comes
 // after the type in the account indexes, so that the sums with no date limit still find each
 // type's entries as one range. The dates a recurring rule has realised are read from a partial
 // index of the entries that belong to a rule (the others, most of them, never enter it). The
@@ -23,7 +25,8 @@ namespace {
 constexpr auto kSpeedScript = R"sql(
 CREATE INDEX IF NOT EXISTS idx_tx_account_sums ON transactions (account_id, status, type, date, amount);
 CREATE INDEX IF NOT EXISTS idx_tx_destination_sums ON transactions (destination_account_id, status, type, date, amount);
-CREATE INDEX IF NOT EXISTS idx_tx_family_status_date ON transactions (family_id, status, date, type, amount);
+CREATE INDEX IF NOT EXISTS idx_tx_family_status_date
+  ON transactions (family_id, status, date, type, amount, category_id, id);
 CREATE INDEX IF NOT EXISTS idx_tx_recurring_dates ON transactions (recurring_id, recurring_date, date)
   WHERE recurring_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_audit_entity_recent ON audit_log (entity, id);
@@ -63,12 +66,14 @@ END;
 // spilling pages to the log one by one, and the pages of the recent years stay cached.
 constexpr auto kPageCache = R"sql(PRAGMA cache_size = -32768;)sql";
 
-// The account sum indexes of earlier builds had no date: they are made anew with it.
-constexpr auto kSumIndexWithoutDate = R"sql(
+// The account sum indexes of earlier builds had no date, and their period index no category nor
+// id: each is made anew with the column it lacks.
+constexpr auto kIndexWithout = R"sql(
 SELECT COUNT(*) FROM sqlite_master
-WHERE type = 'index' AND name = ?1 AND NOT EXISTS (SELECT 1 FROM pragma_index_info(?1) WHERE name = 'date'))sql";
+WHERE type = 'index' AND name = ?1 AND NOT EXISTS (SELECT 1 FROM pragma_index_info(?1) WHERE name = ?2))sql";
 constexpr auto kDropAccountSums = "DROP INDEX idx_tx_account_sums";
 constexpr auto kDropDestinationSums = "DROP INDEX idx_tx_destination_sums";
+constexpr auto kDropFamilyStatusDate = "DROP INDEX idx_tx_family_status_date";
 
 constexpr auto kSearchParts = R"sql(
 SELECT COUNT(*) FROM sqlite_master
@@ -106,8 +111,9 @@ void apply_speed_script(Db& db) {
   db.exec_script(kPageCache);
   Transaction tx(db);
   const bool complete = has_entry_search(db);
-  if (db.query_int(kSumIndexWithoutDate, "idx_tx_account_sums").value_or(0) != 0) db.exec(kDropAccountSums);
-  if (db.query_int(kSumIndexWithoutDate, "idx_tx_destination_sums").value_or(0) != 0) db.exec(kDropDestinationSums);
+  if (db.query_int(kIndexWithout, "idx_tx_account_sums", "date").value_or(0) != 0) db.exec(kDropAccountSums);
+  if (db.query_int(kIndexWithout, "idx_tx_destination_sums", "date").value_or(0) != 0) db.exec(kDropDestinationSums);
+  if (db.query_int(kIndexWithout, "idx_tx_family_status_date", "id").value_or(0) != 0) db.exec(kDropFamilyStatusDate);
   db.exec_script(kSpeedScript);
   // An index made before one of its parts existed may have missed changes: it is filled anew.
   db.exec_script(complete ? kCatchUpSearch : kRebuildSearch);

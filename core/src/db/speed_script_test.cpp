@@ -106,6 +106,29 @@ TEST(SpeedScript, AccountSumIndexesGainTheDate) {
   EXPECT_EQ(count(db, "PRAGMA user_version"), kSchemaVersion);
 }
 
+TEST(SpeedScript, PeriodIndexGainsTheCategoryAndTheId) {
+  // A database opened by a build whose period index ended at the amount: it is made anew with
+  // each entry's category and id, and the reports' read of a period's entries then needs the
+  // entry rows only for a member's filter.
+  TempDb temp = make_temp_db();
+  Db& db = temp.db;
+  db.exec("CREATE INDEX idx_tx_family_status_date ON transactions (family_id, status, date, type, amount)");
+
+  apply_speed_script(db);
+
+  std::string columns;
+  db.query("SELECT name FROM pragma_index_info('idx_tx_family_status_date') ORDER BY seqno",
+           [&](const Row& r) { columns += r.text(0) + " "; });
+  EXPECT_EQ(columns, "family_id status date type amount category_id id ");
+  std::string plan;
+  db.query("EXPLAIN QUERY PLAN SELECT type, date, amount, category_id, rowid, id FROM transactions "
+           "WHERE family_id = ?1 AND status = 'confirmed' AND type IN ('income', 'expense') AND date BETWEEN ?2 AND ?3",
+           [&](const Row& r) { plan += r.text(3) + "\n"; }, "familia", "2024-01-01", "2024-12-31");
+  EXPECT_NE(plan.find("COVERING INDEX idx_tx_family_status_date (family_id=? AND status=? AND date>? AND date<?)"),
+            std::string::npos)
+      << plan;
+}
+
 TEST(SpeedScript, FailureLeavesNothingHalfMade) {
   // A database that is not at the program's schema (no entries table) refuses the script as a
   // whole: none of its structures stays behind.

@@ -1,8 +1,6 @@
 #include "core/src/services/reports/category_report.h"
 
 #include <algorithm>
-#include <map>
-#include <unordered_map>
 #include <utility>
 
 #include "core/src/money/money.h"
@@ -10,21 +8,6 @@
 
 namespace valmora::services::reports {
 namespace {
-
-struct Item {
-  std::string name;
-  std::int64_t amount = 0;
-  std::uint32_t count = 0;
-};
-
-struct Group {
-  std::optional<std::string> id;
-  std::string name;
-  std::optional<std::string> color;
-  std::int64_t amount = 0;
-  std::uint32_t count = 0;
-  std::map<std::pair<std::string, bool>, Item> items;  // (category id, direct)
-};
 
 std::int64_t share(std::int64_t part, std::int64_t whole) { return money::ratio_bp(part, whole).value_or(0); }
 
@@ -40,42 +23,38 @@ void sort_shares(std::vector<T>& list, Id id_of) {
 
 }  // namespace
 
-CategoryReport category_report(db::Db& db, const ReportFilter& filter, ReportKind kind) {
-  const ReportPeriod period = resolve_report_period(db, filter);
-  std::vector<Group> groups;
-  std::unordered_map<std::string, std::size_t> by_id;
-  std::optional<std::size_t> uncategorised;
-  for_each_category_part(db, period, kind, [&](const CategoryPart& row) {
-    const ReportRef* main = row.parent ? row.parent : row.category;
-    std::size_t index = 0;
-    if (main == nullptr) {
-      if (!uncategorised) {
-        uncategorised = groups.size();
-        groups.push_back(Group{std::nullopt, "Sem categoria", std::nullopt, 0, 0, {}});
-      }
-      index = *uncategorised;
-    } else if (const auto it = by_id.find(main->id); it != by_id.end()) {
-      index = it->second;
-    } else {
-      index = groups.size();
-      by_id.emplace(main->id, index);
-      groups.push_back(Group{main->id, main->name, main->color, 0, 0, {}});
+void CategorySums::add(const ReportRef* category, const ReportRef* parent, std::int64_t amount) {
+  const ReportRef* main = parent ? parent : category;
+  std::size_t index = 0;
+  if (main == nullptr) {
+    if (!uncategorised_) {
+      uncategorised_ = groups_.size();
+      groups_.push_back(Group{std::nullopt, "Sem categoria", std::nullopt, 0, 0, {}});
     }
-    Group& group = groups[index];
-    group.amount = money::add_money(group.amount, row.amount);
-    ++group.count;
-    if (row.category) {
-      Item& item = group.items[{row.category->id, row.parent == nullptr}];
-      if (item.count == 0) item.name = row.category->name;
-      item.amount = money::add_money(item.amount, row.amount);
-      ++item.count;
-    }
-  });
+    index = *uncategorised_;
+  } else if (const auto it = by_id_.find(main->id); it != by_id_.end()) {
+    index = it->second;
+  } else {
+    index = groups_.size();
+    by_id_.emplace(main->id, index);
+    groups_.push_back(Group{main->id, main->name, main->color, 0, 0, {}});
+  }
+  Group& group = groups_[index];
+  group.amount = money::add_money(group.amount, amount);
+  ++group.count;
+  if (category) {
+    Item& item = group.items[{category->id, parent == nullptr}];
+    if (item.count == 0) item.name = category->name;
+    item.amount = money::add_money(item.amount, amount);
+    ++item.count;
+  }
+}
 
+CategoryReport CategorySums::report() {
   CategoryReport report;
-  report.total = money::sum_money(groups, &Group::amount);
-  report.categories.reserve(groups.size());
-  for (Group& g : groups) {
+  report.total = money::sum_money(groups_, &Group::amount);
+  report.categories.reserve(groups_.size());
+  for (Group& g : groups_) {
     CategoryShare s;
     s.category_id = g.id;
     s.name = std::move(g.name);
@@ -95,7 +74,18 @@ CategoryReport category_report(db::Db& db, const ReportFilter& filter, ReportKin
     report.categories.push_back(std::move(s));
   }
   sort_shares(report.categories, [](const CategoryShare& x) { return x.category_id.value_or(""); });
+  groups_.clear();
+  by_id_.clear();
+  uncategorised_.reset();
   return report;
+}
+
+CategoryReport category_report(db::Db& db, const ReportFilter& filter, ReportKind kind) {
+  const ReportPeriod period = resolve_report_period(db, filter);
+  CategorySums sums;
+  for_each_category_part(db, period, kind,
+                         [&](const CategoryPart& row) { sums.add(row.category, row.parent, row.amount); });
+  return sums.report();
 }
 
 }  // namespace valmora::services::reports

@@ -3,8 +3,11 @@
 // main category, each with its share of the whole and, when any of its rows sits on a
 // subcategory, the split by the category actually used. Reads only.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/src/db/db.h"
@@ -34,6 +37,35 @@ struct CategoryShare {
 struct CategoryReport {
   std::int64_t total = 0;
   std::vector<CategoryShare> categories;  // largest first; ties by name ignoring case, then id
+};
+
+// The sums of category_report, fed one row at a time (the rows of a period read once for
+// several reports).
+class CategorySums {
+ public:
+  // Adds one row: its category and that category's parent as for_each_category_part gives them.
+  // Throws the money-sum error.
+  void add(const ReportRef* category, const ReportRef* parent, std::int64_t amount);
+  // The report of the rows added; throws the money-sum error.
+  [[nodiscard]] CategoryReport report();
+
+ private:
+  struct Item {
+    std::string name;
+    std::int64_t amount = 0;
+    std::uint32_t count = 0;
+  };
+  struct Group {
+    std::optional<std::string> id;
+    std::string name;
+    std::optional<std::string> color;
+    std::int64_t amount = 0;
+    std::uint32_t count = 0;
+    std::map<std::pair<std::string, bool>, Item> items;  // (category id, direct)
+  };
+  std::vector<Group> groups_;
+  std::map<std::string, std::size_t, std::less<>> by_id_;
+  std::optional<std::size_t> uncategorised_;
 };
 
 // Checks the filter (resolve_report_period), reads the rows of `kind` and sums them by main

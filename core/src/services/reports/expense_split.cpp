@@ -69,22 +69,54 @@ ExpenseSplit expense_split(db::Db& db, const ReportFilter& filter) {
   return split;
 }
 
-std::vector<ExpenseRow> top_expenses(db::Db& db, const ReportFilter& filter, std::size_t limit) {
-  const ReportPeriod period = resolve_report_period(db, filter);
-  // The rows are ranked on their amount, date, entry and category alone; only the rows kept are
-  // then read with their names.
-  std::vector<RankedPart> parts = report_ranked_parts(db, period, ReportKind::Expense);
-  const auto before = [](const RankedPart& a, const RankedPart& b) {
-    if (a.amount != b.amount) return a.amount > b.amount;
-    if (a.date != b.date) return a.date > b.date;
-    if (a.id != b.id) return a.id > b.id;
-    return a.category_key < b.category_key;  // parts of one entry: a stable answer
-  };
-  const std::size_t keep = std::min(limit, parts.size());
-  std::partial_sort(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(keep), parts.end(), before);
-  parts.resize(keep);
-  std::vector<ReportRow> rows = report_rows_of(db, period, ReportKind::Expense, parts);
+namespace {
 
+// A row as it is ranked: its amount, date, entry id and category id ("" without one).
+struct RankKey {
+  std::int64_t amount;
+  std::string_view date;
+  std::string_view id;
+  std::string_view category;
+};
+
+RankKey key_of(const RankedPart& p) { return {p.amount, p.date, p.id, p.category_key}; }
+
+RankKey key_of(const PeriodPart& p) {
+  return {p.amount, p.date, p.id, p.category ? std::string_view(p.category->id) : std::string_view()};
+}
+
+// Whether `a` comes before `b` in the list. Parts of one entry with the same amount and category
+// are the same row of the list, whichever comes first.
+bool before(const RankKey& a, const RankKey& b) {
+  if (a.amount != b.amount) return a.amount > b.amount;
+  if (a.date != b.date) return a.date > b.date;
+  if (a.id != b.id) return a.id > b.id;
+  return a.category < b.category;
+}
+
+bool ranks_before(const RankedPart& a, const RankedPart& b) { return before(key_of(a), key_of(b)); }
+
+}  // namespace
+
+void LargestParts::offer(const PeriodPart& part) {
+  if (limit_ == 0) return;
+  if (kept_.size() == limit_) {
+    if (!before(key_of(part), key_of(kept_.front()))) return;
+    std::pop_heap(kept_.begin(), kept_.end(), ranks_before);
+    kept_.pop_back();
+  }
+  kept_.push_back(RankedPart{part.rowid, part.position, std::string(part.id), std::string(part.date), part.amount,
+                             part.category ? part.category->id : std::string()});
+  std::push_heap(kept_.begin(), kept_.end(), ranks_before);
+}
+
+std::vector<RankedPart> LargestParts::take() {
+  std::sort_heap(kept_.begin(), kept_.end(), ranks_before);
+  return std::move(kept_);
+}
+
+std::vector<ExpenseRow> expense_rows_of(db::Db& db, const ReportPeriod& period, const std::vector<RankedPart>& parts) {
+  std::vector<ReportRow> rows = report_rows_of(db, period, ReportKind::Expense, parts);
   std::vector<ExpenseRow> out;
   out.reserve(rows.size());
   for (ReportRow& r : rows) {
@@ -105,6 +137,15 @@ std::vector<ExpenseRow> top_expenses(db::Db& db, const ReportFilter& filter, std
     out.push_back(std::move(e));
   }
   return out;
+}
+
+std::vector<ExpenseRow> top_expenses(db::Db& db, const ReportFilter& filter, std::size_t limit) {
+  const ReportPeriod period = resolve_report_period(db, filter);
+  // The rows are ranked on their amount, date, entry and category alone; only the rows kept are
+  // then read with their names.
+  LargestParts largest(limit);
+  for_each_period_part(db, period, ReportKind::Expense, [&](const PeriodPart& p) { largest.offer(p); });
+  return expense_rows_of(db, period, largest.take());
 }
 
 }  // namespace valmora::services::reports

@@ -54,6 +54,25 @@ inline constexpr std::size_t kTopExpenses = 10;
 // and "soma monetária excedeu o limite".
 [[nodiscard]] ExpenseSplit expense_split(db::Db& db, const ReportFilter& filter);
 
+// The largest of the rows offered one at a time, at most `limit`, in the order of top_expenses:
+// amount descending, then the later date, the greater entry id and the smaller category id. A
+// row is copied only while it is among the largest so far.
+class LargestParts {
+ public:
+  explicit LargestParts(std::size_t limit) : limit_(limit) {}
+  void offer(const PeriodPart& part);
+  // The rows kept, largest first.
+  [[nodiscard]] std::vector<RankedPart> take();
+
+ private:
+  std::size_t limit_;
+  std::vector<RankedPart> kept_;  // a heap whose top is the smallest row kept
+};
+
+// The expense rows of the period that `parts` rank, in that order, as the top expenses list them.
+[[nodiscard]] std::vector<ExpenseRow> expense_rows_of(db::Db& db, const ReportPeriod& period,
+                                                      const std::vector<RankedPart>& parts);
+
 // The period's largest expense rows, at most `limit`: amount descending, then the later date,
 // then the greater entry id. Throws the filter's errors.
 [[nodiscard]] std::vector<ExpenseRow> top_expenses(db::Db& db, const ReportFilter& filter,

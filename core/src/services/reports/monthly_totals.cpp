@@ -1,7 +1,6 @@
 #include "core/src/services/reports/monthly_totals.h"
 
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "core/src/money/money.h"
@@ -11,43 +10,39 @@
 namespace valmora::services::reports {
 namespace {
 
-struct MonthSum {
-  std::int64_t income = 0;
-  std::int64_t expense = 0;
-};
-
 std::optional<std::int64_t> savings_rate(std::int64_t net, std::int64_t income) {
   if (income <= 0) return std::nullopt;
   return money::ratio_bp(net, income);
 }
 
+// year × 100 + month of a "%Y-%m-%d" date; a date without those digits gives -1, which no month
+// of a run has.
+std::int64_t month_number(std::string_view date) {
+  if (date.size() < 7 || date[4] != '-') return -1;
+  std::int64_t n = 0;
+  for (const std::size_t i : {0, 1, 2, 3, 5, 6}) {
+    if (date[i] < '0' || date[i] > '9') return -1;
+    n = n * 10 + (date[i] - '0');
+  }
+  return n;
+}
+
 }  // namespace
 
-MonthlyTotals monthly_totals(db::Db& db, std::int32_t year, std::uint32_t month, std::uint32_t months,
-                             const std::optional<std::string>& responsible) {
-  const std::vector<ReportMonth> run = month_list(year, month, months);
-  ReportPeriod period;
-  period.family_id = current_family_id(db);
-  period.responsible = resolve_responsible(db, period.family_id, responsible);
-  period.from = month_key(run.front().year, run.front().month) + "-01";
-  period.to = last_day_text(run.back().year, run.back().month);
+void MonthSumsByMonth::add(ReportKind kind, std::string_view date, std::int64_t amount) {
+  Sum& sum = by_month_[month_number(date)];
+  std::int64_t& target = kind == ReportKind::Income ? sum.income : sum.expense;
+  target = money::add_money(target, amount);
+}
 
-  std::unordered_map<std::string, MonthSum> by_month;
-  for (const ReportKind kind : {ReportKind::Income, ReportKind::Expense}) {
-    for_each_report_amount(db, period, kind, [&](std::string_view date, std::int64_t amount) {
-      MonthSum& sum = by_month[std::string(date.substr(0, 7))];
-      std::int64_t& target = kind == ReportKind::Income ? sum.income : sum.expense;
-      target = money::add_money(target, amount);
-    });
-  }
-
+MonthlyTotals MonthSumsByMonth::over(const std::vector<ReportMonth>& run) const {
   MonthlyTotals out;
   out.months.reserve(run.size());
   for (const ReportMonth& m : run) {
     MonthTotals t;
     t.year = m.year;
     t.month = m.month;
-    if (const auto it = by_month.find(month_key(m.year, m.month)); it != by_month.end()) {
+    if (const auto it = by_month_.find(std::int64_t{m.year} * 100 + m.month); it != by_month_.end()) {
       t.income = it->second.income;
       t.expense = it->second.expense;
     }
@@ -61,6 +56,21 @@ MonthlyTotals monthly_totals(db::Db& db, std::int32_t year, std::uint32_t month,
   out.total_net = sums.net;
   out.savings_rate_bp = sums.savings_rate_bp;
   return out;
+}
+
+MonthlyTotals monthly_totals(db::Db& db, std::int32_t year, std::uint32_t month, std::uint32_t months,
+                             const std::optional<std::string>& responsible) {
+  const std::vector<ReportMonth> run = month_list(year, month, months);
+  ReportPeriod period;
+  period.family_id = current_family_id(db);
+  period.responsible = resolve_responsible(db, period.family_id, responsible);
+  period.from = month_key(run.front().year, run.front().month) + "-01";
+  period.to = last_day_text(run.back().year, run.back().month);
+
+  MonthSumsByMonth sums;
+  for_each_period_part(db, period, std::nullopt,
+                       [&](const PeriodPart& p) { sums.add(p.kind, p.date, p.amount); });
+  return sums.over(run);
 }
 
 MonthSums sum_month_totals(const std::vector<MonthTotals>& months) {

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/src/db/db.h"
+#include "core/src/services/reports/period.h"
 
 namespace valmora::services::reports {
 
@@ -33,6 +36,23 @@ struct MonthSums {
   std::int64_t expense = 0;
   std::int64_t net = 0;
   std::optional<std::int64_t> savings_rate_bp;
+};
+
+// The income and expense of each month, fed one report row at a time (the rows of a run read
+// once for several reports), then laid out over the months of a run as monthly_totals does.
+class MonthSumsByMonth {
+ public:
+  // Adds the amount to the month of `date` ("%Y-%m-%d"); throws the money-sum error.
+  void add(ReportKind kind, std::string_view date, std::int64_t amount);
+  // One element per month of `run`, with the totals of the run; throws the money-sum error.
+  [[nodiscard]] MonthlyTotals over(const std::vector<ReportMonth>& run) const;
+
+ private:
+  struct Sum {
+    std::int64_t income = 0;
+    std::int64_t expense = 0;
+  };
+  std::unordered_map<std::int64_t, Sum> by_month_;  // year × 100 + month
 };
 
 // One element per month of month_list(year, month, months), oldest first, with the current

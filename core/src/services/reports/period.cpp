@@ -4,7 +4,6 @@
 
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -42,28 +41,30 @@ constexpr auto kReportRowsOf = VALMORA_REPORT_ROWS "\n  AND t.rowid IN (SELECT v
 
 #undef VALMORA_REPORT_ROWS
 
-// The same rows as they are ranked: the entry, its date, the part's amount and category id
-// (none when the category does not exist) and position.
-constexpr auto kReportRanks = R"sql(
-SELECT t.rowid, COALESCE(s.position, 1), t.id, t.date, COALESCE(s.amount, t.amount),
-       COALESCE(s.category_id, t.category_id)
+// The entries of kReportRows without any join: the entry's own amount and category, which its
+// parts replace when it has any. Looking up the parts of each entry in the statement would cost
+// an index search per entry, most of them without parts; all the parts are read once instead.
+constexpr auto kPeriodEntries = R"sql(
+SELECT t.type, t.date, t.amount, t.category_id, t.rowid, t.id
 FROM transactions t
-LEFT JOIN transaction_splits s ON s.transaction_id = t.id
-WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type = ?2 AND t.date BETWEEN ?3 AND ?4
+WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type IN ('income', 'expense')
+  AND (?2 IS NULL OR t.type = ?2) AND t.date BETWEEN ?3 AND ?4
   AND (?5 IS NULL OR t.responsible_user_id = ?5))sql";
 
-constexpr auto kCategoryIds = R"sql(SELECT id FROM categories)sql";
-
-// The rows of kReportRows without the joins: the category of the part, or else of the entry.
-constexpr auto kReportAmounts = R"sql(
-SELECT t.date, COALESCE(s.amount, t.amount), COALESCE(s.category_id, t.category_id)
-FROM transactions t
-LEFT JOIN transaction_splits s ON s.transaction_id = t.id
-WHERE t.family_id = ?1 AND t.status = 'confirmed' AND t.type = ?2 AND t.date BETWEEN ?3 AND ?4
-  AND (?5 IS NULL OR t.responsible_user_id = ?5))sql";
+// Every category part, whatever its entry: only those of the entries read are looked up.
+constexpr auto kAllParts = R"sql(SELECT transaction_id, position, amount, category_id FROM transaction_splits)sql";
 
 // Every category, whatever its family: the rows name the category they point at.
 constexpr auto kAllCategories = R"sql(SELECT id, name, color, parent_id FROM categories)sql";
+
+// Texts looked up by a view without making a string of it.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+template <class T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 std::string_view kind_text(ReportKind kind) { return kind == ReportKind::Income ? "income" : "expense"; }
 
@@ -147,17 +148,11 @@ std::vector<ReportRow> report_transaction_rows(db::Db& db, const ReportPeriod& p
 }
 
 std::vector<RankedPart> report_ranked_parts(db::Db& db, const ReportPeriod& period, ReportKind kind) {
-  std::unordered_set<std::string> categories;
-  db.query(kCategoryIds, [&](const db::Row& row) { categories.insert(row.text(0)); });
   std::vector<RankedPart> parts;
-  db.query(
-      kReportRanks,
-      [&](const db::Row& row) {
-        RankedPart p{row.int64(0), row.int64(1), row.text(2), row.text(3), row.int64(4), row.text(5)};
-        if (!categories.contains(p.category_key)) p.category_key.clear();
-        parts.push_back(std::move(p));
-      },
-      period.family_id, kind_text(kind), period.from, period.to, period.responsible);
+  for_each_period_part(db, period, kind, [&](const PeriodPart& p) {
+    parts.push_back(RankedPart{p.rowid, p.position, std::string(p.id), std::string(p.date), p.amount,
+                               p.category ? p.category->id : std::string()});
+  });
   return parts;
 }
 
@@ -178,14 +173,14 @@ std::vector<ReportRow> report_rows_of(db::Db& db, const ReportPeriod& period, Re
   return out;
 }
 
-void for_each_category_part(db::Db& db, const ReportPeriod& period, ReportKind kind,
-                            const std::function<void(const CategoryPart& part)>& part) {
+void for_each_period_part(db::Db& db, const ReportPeriod& period, std::optional<ReportKind> kind,
+                          const std::function<void(const PeriodPart& part)>& part) {
   struct Category {
     ReportRef ref;
     std::optional<std::string> parent_id;
     const ReportRef* parent = nullptr;
   };
-  std::unordered_map<std::string, Category> categories;
+  TextMap<Category> categories;
   db.query(
       kAllCategories,
       [&](const db::Row& row) {
@@ -196,28 +191,61 @@ void for_each_category_part(db::Db& db, const ReportPeriod& period, ReportKind k
     if (!c.parent_id) continue;
     if (const auto it = categories.find(*c.parent_id); it != categories.end()) c.parent = &it->second.ref;
   }
+  const auto category_of = [&](std::string_view id) -> const Category* {
+    const auto it = categories.find(id);
+    return it == categories.end() ? nullptr : &it->second;
+  };
 
+  struct Part {
+    std::int64_t position = 1;
+    std::int64_t amount = 0;
+    const Category* category = nullptr;
+  };
+  TextMap<std::vector<Part>> parts_of;
+  db.query(kAllParts, [&](const db::Row& row) {
+    parts_of[row.text(0)].push_back(Part{row.int64(1), row.int64(2), category_of(row.text_view(3))});
+  });
+
+  std::optional<std::string_view> type;
+  if (kind) type = kind_text(*kind);
   db.query(
-      kReportAmounts,
+      kPeriodEntries,
       [&](const db::Row& row) {
-        const std::string date = row.text(0);
-        CategoryPart p{date, row.int64(1), nullptr, nullptr};
-        if (!row.is_null(2)) {
-          if (const auto it = categories.find(row.text(2)); it != categories.end()) {
-            p.category = &it->second.ref;
-            p.parent = it->second.parent;
+        PeriodPart p;
+        p.kind = row.text_view(0) == "income" ? ReportKind::Income : ReportKind::Expense;
+        p.date = row.text_view(1);
+        p.rowid = row.int64(4);
+        p.id = row.text_view(5);
+        const auto own = parts_of.find(p.id);
+        if (own == parts_of.end()) {
+          p.amount = row.int64(2);
+          if (const Category* c = row.is_null(3) ? nullptr : category_of(row.text_view(3)); c != nullptr) {
+            p.category = &c->ref;
+            p.parent = c->parent;
           }
+          part(p);
+          return;
         }
-        part(p);
+        for (const Part& s : own->second) {
+          p.position = s.position;
+          p.amount = s.amount;
+          p.category = s.category ? &s.category->ref : nullptr;
+          p.parent = s.category ? s.category->parent : nullptr;
+          part(p);
+        }
       },
-      period.family_id, kind_text(kind), period.from, period.to, period.responsible);
+      period.family_id, type, period.from, period.to, period.responsible);
+}
+
+void for_each_category_part(db::Db& db, const ReportPeriod& period, ReportKind kind,
+                            const std::function<void(const CategoryPart& part)>& part) {
+  for_each_period_part(db, period, kind,
+                       [&](const PeriodPart& p) { part(CategoryPart{p.date, p.amount, p.category, p.parent}); });
 }
 
 void for_each_report_amount(db::Db& db, const ReportPeriod& period, ReportKind kind,
                             const std::function<void(std::string_view date, std::int64_t amount)>& row) {
-  db.query(
-      kReportAmounts, [&](const db::Row& r) { row(r.text(0), r.int64(1)); }, period.family_id, kind_text(kind),
-      period.from, period.to, period.responsible);
+  for_each_period_part(db, period, kind, [&](const PeriodPart& p) { row(p.date, p.amount); });
 }
 
 }  // namespace valmora::services::reports

@@ -119,6 +119,27 @@ struct CategoryPart {
 void for_each_category_part(db::Db& db, const ReportPeriod& period, ReportKind kind,
                             const std::function<void(const CategoryPart& part)>& part);
 
+// One row of report_transaction_rows as the reports that read a period once take it: its kind,
+// date and amount, its category and that category's parent (null when none, as in
+// CategoryPart), the entry's rowid and id and the part's position (1 for an entry without
+// parts). The views are valid during the call only.
+struct PeriodPart {
+  ReportKind kind = ReportKind::Expense;
+  std::string_view date;
+  std::int64_t amount = 0;
+  const ReportRef* category = nullptr;
+  const ReportRef* parent = nullptr;
+  std::int64_t rowid = 0;
+  std::int64_t position = 1;
+  std::string_view id;
+};
+
+// Each row of report_transaction_rows of `kind`, or of both kinds when none, in no particular
+// order. The entries are read without joins; the parts of the entries that have them, and the
+// categories, are read once beforehand and looked up in memory.
+void for_each_period_part(db::Db& db, const ReportPeriod& period, std::optional<ReportKind> kind,
+                          const std::function<void(const PeriodPart& part)>& part);
+
 // The date and amount of each of the same rows, in no particular order, given to `row`.
 void for_each_report_amount(db::Db& db, const ReportPeriod& period, ReportKind kind,
                             const std::function<void(std::string_view date, std::int64_t amount)>& row);

@@ -46,11 +46,30 @@ YearReview year_review(db::Db& db, std::int32_t year, std::string_view today) {
   YearReview out;
   out.year = year;
 
-  // The 24 months ending with December: the year before, then this year. One run rather than
-  // two, so that the year 2000 can look back at 1999.
-  std::vector<MonthTotals> run = monthly_totals(db, year, 12, 2 * 12, std::nullopt).months;
-  const std::vector<MonthTotals> previous_months(run.begin(), run.begin() + 12);
-  out.months.assign(run.begin() + 12, run.end());
+  // The year before and the year are read once, both kinds together: the 24 months ending with
+  // December (one run rather than two, so that the year 2000 can look back at 1999), and from
+  // the year's expense rows the category report and the largest expenses.
+  const std::vector<ReportMonth> months = month_list(year, 12, 2 * 12);
+  ReportPeriod run;
+  run.family_id = family_id;
+  run.from = month_key(months.front().year, months.front().month) + "-01";
+  run.to = last_day_text(year, 12);
+  ReportPeriod period = run;
+  period.from = fmt::format("{}-01-01", year);
+
+  MonthSumsByMonth month_sums;
+  CategorySums category_sums;
+  LargestParts largest(kYearReviewTop);
+  for_each_period_part(db, run, std::nullopt, [&](const PeriodPart& p) {
+    month_sums.add(p.kind, p.date, p.amount);
+    if (p.kind != ReportKind::Expense || p.date < period.from) return;
+    category_sums.add(p.category, p.parent, p.amount);
+    largest.offer(p);
+  });
+
+  std::vector<MonthTotals> totals = month_sums.over(months).months;
+  const std::vector<MonthTotals> previous_months(totals.begin(), totals.begin() + 12);
+  out.months.assign(totals.begin() + 12, totals.end());
   const MonthSums previous = sum_month_totals(previous_months);
 
   for (const MonthTotals& m : out.months) {
@@ -59,13 +78,10 @@ YearReview year_review(db::Db& db, std::int32_t year, std::string_view today) {
     if (!out.worst_month || m.net < out.worst_month->net) out.worst_month = m;
   }
 
-  const ReportFilter filter{fmt::format("{}-01-01", year), fmt::format("{}-12-31", year), std::nullopt};
-  std::vector<CategoryShare> categories = category_report(db, filter, ReportKind::Expense).categories;
+  std::vector<CategoryShare> categories = category_sums.report().categories;
   if (categories.size() > kYearReviewTop) categories.resize(kYearReviewTop);
   out.top_categories = std::move(categories);
-  std::vector<ExpenseRow> expenses = top_expenses(db, filter);
-  if (expenses.size() > kYearReviewTop) expenses.resize(kYearReviewTop);
-  out.top_expenses = std::move(expenses);
+  out.top_expenses = expense_rows_of(db, period, largest.take());
 
   out.patrimony_start = snapshot(db, family_id, year, kFirst);
   out.patrimony_end = snapshot(db, family_id, year, kLast);
@@ -77,7 +93,7 @@ YearReview year_review(db::Db& db, std::int32_t year, std::string_view today) {
 
   out.subscriptions_monthly = subscriptions::detect_subscriptions(db, today).monthly_total;
 
-  out.transactions_count = db.query_int(kConfirmedCount, family_id, filter.from, filter.to).value_or(0);
+  out.transactions_count = db.query_int(kConfirmedCount, family_id, period.from, period.to).value_or(0);
 
   out.totals = sum_month_totals(out.months);
   if (previous.income != 0 || previous.expense != 0) out.previous = previous;

@@ -162,6 +162,91 @@ TEST_F(YearReviewTest, TopCategoriesAndExpenses) {
   EXPECT_EQ(r.top_expenses[4].amount, 600);
 }
 
+TEST_F(YearReviewTest, CategoryPartsAcrossTheTwoYears) {
+  // The months of both years, the categories and the largest expenses come from the same rows:
+  // the parts of split entries count in their own months and categories, on both sides of the
+  // turn of the year, and rank one by one.
+  const std::string food = category("Alimentação", "expense");
+  const std::string market = category("Mercado", "expense", food);
+  const std::string leisure = category("Lazer", "expense");
+  const std::string salary = category("Salário", "income");
+  const auto split = [&](std::int64_t amount, std::string_view date,
+                         const std::vector<std::pair<std::string, std::int64_t>>& parts) {
+    const std::string id = booked("expense", amount, date);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      db.exec("INSERT INTO transaction_splits (id, transaction_id, category_id, amount, position) "
+              "VALUES (?1, ?2, ?3, ?4, ?5)",
+              ids::new_uuid_v7(), id, parts[i].first, parts[i].second, static_cast<std::int64_t>(i + 1));
+    }
+    return id;
+  };
+  split(9000, "2024-12-31", {{market, 6000}, {leisure, 3000}});
+  const std::string parts = split(10000, "2025-01-01", {{market, 7000}, {food, 2000}, {leisure, 1000}});
+  const std::string plain = booked("expense", 7000, "2025-01-15", leisure);
+  booked("expense", 500, "2025-03-10");
+  booked("expense", 99999, "2025-03-11", food, "pending");
+  booked("expense", 88888, "2025-03-12", food, "cancelled");
+  booked("income", 20000, "2025-02-05", salary);
+  booked("income", 15000, "2024-06-05", salary);
+  const std::string last = booked("expense", 1500, "2025-12-31", food);
+  (void)raw_entry("transfer", 50000, "2025-04-01", bank, account("Poupança"));
+
+  const YearReview r = year_review(db, 2025, kToday);
+  const std::int64_t expense[12] = {17000, 0, 500, 0, 0, 0, 0, 0, 0, 0, 0, 1500};
+  for (std::size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(r.months[i].expense, expense[i]) << i;
+    EXPECT_EQ(r.months[i].income, i == 1 ? 20000 : 0) << i;
+  }
+  EXPECT_EQ(r.totals.income, 20000);
+  EXPECT_EQ(r.totals.expense, 19000);
+  EXPECT_EQ(r.totals.savings_rate_bp, 500);
+  ASSERT_TRUE(r.previous.has_value());
+  EXPECT_EQ(r.previous->income, 15000);
+  EXPECT_EQ(r.previous->expense, 9000);
+  EXPECT_EQ(r.previous->savings_rate_bp, 4000);
+  EXPECT_EQ(r.transactions_count, 6);
+
+  ASSERT_EQ(r.top_categories.size(), 3u);
+  EXPECT_EQ(r.top_categories[0].name, "Alimentação");
+  EXPECT_EQ(r.top_categories[0].amount, 10500);
+  EXPECT_EQ(r.top_categories[0].count, 3u);
+  EXPECT_EQ(r.top_categories[0].share_bp, 5526);
+  ASSERT_EQ(r.top_categories[0].subcategories.size(), 2u);
+  EXPECT_EQ(r.top_categories[0].subcategories[0].name, "Mercado");
+  EXPECT_EQ(r.top_categories[0].subcategories[0].amount, 7000);
+  EXPECT_EQ(r.top_categories[0].subcategories[0].share_bp, 6667);
+  EXPECT_TRUE(r.top_categories[0].subcategories[1].direct);
+  EXPECT_EQ(r.top_categories[0].subcategories[1].amount, 3500);
+  EXPECT_EQ(r.top_categories[0].subcategories[1].count, 2u);
+  EXPECT_EQ(r.top_categories[1].name, "Lazer");
+  EXPECT_EQ(r.top_categories[1].amount, 8000);
+  EXPECT_EQ(r.top_categories[1].count, 2u);
+  EXPECT_EQ(r.top_categories[1].share_bp, 4211);
+  EXPECT_TRUE(r.top_categories[1].subcategories.empty());
+  EXPECT_EQ(r.top_categories[2].name, "Sem categoria");
+  EXPECT_EQ(r.top_categories[2].amount, 500);
+  EXPECT_EQ(r.top_categories[2].share_bp, 263);
+
+  // Equal amounts: the later date first; the 500 without category is the sixth and left out.
+  struct Row {
+    std::string id;
+    std::int64_t amount;
+    std::string category;
+  };
+  const Row top[] = {{plain, 7000, "Lazer"},
+                     {parts, 7000, "Alimentação \u203A Mercado"},
+                     {parts, 2000, "Alimentação"},
+                     {last, 1500, "Alimentação"},
+                     {parts, 1000, "Lazer"}};
+  ASSERT_EQ(r.top_expenses.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(r.top_expenses[i].id, top[i].id) << i;
+    EXPECT_EQ(r.top_expenses[i].amount, top[i].amount) << i;
+    EXPECT_EQ(r.top_expenses[i].category_name, top[i].category) << i;
+    EXPECT_EQ(r.top_expenses[i].payment_name, "Banco") << i;
+  }
+}
+
 TEST_F(YearReviewTest, SnapshotsDividendsAndCount) {
   snapshot("2024-12", 1);
   snapshot("2025-03", 500);

@@ -103,6 +103,21 @@ TEST_F(Subscriptions, TheLatestChargeOfAMonthCountsAndRunsCrossTheYear) {
   EXPECT_EQ(overview.detected[0].previous_amount, 5000);
 }
 
+TEST_F(Subscriptions, OfChargesOnTheLastDayTheGreaterThenTheLastWrittenIsTheLatest) {
+  monthly("Revista", 2000, {"2025-01", "2025-02"});
+  charge("Revista", 2100, "2025-03-10");
+  charge("REVISTA", 2000, "2025-03-10");
+  monthly("Podcast", 1000, {"2025-01", "2025-02"});
+  charge("Podcast", 1000, "2025-03-10");
+  charge("PODCAST", 1000, "2025-03-10");
+  const auto overview = detect_subscriptions(db, "2025-03-31");
+  ASSERT_EQ(overview.detected.size(), 2u);
+  EXPECT_EQ(overview.detected[0].description, "Revista");
+  EXPECT_EQ(overview.detected[0].last_amount, 2100);
+  EXPECT_EQ(overview.detected[1].description, "PODCAST");
+  EXPECT_EQ(overview.detected[1].last_amount, 1000);
+}
+
 TEST_F(Subscriptions, TheWindowRuns370DaysUpToToday) {
   // Charges on the 4th of June 2024 to July 2025. 370 days before 2025-07-10 is 2024-07-05, so
   // the run counts August 2024 to July 2025.
