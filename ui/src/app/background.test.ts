@@ -258,6 +258,19 @@ describe('after unlocking', () => {
     expect(settled.value).toBe(true);
   });
 
+  it('lets the dashboard read once the cards answered, while a notification waits for permission', async () => {
+    permission = 'default';
+    Recorder.requestPermission.mockImplementationOnce(() => new Promise<NotificationPermission>(() => {}));
+    api.recurringSync.mockResolvedValue(undefined);
+    const late = { cardId: 'v', cardName: 'Visa', invoiceId: 'i', referenceMonth: '2025-02', dueDate: '2025-03-05', total: 5000 };
+    api.syncCards.mockResolvedValue({ autoPaid: [], overdue: [late] });
+    settled.value = false;
+    void afterUnlock();
+    await vi.waitFor(() => expect(Recorder.requestPermission).toHaveBeenCalled());
+    expect(settled.value).toBe(true);
+    expect(api.refreshOnline).not.toHaveBeenCalled();
+  });
+
   it('goes on after each failure, writing it to the console with its prefix', async () => {
     const order: string[] = [];
     const errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);

@@ -107,7 +107,9 @@ export async function afterUnlock(): Promise<void> {
   try {
     await recurring.sync().catch(logFailure('[recorrências] falha ao gerar:'));
     const day = today();
-    await notifyCards(await syncCards(), day);
+    // Settled on the answer: the notifications may wait for a permission the user has not given.
+    const answer = await syncCards().finally(() => (cardsSettled.value = true));
+    await notifyCards(answer, day);
   } catch (err) {
     logFailure('[cartões] falha na sincronização:')(err);
   } finally {
