@@ -58,7 +58,7 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 std::string call_text(valmora::app::DbLock& lock, std::string_view name, const json& args) {
   auto outcome = valmora::app::api(lock, name, args);
   if (!outcome.ok()) throw std::runtime_error(std::string(name) + ": " + outcome.error->message);
-  return valmora::commands::answer_text(outcome.value);
+  return valmora::commands::answer_text(std::move(outcome.value));
 }
 
 json call(valmora::app::DbLock& lock, std::string_view name, const json& args) {
@@ -82,12 +82,18 @@ std::vector<double> answer_times(valmora::app::DbLock& lock, const std::atomic<b
 int main(int argc, char** argv) {
   valmora::app::tune_allocator();  // as the program itself does at start
   fs::path dir = fs::current_path();
+  std::vector<std::size_t> only;
+  bool meanwhile = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--dir" && i + 1 < argc) {
       dir = argv[++i];
+    } else if (arg == "--lines" && i + 1 < argc) {
+      only.push_back(std::stoul(argv[++i]));
+    } else if (arg == "--no-meanwhile") {
+      meanwhile = false;
     } else {
-      std::cerr << "uso: import_file_bench [--dir PASTA]\n";
+      std::cerr << "uso: import_file_bench [--dir PASTA] [--lines N]... [--no-meanwhile]\n";
       return 2;
     }
   }
@@ -130,6 +136,7 @@ int main(int argc, char** argv) {
     fmt::print("| linhas | arquivo (MB) | comando | ms | pico acima do anterior (MB) | limite 2× arquivo + 100 MB |\n"
                "|---|---|---|---|---|---|\n");
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      if (!only.empty() && std::find(only.begin(), only.end(), sizes[i]) == only.end()) continue;
       const double file_mb = static_cast<double>(fs::file_size(files[i])) / (1024.0 * 1024.0);
       const json args = {{"path", files[i].string()}, {"layout", layout}, {"target", target}};
       for (const std::string_view name : {"inspect_import_file", "preview_import", "run_import"}) {
@@ -145,6 +152,7 @@ int main(int argc, char** argv) {
       }
     }
 
+    if (!meanwhile) return 0;
     // Another command while a 300,000-line preview reads and plans its file.
     const json big = {{"path", files.back().string()}, {"layout", layout}, {"target", target}};
     std::vector<double> idle;
