@@ -5,7 +5,10 @@
 // it held before; then a 300,000-line preview runs on a thread of its own while list_accounts is
 // asked again and again, its answer times beside its idle time, and the same with the whole
 // preview under the lock (the file read after the lock was taken). Usage:
-//   import_file_bench [--dir FOLDER]
+//   import_file_bench [--dir FOLDER] [--lines N]... [--no-meanwhile] [--unreadable]
+// --lines measures only the statements of N lines (repeatable), --no-meanwhile leaves out the
+// other command's answer times, --unreadable adds a 3.4-million-line statement (about 200 MB)
+// previewed and run with the wrong date column, so that every line is unreadable.
 // The database and the statements are written to FOLDER (default: the working folder) and removed
 // at the end.
 #include <algorithm>
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
   fs::path dir = fs::current_path();
   std::vector<std::size_t> only;
   bool meanwhile = true;
+  bool unreadable = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--dir" && i + 1 < argc) {
@@ -92,8 +96,10 @@ int main(int argc, char** argv) {
       only.push_back(std::stoul(argv[++i]));
     } else if (arg == "--no-meanwhile") {
       meanwhile = false;
+    } else if (arg == "--unreadable") {
+      unreadable = true;
     } else {
-      std::cerr << "uso: import_file_bench [--dir PASTA] [--lines N]... [--no-meanwhile]\n";
+      std::cerr << "uso: import_file_bench [--dir PASTA] [--lines N]... [--no-meanwhile] [--unreadable]\n";
       return 2;
     }
   }
@@ -152,6 +158,29 @@ int main(int argc, char** argv) {
       }
     }
 
+    if (unreadable) {
+      // A statement of 3.4 million lines previewed with the wrong date column (the document
+      // number's): every line unreadable, all of them in the answer.
+      const fs::path path = dir / "extrato_3400000.csv";
+      remove.files.push_back(path);
+      write_file(path, valmora::bench::generate_csv_statement(3400000, 45));
+      const double file_mb = static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0);
+      json wrong = layout;
+      wrong["dateColumn"] = 2;
+      const json args = {{"path", path.string()}, {"layout", wrong}, {"target", target}};
+      fmt::print("\n| linhas ilegíveis | arquivo (MB) | comando | ms | pico acima do anterior (MB) | limite 2× arquivo + 100 MB "
+                 "| resposta (MB) |\n|---|---|---|---|---|---|---|\n");
+      for (const std::string_view name : {"preview_import", "run_import"}) {
+        const double before = resident_mb().first;
+        reset_peak();
+        const auto start = Clock::now();
+        const std::string answer = call_text(lock, name, args);
+        const double ms = ms_since(start);
+        const double peak = resident_mb().second - before;
+        fmt::print("| 3400000 | {:.1f} | {} | {:.0f} | {:.1f} | {:.0f} | {:.1f} |\n", file_mb, name, ms, peak,
+                   2 * file_mb + 100, static_cast<double>(answer.size()) / (1024.0 * 1024.0));
+      }
+    }
     if (!meanwhile) return 0;
     // Another command while a 300,000-line preview reads and plans its file.
     const json big = {{"path", files.back().string()}, {"layout", layout}, {"target", target}};

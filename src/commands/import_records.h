@@ -33,6 +33,13 @@ struct JsonType<char32_t> {
   static json write(char32_t c) { return services::importer::utf8_char(c); }
 };
 
+// A constant text of the program, written only (an unreadable line's reason).
+template <>
+struct JsonType<std::string_view> {
+  static std::string expected() { return "a string"; }
+  static json write(std::string_view s) { return std::string(s); }
+};
+
 template <>
 struct Describe<services::importer::CsvLayout> {
   using T = services::importer::CsvLayout;
