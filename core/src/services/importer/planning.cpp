@@ -149,23 +149,27 @@ UPDATE transactions SET reconciled_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WH
 // looks only at the entries that could stand for it.
 class CandidateIndex {
  public:
-  explicit CandidateIndex(const std::vector<ImportCandidate>& candidates) {
-    lowered_.reserve(candidates.size());
+  explicit CandidateIndex(const std::vector<ImportCandidate>& candidates)
+      : candidates_(candidates), lowered_(candidates.size()) {
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       const auto& c = candidates[i];
       by_key_[{c.date.to_days(), c.income, c.amount}].push_back(i);
-      lowered_.push_back(text::to_lower(c.description));
     }
   }
   const std::vector<std::size_t>* at(std::int64_t day, bool income, std::int64_t amount) const {
     const auto it = by_key_.find({day, income, amount});
     return it == by_key_.end() ? nullptr : &it->second;
   }
-  const std::string& lowered(std::size_t i) const { return lowered_[i]; }
+  // The candidate's description in lower case, made the first time a row asks for it.
+  const std::string& lowered(std::size_t i) const {
+    if (!lowered_[i]) lowered_[i] = text::to_lower(candidates_[i].description);
+    return *lowered_[i];
+  }
 
  private:
+  const std::vector<ImportCandidate>& candidates_;
   std::map<std::tuple<std::int64_t, bool, std::int64_t>, std::vector<std::size_t>> by_key_;
-  std::vector<std::string> lowered_;
+  mutable std::vector<std::optional<std::string>> lowered_;
 };
 
 // The first free candidate of the row's day with the same description (ignoring case).
@@ -217,7 +221,8 @@ void book_new_entry(PlanContext& plan, const StatementRow& row, PlannedRow& out)
     return refuse(plan, out, *refusal);
   }
   set_category(plan, out, chosen);
-  plan.db.exec(kMarkNewEntrySql, id, plan.family_id);
+  // The mark changes no answer of the plan, and a preview rolls it back with the entry.
+  if (plan.write) plan.db.exec(kMarkNewEntrySql, id, plan.family_id);
 }
 
 // Takes `candidate` for the row: pays its invoice first when it is a pending card-bill payment.
@@ -448,7 +453,8 @@ void book_card_purchase(PlanContext& plan, const std::string& card_id, const Sta
     return refuse(plan, out, *refusal);
   }
   set_category(plan, out, chosen);
-  plan.db.exec(kMarkNewPurchaseSql, id, kImportNotes, plan.family_id);
+  // The mark changes no answer of the plan, and a preview rolls it back with the purchase.
+  if (plan.write) plan.db.exec(kMarkNewPurchaseSql, id, kImportNotes, plan.family_id);
 }
 
 // A purchase line of the statement: its amount without sign, its installment marker and the
@@ -644,6 +650,12 @@ bool is_import_match(bool income, std::int64_t amount, std::string_view descript
 }
 
 bool is_balance_line(std::string_view description) {
+  // Only an S, after blanks, folds to the "s" it must begin with: any other plain character
+  // first answers at once, without folding the whole text.
+  const auto first = description.find_first_not_of(" \t\n\v\f\r");
+  if (first == std::string_view::npos) return false;
+  const auto c = static_cast<unsigned char>(description[first]);
+  if (c < 0x80 && c != 's' && c != 'S') return false;
   std::string folded = text::normalize_text(description);
   std::erase(folded, ' ');
   return folded.starts_with("saldo");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "core/src/services/cards/card_test_fixture.h"
 
@@ -31,6 +32,16 @@ TEST_F(Planning, RefusedBookingLeavesNothingOfWhatItWroteBeforeTheRefusal) {
   EXPECT_EQ(plan.new_count, 2u);
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM invoices WHERE reference_month < '2024-03'"), 0);
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM card_credits"), 0);
+}
+
+TEST_F(Planning, BalanceLines) {
+  for (const std::string_view text : {"SALDO ANTERIOR", "Saldo do dia", "S A L D O", "  saldo", "\tSALDO DIA",
+                                      "sal do", "SÁLDO", "s\xC3\xA1ldo"}) {
+    EXPECT_TRUE(is_balance_line(text)) << text;
+  }
+  for (const std::string_view text : {"", "   ", "PAGTO SALDO", "ÁSALDO", "\xC3\x81 saldo", "-SALDO", "SAL", "S"}) {
+    EXPECT_FALSE(is_balance_line(text)) << text;
+  }
 }
 
 TEST_F(Planning, PaymentLinesAndBillWords) {
