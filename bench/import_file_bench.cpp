@@ -193,6 +193,8 @@ int main(int argc, char** argv) {
     const auto measure = [&](bool read_first) {
       std::atomic<bool> done{false};
       double preview_ms = 0;
+      const double before = resident_mb().first;
+      reset_peak();
       std::thread preview([&] {
         const auto start = Clock::now();
         if (read_first) {
@@ -209,15 +211,16 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const auto times = answer_times(lock, done);
       preview.join();
+      const double peak = resident_mb().second - before;
       std::size_t quick = 0;
       for (const double t : times) quick += t <= 10 * median(idle) + 5 ? 1 : 0;
-      fmt::print("| {} | {:.0f} | {} | {} | {:.1f} | {:.0f} |\n",
-                 read_first ? "leitura antes da trava" : "tudo sob a trava (antes)", preview_ms, times.size(), quick,
-                 median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
+      fmt::print("| {} | {:.0f} | {:.1f} | {} | {} | {:.1f} | {:.0f} |\n",
+                 read_first ? "leitura antes da trava" : "tudo sob a trava (antes)", preview_ms, peak, times.size(),
+                 quick, median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
     };
     fmt::print("\nlist_accounts parado: mediana {:.2f} ms\n\n", median(idle));
-    fmt::print("| prévia de 300.000 linhas | ms da prévia | respostas de list_accounts | no tempo usual | mediana ms | "
-               "máximo ms |\n|---|---|---|---|---|---|\n");
+    fmt::print("| prévia de 300.000 linhas | ms da prévia | pico acima do anterior (MB) | respostas de list_accounts | "
+               "no tempo usual | mediana ms | máximo ms |\n|---|---|---|---|---|---|---|\n");
     measure(true);
     measure(false);
   } catch (const std::exception& e) {

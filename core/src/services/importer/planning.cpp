@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -135,6 +136,12 @@ WHERE t.family_id = ?1 AND t.status <> 'cancelled' AND t.date BETWEEN ?3 AND ?4
     OR (t.destination_account_id = ?2 AND t.type = 'transfer'))
 ORDER BY t.date, t.created_at, t.id)sql";
 
+constexpr std::string_view kCountCandidatesSql = R"sql(
+SELECT COUNT(*) FROM transactions t
+WHERE t.family_id = ?1 AND t.status <> 'cancelled' AND t.date BETWEEN ?3 AND ?4
+  AND ((t.account_id = ?2 AND t.type IN ('income', 'expense', 'card_payment', 'transfer'))
+    OR (t.destination_account_id = ?2 AND t.type = 'transfer')))sql";
+
 constexpr std::string_view kReconcileEntrySql = R"sql(
 UPDATE transactions
 SET reconciled_at = COALESCE(reconciled_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),
@@ -145,31 +152,39 @@ WHERE id = ?1 AND family_id = ?2)sql";
 constexpr std::string_view kMarkNewEntrySql = R"sql(
 UPDATE transactions SET reconciled_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = ?1 AND family_id = ?2)sql";
 
-// The candidates by day, kind and amount, each list in the candidates' order, so that a row
-// looks only at the entries that could stand for it.
+// The candidates by day, kind and amount, each run in the candidates' order, so that a row
+// looks only at the entries that could stand for it. One sorted list of 24-byte keys, so that an
+// account of a few hundred thousand entries costs little beside the entries themselves.
 class CandidateIndex {
  public:
-  explicit CandidateIndex(const std::vector<ImportCandidate>& candidates)
-      : candidates_(candidates), lowered_(candidates.size()) {
+  struct Key {
+    std::int64_t day = 0;
+    std::int64_t amount = 0;
+    std::uint32_t income = 0;
+    std::uint32_t index = 0;  // the candidate's place in the list
+    auto operator<=>(const Key&) const = default;
+  };
+
+  explicit CandidateIndex(const std::vector<ImportCandidate>& candidates) {
+    keys_.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       const auto& c = candidates[i];
-      by_key_[{c.date.to_days(), c.income, c.amount}].push_back(i);
+      keys_.push_back({c.date.to_days(), c.amount, c.income ? 1U : 0U, static_cast<std::uint32_t>(i)});
     }
+    std::sort(keys_.begin(), keys_.end());
   }
-  const std::vector<std::size_t>* at(std::int64_t day, bool income, std::int64_t amount) const {
-    const auto it = by_key_.find({day, income, amount});
-    return it == by_key_.end() ? nullptr : &it->second;
-  }
-  // The candidate's description in lower case, made the first time a row asks for it.
-  const std::string& lowered(std::size_t i) const {
-    if (!lowered_[i]) lowered_[i] = text::to_lower(candidates_[i].description);
-    return *lowered_[i];
+  // The candidates of that day, kind and amount, in the list's order.
+  std::span<const Key> at(std::int64_t day, bool income, std::int64_t amount) const {
+    const auto same = [](const Key& a, const Key& b) {
+      return std::tie(a.day, a.amount, a.income) < std::tie(b.day, b.amount, b.income);
+    };
+    const Key wanted{day, amount, income ? 1U : 0U, 0};
+    const auto [first, last] = std::equal_range(keys_.begin(), keys_.end(), wanted, same);
+    return {first, last};
   }
 
  private:
-  const std::vector<ImportCandidate>& candidates_;
-  std::map<std::tuple<std::int64_t, bool, std::int64_t>, std::vector<std::size_t>> by_key_;
-  mutable std::vector<std::optional<std::string>> lowered_;
+  std::vector<Key> keys_;
 };
 
 // The first free candidate of the row's day with the same description (ignoring case).
@@ -177,11 +192,15 @@ std::optional<std::size_t> find_duplicate(const std::vector<ImportCandidate>& ca
                                           const StatementRow& row, dates::Date date) {
   const bool income = row.amount > 0;
   const std::int64_t amount = std::abs(row.amount);
-  const auto* bucket = index.at(date.to_days(), income, amount);
-  if (bucket == nullptr) return std::nullopt;
+  const auto bucket = index.at(date.to_days(), income, amount);
+  if (bucket.empty()) return std::nullopt;
   const std::string key = text::to_lower(description_or_placeholder(row.description));
-  for (const auto i : *bucket) {
-    if (index.lowered(i) == key && is_import_match(income, amount, row.description, candidates[i])) return i;
+  for (const auto& entry : bucket) {
+    const std::size_t i = entry.index;
+    if (is_import_match(income, amount, row.description, candidates[i]) &&
+        text::to_lower(candidates[i].description) == key) {
+      return i;
+    }
   }
   return std::nullopt;
 }
@@ -193,9 +212,8 @@ std::optional<std::size_t> find_match_at(const std::vector<ImportCandidate>& can
   const std::int64_t amount = std::abs(row.amount);
   const std::int64_t offsets[2] = {-distance, distance};
   for (std::size_t k = 0; k < (distance == 0 ? 1U : 2U); ++k) {
-    const auto* bucket = index.at(date.to_days() + offsets[k], income, amount);
-    if (bucket == nullptr) continue;
-    for (const auto i : *bucket) {
+    for (const auto& entry : index.at(date.to_days() + offsets[k], income, amount)) {
+      const std::size_t i = entry.index;
       if (is_import_match(income, amount, row.description, candidates[i])) return i;
     }
   }
@@ -608,6 +626,9 @@ std::vector<ImportCandidate> load_account_candidates(db::Db& db, std::string_vie
   if (!earliest) return out;
   const std::string from = dates::add_days(*earliest, -kMatchWindowDays).to_string();
   const std::string to = dates::add_days(*latest, kMatchWindowDays).to_string();
+  // Room for them all at once: an account of a few hundred thousand entries is never held twice
+  // while the list grows.
+  out.reserve(static_cast<std::size_t>(db.query_int(kCountCandidatesSql, family_id, account_id, from, to).value_or(0)));
   db.query(
       kCandidatesSql,
       [&](const db::Row& r) {
