@@ -128,7 +128,8 @@ namespace detail {
 
 // One planned row as answer_text writes it (keys sorted).
 inline void append_preview_row(std::string& out, std::size_t line, std::string_view date, std::string_view description,
-                               std::int64_t amount, services::importer::ImportRowStatus status, const std::string* reason,
+                               std::int64_t amount, services::importer::ImportRowStatus status,
+                               const std::string* reason,
                                const std::string* category_name, bool by_rule, bool by_history,
                                const std::string* matched_with) {
   const auto optional_text = [&](const std::string* text) {
@@ -198,7 +199,8 @@ inline const std::string* text_or_null(const std::optional<std::string>& text) {
   for (std::size_t i = 0; i < preview.rows.size(); ++i) {
     const auto& row = preview.rows[i];
     if (i > 0) out += ',';
-    detail::append_preview_row(out, row.line, row.date, row.description, row.amount, row.status, detail::text_or_null(row.reason),
+    detail::append_preview_row(out, row.line, row.date, row.description, row.amount, row.status,
+                               detail::text_or_null(row.reason),
                                detail::text_or_null(row.category_name), row.by_rule, row.by_history,
                                detail::text_or_null(row.matched_with));
   }

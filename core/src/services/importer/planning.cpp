@@ -639,7 +639,8 @@ std::vector<ImportCandidate> load_account_candidates(db::Db& db, std::string_vie
         c.description = r.text(1);
         const std::string type = r.text(2);
         if (type == "card_payment" && !r.is_null(3)) {
-          c.invoice = ImportCandidate::InvoiceLink{r.text(3), r.text(4), r.text(5) == "pending"};
+          c.invoice = std::make_shared<const ImportCandidate::InvoiceLink>(
+              ImportCandidate::InvoiceLink{r.text(3), r.text(4), r.text(5) == "pending"});
         }
         c.amount = r.int64(6);
         c.date = *date;

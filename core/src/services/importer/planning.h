@@ -6,6 +6,7 @@
 // services shows as an invalid row; a preview rolls it back, a run commits it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,7 +94,8 @@ struct ImportCandidate {
   };
   std::string id;
   std::string description;
-  std::optional<InvoiceLink> invoice;  // a card-bill payment
+  // A card-bill payment (few entries are, so the link is kept apart and the list stays small).
+  std::shared_ptr<const InvoiceLink> invoice;
   std::int64_t amount = 0;
   dates::Date date;
   bool income = false;

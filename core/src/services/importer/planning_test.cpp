@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,8 +51,9 @@ TEST_F(Planning, PaymentLinesAndBillWords) {
   EXPECT_TRUE(is_card_payment_line("pag fatura"));
   EXPECT_FALSE(is_card_payment_line("ESTORNO LOJA"));
 
-  ImportCandidate bill{"t1", "Fatura Roxo Nu 03/2025", ImportCandidate::InvoiceLink{"v1", "Roxo Nu", true},
-                       1000, dates::Date{2025, 3, 10}, false, false};
+  const auto link =
+      std::make_shared<const ImportCandidate::InvoiceLink>(ImportCandidate::InvoiceLink{"v1", "Roxo Nu", true});
+  ImportCandidate bill{"t1", "Fatura Roxo Nu 03/2025", link, 1000, dates::Date{2025, 3, 10}, false, false};
   EXPECT_TRUE(is_import_match(false, 1000, "PAGTO FATURA", bill));
   EXPECT_TRUE(is_import_match(false, 1000, "Pagamento CRÉDITO", bill));
   EXPECT_TRUE(is_import_match(false, 1000, "debito roxo", bill));  // a word of the card's name
