@@ -5,7 +5,10 @@
 // it held before; then a 300,000-line preview runs on a thread of its own while list_accounts is
 // asked again and again, its answer times beside its idle time, and the same with the whole
 // preview under the lock (the file read after the lock was taken). Usage:
-//   import_file_bench [--dir FOLDER]
+//   import_file_bench [--dir FOLDER] [--lines N]... [--no-meanwhile] [--unreadable]
+// --lines measures only the statements of N lines (repeatable), --no-meanwhile leaves out the
+// other command's answer times, --unreadable adds a 3.4-million-line statement (about 200 MB)
+// previewed and run with the wrong date column, so that every line is unreadable.
 // The database and the statements are written to FOLDER (default: the working folder) and removed
 // at the end.
 #include <algorithm>
@@ -58,7 +61,7 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 std::string call_text(valmora::app::DbLock& lock, std::string_view name, const json& args) {
   auto outcome = valmora::app::api(lock, name, args);
   if (!outcome.ok()) throw std::runtime_error(std::string(name) + ": " + outcome.error->message);
-  return valmora::commands::answer_text(outcome.value);
+  return valmora::commands::answer_text(std::move(outcome.value));
 }
 
 json call(valmora::app::DbLock& lock, std::string_view name, const json& args) {
@@ -82,12 +85,21 @@ std::vector<double> answer_times(valmora::app::DbLock& lock, const std::atomic<b
 int main(int argc, char** argv) {
   valmora::app::tune_allocator();  // as the program itself does at start
   fs::path dir = fs::current_path();
+  std::vector<std::size_t> only;
+  bool meanwhile = true;
+  bool unreadable = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--dir" && i + 1 < argc) {
       dir = argv[++i];
+    } else if (arg == "--lines" && i + 1 < argc) {
+      only.push_back(std::stoul(argv[++i]));
+    } else if (arg == "--no-meanwhile") {
+      meanwhile = false;
+    } else if (arg == "--unreadable") {
+      unreadable = true;
     } else {
-      std::cerr << "uso: import_file_bench [--dir PASTA]\n";
+      std::cerr << "uso: import_file_bench [--dir PASTA] [--lines N]... [--no-meanwhile] [--unreadable]\n";
       return 2;
     }
   }
@@ -130,6 +142,7 @@ int main(int argc, char** argv) {
     fmt::print("| linhas | arquivo (MB) | comando | ms | pico acima do anterior (MB) | limite 2× arquivo + 100 MB |\n"
                "|---|---|---|---|---|---|\n");
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
+      if (!only.empty() && std::find(only.begin(), only.end(), sizes[i]) == only.end()) continue;
       const double file_mb = static_cast<double>(fs::file_size(files[i])) / (1024.0 * 1024.0);
       const json args = {{"path", files[i].string()}, {"layout", layout}, {"target", target}};
       for (const std::string_view name : {"inspect_import_file", "preview_import", "run_import"}) {
@@ -145,6 +158,30 @@ int main(int argc, char** argv) {
       }
     }
 
+    if (unreadable) {
+      // A statement of 3.4 million lines previewed with the wrong date column (the document
+      // number's): every line unreadable, all of them in the answer.
+      const fs::path path = dir / "extrato_3400000.csv";
+      remove.files.push_back(path);
+      write_file(path, valmora::bench::generate_csv_statement(3400000, 45));
+      const double file_mb = static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0);
+      json wrong = layout;
+      wrong["dateColumn"] = 2;
+      const json args = {{"path", path.string()}, {"layout", wrong}, {"target", target}};
+      fmt::print("\n| linhas ilegíveis | arquivo (MB) | comando | ms | pico acima do anterior (MB) | limite 2× arquivo + 100 MB "
+                 "| resposta (MB) |\n|---|---|---|---|---|---|---|\n");
+      for (const std::string_view name : {"preview_import", "run_import"}) {
+        const double before = resident_mb().first;
+        reset_peak();
+        const auto start = Clock::now();
+        const std::string answer = call_text(lock, name, args);
+        const double ms = ms_since(start);
+        const double peak = resident_mb().second - before;
+        fmt::print("| 3400000 | {:.1f} | {} | {:.0f} | {:.1f} | {:.0f} | {:.1f} |\n", file_mb, name, ms, peak,
+                   2 * file_mb + 100, static_cast<double>(answer.size()) / (1024.0 * 1024.0));
+      }
+    }
+    if (!meanwhile) return 0;
     // Another command while a 300,000-line preview reads and plans its file.
     const json big = {{"path", files.back().string()}, {"layout", layout}, {"target", target}};
     std::vector<double> idle;
@@ -156,6 +193,8 @@ int main(int argc, char** argv) {
     const auto measure = [&](bool read_first) {
       std::atomic<bool> done{false};
       double preview_ms = 0;
+      const double before = resident_mb().first;
+      reset_peak();
       std::thread preview([&] {
         const auto start = Clock::now();
         if (read_first) {
@@ -172,15 +211,16 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const auto times = answer_times(lock, done);
       preview.join();
+      const double peak = resident_mb().second - before;
       std::size_t quick = 0;
       for (const double t : times) quick += t <= 10 * median(idle) + 5 ? 1 : 0;
-      fmt::print("| {} | {:.0f} | {} | {} | {:.1f} | {:.0f} |\n",
-                 read_first ? "leitura antes da trava" : "tudo sob a trava (antes)", preview_ms, times.size(), quick,
-                 median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
+      fmt::print("| {} | {:.0f} | {:.1f} | {} | {} | {:.1f} | {:.0f} |\n",
+                 read_first ? "leitura antes da trava" : "tudo sob a trava (antes)", preview_ms, peak, times.size(),
+                 quick, median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
     };
     fmt::print("\nlist_accounts parado: mediana {:.2f} ms\n\n", median(idle));
-    fmt::print("| prévia de 300.000 linhas | ms da prévia | respostas de list_accounts | no tempo usual | mediana ms | "
-               "máximo ms |\n|---|---|---|---|---|---|\n");
+    fmt::print("| prévia de 300.000 linhas | ms da prévia | pico acima do anterior (MB) | respostas de list_accounts | "
+               "no tempo usual | mediana ms | máximo ms |\n|---|---|---|---|---|---|---|\n");
     measure(true);
     measure(false);
   } catch (const std::exception& e) {

@@ -71,6 +71,11 @@ ChannelReply to_channel_reply(const Outcome& outcome) {
   return ChannelReply{false, commands::api_error_to_text(*outcome.error)};
 }
 
+ChannelReply to_channel_reply(Outcome&& outcome) {
+  if (outcome.ok()) return ChannelReply{true, commands::answer_text(std::move(outcome.value))};
+  return ChannelReply{false, commands::api_error_to_text(*outcome.error)};
+}
+
 ChannelReply api_reply(DbLock& lock, std::string_view envelope_json) {
   return api_reply(lock, commands::command_table(), envelope_json);
 }

@@ -43,6 +43,8 @@ struct ApiEnvelope {
 [[nodiscard]] bool has_preparation(const commands::CommandTable& table, std::string_view envelope_json);
 
 // The reply of an outcome: the answer's text, or the error value's text.
+// The rvalue form moves a written answer's text into the reply.
 [[nodiscard]] ChannelReply to_channel_reply(const commands::Outcome& outcome);
+[[nodiscard]] ChannelReply to_channel_reply(commands::Outcome&& outcome);
 
 }  // namespace valmora::app

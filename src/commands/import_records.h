@@ -1,7 +1,10 @@
 #pragma once
 // How the records of statement files read and write as JSON: the CSV column layout, the import's
 // target, the rows read from a statement and the answer of the file inspection.
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "api/src/commands/importer/inspection.h"
 #include "core/src/services/importer/planning.h"
@@ -28,6 +31,13 @@ struct JsonType<char32_t> {
     return c;
   }
   static json write(char32_t c) { return services::importer::utf8_char(c); }
+};
+
+// A constant text of the program, written only (an unreadable line's reason).
+template <>
+struct JsonType<std::string_view> {
+  static std::string expected() { return "a string"; }
+  static json write(std::string_view s) { return std::string(s); }
 };
 
 template <>
@@ -114,53 +124,117 @@ struct Describe<services::importer::StatementContents> {
               {"ignoredCount", preview.ignored_count}};
 }
 
-// import_preview_json as answer_text writes it (keys sorted), written straight to text, so that
-// a preview of many thousand lines never holds its answer as a JSON value.
-[[nodiscard]] inline std::string import_preview_text(const services::importer::ImportPreview& preview) {
-  std::string out;
-  out.reserve(64 + preview.rows.size() * 200 + preview.unreadable.size() * 48);
-  const auto optional_text = [&](const std::optional<std::string>& text) {
-    if (text) {
+namespace detail {
+
+// One planned row as answer_text writes it (keys sorted).
+inline void append_preview_row(std::string& out, std::size_t line, std::string_view date, std::string_view description,
+                               std::int64_t amount, services::importer::ImportRowStatus status,
+                               const std::string* reason,
+                               const std::string* category_name, bool by_rule, bool by_history,
+                               const std::string* matched_with) {
+  const auto optional_text = [&](const std::string* text) {
+    if (text != nullptr) {
       append_json_string(out, *text);
     } else {
       out += "null";
     }
   };
-  out += "{\"duplicateCount\":" + std::to_string(preview.duplicate_count);
-  out += ",\"ignoredCount\":" + std::to_string(preview.ignored_count);
-  out += ",\"invalidCount\":" + std::to_string(preview.invalid_count);
-  out += ",\"matchedCount\":" + std::to_string(preview.matched_count);
-  out += ",\"newCount\":" + std::to_string(preview.new_count);
+  out += "{\"amount\":";
+  out += std::to_string(amount);
+  out += by_history ? ",\"byHistory\":true" : ",\"byHistory\":false";
+  out += by_rule ? ",\"byRule\":true" : ",\"byRule\":false";
+  out += ",\"categoryName\":";
+  optional_text(category_name);
+  out += ",\"date\":";
+  append_json_string(out, date);
+  out += ",\"description\":";
+  append_json_string(out, description);
+  out += ",\"line\":";
+  out += std::to_string(line);
+  out += ",\"matchedWith\":";
+  optional_text(matched_with);
+  out += ",\"reason\":";
+  optional_text(reason);
+  out += ",\"status\":";
+  append_json_string(out, services::importer::to_text(status));
+  out += '}';
+}
+
+// The counts, then "rows":[ (the rows follow).
+inline void append_preview_head(std::string& out, std::size_t duplicates, std::size_t ignored, std::size_t invalid,
+                                std::size_t matched, std::size_t new_rows) {
+  out += "{\"duplicateCount\":" + std::to_string(duplicates);
+  out += ",\"ignoredCount\":" + std::to_string(ignored);
+  out += ",\"invalidCount\":" + std::to_string(invalid);
+  out += ",\"matchedCount\":" + std::to_string(matched);
+  out += ",\"newCount\":" + std::to_string(new_rows);
   out += ",\"rows\":[";
-  for (std::size_t i = 0; i < preview.rows.size(); ++i) {
-    const auto& row = preview.rows[i];
-    if (i > 0) out += ',';
-    out += "{\"amount\":" + std::to_string(row.amount);
-    out += row.by_history ? ",\"byHistory\":true" : ",\"byHistory\":false";
-    out += row.by_rule ? ",\"byRule\":true" : ",\"byRule\":false";
-    out += ",\"categoryName\":";
-    optional_text(row.category_name);
-    out += ",\"date\":";
-    append_json_string(out, row.date);
-    out += ",\"description\":";
-    append_json_string(out, row.description);
-    out += ",\"line\":" + std::to_string(row.line);
-    out += ",\"matchedWith\":";
-    optional_text(row.matched_with);
-    out += ",\"reason\":";
-    optional_text(row.reason);
-    out += ",\"status\":";
-    append_json_string(out, services::importer::to_text(row.status));
-    out += '}';
-  }
+}
+
+// ],"unreadable":[…]} (the rows' end and the unreadable lines).
+inline void append_preview_tail(std::string& out, const std::vector<services::importer::UnreadableLine>& unreadable) {
   out += "],\"unreadable\":[";
-  for (std::size_t i = 0; i < preview.unreadable.size(); ++i) {
+  for (std::size_t i = 0; i < unreadable.size(); ++i) {
     if (i > 0) out += ',';
-    out += "{\"line\":" + std::to_string(preview.unreadable[i].line) + ",\"reason\":";
-    append_json_string(out, preview.unreadable[i].reason);
+    out += "{\"line\":";
+    out += std::to_string(unreadable[i].line);
+    out += ",\"reason\":";
+    append_json_string(out, unreadable[i].reason);
     out += '}';
   }
   out += "]}";
+}
+
+inline const std::string* text_or_null(const std::optional<std::string>& text) { return text ? &*text : nullptr; }
+
+}  // namespace detail
+
+// import_preview_json as answer_text writes it (keys sorted), written straight to text, so that
+// a preview of many thousand lines never holds its answer as a JSON value.
+[[nodiscard]] inline std::string import_preview_text(const services::importer::ImportPreview& preview) {
+  std::string out;
+  out.reserve(64 + preview.rows.size() * 200 + preview.unreadable.size() * 48);
+  detail::append_preview_head(out, preview.duplicate_count, preview.ignored_count, preview.invalid_count,
+                              preview.matched_count, preview.new_count);
+  for (std::size_t i = 0; i < preview.rows.size(); ++i) {
+    const auto& row = preview.rows[i];
+    if (i > 0) out += ',';
+    detail::append_preview_row(out, row.line, row.date, row.description, row.amount, row.status,
+                               detail::text_or_null(row.reason),
+                               detail::text_or_null(row.category_name), row.by_rule, row.by_history,
+                               detail::text_or_null(row.matched_with));
+  }
+  detail::append_preview_tail(out, preview.unreadable);
+  return out;
+}
+
+// The preview of `statement` planned as `plan`: the same text as import_preview_text of
+// plan_import's answer, written from the plan's compact rows. Its room is reserved at once (the
+// pages never written are never taken from the system), so the text is never copied as it grows.
+[[nodiscard]] inline std::string import_plan_text(const services::importer::StatementContents& statement,
+                                                  const services::importer::ImportPlan& plan) {
+  // Every row's keys and numbers take at most 260 bytes besides its texts; a text's quotes and
+  // escapes (rare: control characters are gone from descriptions) fit in the eighth added.
+  std::size_t room = 256;
+  for (std::size_t r = 0; r < plan.rows.size(); ++r) {
+    const auto& planned = plan.rows[r];
+    room += 260 + statement.rows[r].date.size() + statement.rows[r].description.size();
+    for (const auto n : {planned.reason, planned.category_name, planned.matched_with}) room += plan.texts[n].size();
+  }
+  for (const auto& u : statement.unreadable) room += 48 + u.reason.size();
+  std::string out;
+  out.reserve(room + room / 8);
+  detail::append_preview_head(out, plan.duplicate_count, plan.ignored_count, plan.invalid_count, plan.matched_count,
+                              plan.new_count);
+  for (std::size_t r = 0; r < plan.rows.size(); ++r) {
+    const auto& planned = plan.rows[r];
+    if (r > 0) out += ',';
+    const auto& row = statement.rows[r];
+    detail::append_preview_row(out, row.line, row.date, row.description, plan.amount_of(row), planned.status,
+                               plan.text(planned.reason), plan.text(planned.category_name), planned.by_rule,
+                               planned.by_history, plan.text(planned.matched_with));
+  }
+  detail::append_preview_tail(out, statement.unreadable);
   return out;
 }
 

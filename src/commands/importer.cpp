@@ -2,6 +2,8 @@
 // and no owner; the reading itself lives in core/src/services/importer and
 // api/src/commands/importer. The preview and the run read and parse the file before the database
 // lock is taken, then plan it under the lock (core/src/services/importer/planning.h).
+#include <malloc.h>
+
 #include <optional>
 #include <span>
 #include <string>
@@ -40,16 +42,21 @@ services::importer::StatementContents read_file(const ImportArgs& args) {
   return services::importer::read_statement(args.path, args.layout);
 }
 
+// The plan is kept as compact rows; the answer, the largest part, is written once the plan's
+// working memory (the account's entries, the pages of the rolled-back transaction) has been
+// handed back to the system, and it is carried to the reply without a copy.
 json preview_import(Ctx& ctx, ImportArgs args, const services::importer::StatementContents& contents) {
-  return written_answer(import_preview_text(services::importer::plan_import(ctx.db, contents, args.target, false)));
+  const auto plan = services::importer::plan_statement(ctx.db, contents, args.target, false);
+  ::malloc_trim(0);
+  return written_answer(import_plan_text(contents, plan));
 }
 
 json run_import(Ctx& ctx, ImportArgs args, const services::importer::StatementContents& contents) {
-  const auto plan = services::importer::plan_import(ctx.db, contents, args.target, true);
+  const auto plan = services::importer::plan_statement(ctx.db, contents, args.target, true);
   return json{{"imported", plan.new_count},
               {"skippedDuplicates", plan.duplicate_count},
               {"reconciled", plan.matched_count},
-              {"skippedInvalid", plan.invalid_count + plan.unreadable.size()},
+              {"skippedInvalid", plan.invalid_count + contents.unreadable.size()},
               {"ignored", plan.ignored_count}};
 }
 

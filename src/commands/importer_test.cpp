@@ -424,6 +424,26 @@ TEST_F(CardImportRun, CreditCarriedOnByTheClosingIsStillRecognised) {
   EXPECT_EQ(number("SELECT COUNT(*) FROM card_credits WHERE kind = 'refund'"), 1);
 }
 
+// The preview's answer is written from the plan's compact rows: byte for byte the text of the
+// rows written out whole, for an account (duplicate, matched, invalid, unreadable lines) and for a
+// card (amounts negated, an ignored payment, a credit, new purchases with their category).
+TEST_F(CardImportRun, PreviewAnswerIsTheTextOfItsRowsWrittenOutWhole) {
+  ASSERT_EQ(app_.invoke("run_import", ofx_args()), result(5, 0, 0, 3, 0));
+  const std::string card_file = file("fatura.csv",
+                                     "27/02/2025;MERCADO BOM PREÇO;230,50\n"
+                                     "12/03/2025;NETFLIX.COM;55,90\n"
+                                     "12/03/2025;PAGAMENTO RECEBIDO;-1.200,00\n"
+                                     "12/03/2025;ESTORNO LOJA X;-40,00\n"
+                                     "31/02/2025;DATA ERRADA;10,00\n");
+  for (const json& args : {csv_args(), card_args(card_file)}) {
+    const auto reply = app_.invoke_text("preview_import", args.dump());
+    ASSERT_TRUE(reply.ok) << reply.json;
+    const auto contents = si::read_statement(args["path"].get<std::string>(), read_args<si::CsvLayout>(args["layout"]));
+    const auto whole = si::plan_import(app_.db(), contents, read_args<si::ImportTarget>(args["target"]), false);
+    EXPECT_EQ(reply.json, import_preview_text(whole));
+  }
+}
+
 TEST_F(CardImportRun, UnknownCardRefusesEveryRowAndTheRunFails) {
   card_ = "cartao-de-ninguem";
   const std::string path = file("fatura.csv", "12/03/2025;NETFLIX.COM;55,90\n12/03/2025;ESTORNO;-40,00\n");

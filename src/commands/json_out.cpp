@@ -1,5 +1,6 @@
 #include "src/commands/json_out.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -55,29 +56,51 @@ json to_json_path(const std::filesystem::path& path) {
 
 namespace {
 
-// The subtype of the binary value that carries a written answer.
+// A written answer is the pair [marker, text]: the marker a binary value of this subtype, which
+// no answer of the domain holds, and the text a JSON string, so that it moves without a copy.
 constexpr std::uint64_t kWrittenAnswer = 0x4A534F4E;  // "JSON"
+
+bool is_written_answer(const json& value) {
+  if (!value.is_array() || value.size() != 2 || !value[1].is_string()) return false;
+  const auto& marker = value[0];
+  return marker.is_binary() && marker.get_binary().has_subtype() && marker.get_binary().subtype() == kWrittenAnswer;
+}
 
 }  // namespace
 
 std::string answer_text(const json& value) {
-  if (value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == kWrittenAnswer) {
-    const auto& bytes = value.get_binary();
-    return std::string(bytes.begin(), bytes.end());
-  }
+  if (is_written_answer(value)) return value[1].get<std::string>();
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string answer_text(json&& value) {
+  if (is_written_answer(value)) return std::move(value[1].get_ref<std::string&>());
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 json written_answer(std::string text) {
-  return json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kWrittenAnswer);
+  json out = json::array();
+  out.push_back(json::binary({}, kWrittenAnswer));
+  out.push_back(json(std::move(text)));
+  return out;
 }
 
 json answer_value(json value) {
-  if (value.is_binary()) return json::parse(answer_text(value));
+  if (is_written_answer(value)) return json::parse(answer_text(std::move(value)));
   return value;
 }
 
 void append_json_string(std::string& out, std::string_view text) {
+  // Valid UTF-8 with nothing to escape is written as it stands, as dump writes it.
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+  if (plain && is_valid_utf8(text)) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
   out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -49,9 +49,13 @@ template <class T, class F>
 // only a damaged database could hold) is written with U+FFFD in place of the bad bytes.
 [[nodiscard]] std::string answer_text(const json& value);
 
+// The same, the text of a written answer moved out rather than copied.
+[[nodiscard]] std::string answer_text(json&& value);
+
 // An answer already written as JSON text, for an answer too large to be built as a value first
 // (a statement preview of many thousand lines): answer_text gives the text as it stands. The
 // text must be what answer_text would write of the value (keys sorted, U+FFFD for bad bytes).
+// The text is kept as it is given, never copied.
 [[nodiscard]] json written_answer(std::string text);
 
 // The value of an answer: a written answer read back (for the tests), any other as it is.

@@ -41,7 +41,8 @@ bool is_token_char(char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-// From this body size on, the memory of a request is handed back once it is answered.
+// From this body size on, the memory of a request is handed back once it is answered, and a
+// response's body is sent from where it lies.
 constexpr std::size_t kLargeBody = 1024 * 1024;
 
 const char* reason_of(int status) {
@@ -83,14 +84,14 @@ bool read_some(int fd, std::string& buffer, Clock::time_point deadline) {
   }
 }
 
-bool write_all(int fd, std::string_view data) {
+bool write_all(int fd, std::string_view data, int flags = 0) {
   const auto deadline = Clock::now() + kWriteDeadline;
   while (!data.empty()) {
     pollfd p{fd, POLLOUT, 0};
     const int ready = ::poll(&p, 1, remaining_ms(deadline));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | flags);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
@@ -104,6 +105,9 @@ bool send_response(int fd, const HttpResponse& response, bool keep_alive) {
   out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
   out += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+  // A large body (a big statement's preview) is sent from where it lies rather than copied
+  // behind the head; the head is held back until the body follows it.
+  if (response.body.size() >= kLargeBody) return write_all(fd, out, MSG_MORE) && write_all(fd, response.body);
   out += response.body;
   return write_all(fd, out);
 }

@@ -210,10 +210,10 @@ int run_serve(int argc, char** argv) {
         std::lock_guard<std::mutex> one_at_a_time(channel);
         handle_request(*state, name, req.body, [&promise](ChannelReply reply) { promise.set_value(std::move(reply)); });
       }
-      const ChannelReply reply = answered.get();
+      ChannelReply reply = answered.get();
       res.status = reply.ok ? 200 : 400;
       res.content_type = "application/json";
-      res.body = reply.json;
+      res.body = std::move(reply.json);
       return res;
     }
     const auto* file = req.method == "GET" ? embedded::find_file(req.path) : nullptr;

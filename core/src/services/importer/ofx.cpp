@@ -244,13 +244,13 @@ StatementContents parse_ofx(std::string_view text) {
     const auto posted = tag_value(kDate, start, end);
     const auto date = posted ? parse_import_date(*posted) : std::nullopt;
     if (!date) {
-      out.unreadable.push_back({number, std::string(kDateNotRecognised)});
+      out.unreadable.push_back({number, kDateNotRecognised});
       continue;
     }
     const auto amount_text = tag_value(kAmount, start, end);
     const auto amount = amount_text ? parse_ofx_amount(*amount_text) : std::nullopt;
     if (!amount) {
-      out.unreadable.push_back({number, std::string(kAmountNotRecognised)});
+      out.unreadable.push_back({number, kAmountNotRecognised});
       continue;
     }
     auto description = tag_value(kMemo, start, end);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -58,7 +59,7 @@ std::optional<std::string> book(db::Db& db, F&& booking) {
   return std::nullopt;
 }
 
-// What the plan needs of the family, loaded once.
+// What the plan needs of the family, loaded once, and the plan being made.
 struct PlanContext {
   db::Db& db;
   std::string family_id;
@@ -66,7 +67,27 @@ struct PlanContext {
   rules::CategoryHistory history;
   const ImportTarget& target;
   bool write = false;
+  ImportPlan& out;
+  // The texts many rows share (reasons, category names) by their number in out.texts.
+  std::map<std::string, std::uint32_t, std::less<>> shared{};
+  // The category names by category id (0 when there is no such category).
+  std::map<std::string, std::uint32_t, std::less<>> category_names{};
 };
+
+// A text of its own for one row.
+std::uint32_t add_text(PlanContext& plan, std::string text) {
+  plan.out.texts.push_back(std::move(text));
+  return static_cast<std::uint32_t>(plan.out.texts.size() - 1);
+}
+
+// A text that many rows may share, kept once.
+std::uint32_t shared_text(PlanContext& plan, std::string_view text) {
+  const auto found = plan.shared.find(text);
+  if (found != plan.shared.end()) return found->second;
+  const std::uint32_t n = add_text(plan, std::string(text));
+  plan.shared.emplace(std::string(text), n);
+  return n;
+}
 
 struct ChosenCategory {
   std::string id;
@@ -83,24 +104,25 @@ ChosenCategory choose_category(const PlanContext& plan, std::string_view descrip
   return {income ? plan.target.income_category_id : plan.target.expense_category_id, false, false};
 }
 
-void set_category(PlanContext& plan, ImportPreviewRow& row, const ChosenCategory& chosen) {
-  row.category_name = load_category_name(plan.db, chosen.id);
+void set_category(PlanContext& plan, PlannedRow& row, const ChosenCategory& chosen) {
+  auto found = plan.category_names.find(chosen.id);
+  if (found == plan.category_names.end()) {
+    const auto name = load_category_name(plan.db, chosen.id);
+    found = plan.category_names.emplace(chosen.id, name ? shared_text(plan, *name) : 0).first;
+  }
+  row.category_name = found->second;
   row.by_rule = chosen.by_rule;
   row.by_history = chosen.by_history;
 }
 
-ImportPreviewRow start_row(const StatementRow& row, std::int64_t amount) {
-  ImportPreviewRow planned;
-  planned.line = row.line;
-  planned.date = row.date;
-  planned.description = row.description;
-  planned.amount = amount;
-  return planned;
+void refuse(PlanContext& plan, PlannedRow& row, std::string_view reason) {
+  row.status = ImportRowStatus::invalid;
+  row.reason = shared_text(plan, reason);
 }
 
-void refuse(ImportPreviewRow& row, std::string reason) {
-  row.status = ImportRowStatus::invalid;
-  row.reason = std::move(reason);
+void ignore(PlanContext& plan, PlannedRow& row, std::string_view reason) {
+  row.status = ImportRowStatus::ignored;
+  row.reason = shared_text(plan, reason);
 }
 
 // ---- bank account ----
@@ -114,6 +136,12 @@ WHERE t.family_id = ?1 AND t.status <> 'cancelled' AND t.date BETWEEN ?3 AND ?4
     OR (t.destination_account_id = ?2 AND t.type = 'transfer'))
 ORDER BY t.date, t.created_at, t.id)sql";
 
+constexpr std::string_view kCountCandidatesSql = R"sql(
+SELECT COUNT(*) FROM transactions t
+WHERE t.family_id = ?1 AND t.status <> 'cancelled' AND t.date BETWEEN ?3 AND ?4
+  AND ((t.account_id = ?2 AND t.type IN ('income', 'expense', 'card_payment', 'transfer'))
+    OR (t.destination_account_id = ?2 AND t.type = 'transfer')))sql";
+
 constexpr std::string_view kReconcileEntrySql = R"sql(
 UPDATE transactions
 SET reconciled_at = COALESCE(reconciled_at, strftime('%Y-%m-%dT%H:%M:%fZ', 'now')),
@@ -124,27 +152,39 @@ WHERE id = ?1 AND family_id = ?2)sql";
 constexpr std::string_view kMarkNewEntrySql = R"sql(
 UPDATE transactions SET reconciled_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = ?1 AND family_id = ?2)sql";
 
-// The candidates by day, kind and amount, each list in the candidates' order, so that a row
-// looks only at the entries that could stand for it.
+// The candidates by day, kind and amount, each run in the candidates' order, so that a row
+// looks only at the entries that could stand for it. One sorted list of 24-byte keys, so that an
+// account of a few hundred thousand entries costs little beside the entries themselves.
 class CandidateIndex {
  public:
+  struct Key {
+    std::int64_t day = 0;
+    std::int64_t amount = 0;
+    std::uint32_t income = 0;
+    std::uint32_t index = 0;  // the candidate's place in the list
+    auto operator<=>(const Key&) const = default;
+  };
+
   explicit CandidateIndex(const std::vector<ImportCandidate>& candidates) {
-    lowered_.reserve(candidates.size());
+    keys_.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       const auto& c = candidates[i];
-      by_key_[{c.date.to_days(), c.income, c.amount}].push_back(i);
-      lowered_.push_back(text::to_lower(c.description));
+      keys_.push_back({c.date.to_days(), c.amount, c.income ? 1U : 0U, static_cast<std::uint32_t>(i)});
     }
+    std::sort(keys_.begin(), keys_.end());
   }
-  const std::vector<std::size_t>* at(std::int64_t day, bool income, std::int64_t amount) const {
-    const auto it = by_key_.find({day, income, amount});
-    return it == by_key_.end() ? nullptr : &it->second;
+  // The candidates of that day, kind and amount, in the list's order.
+  std::span<const Key> at(std::int64_t day, bool income, std::int64_t amount) const {
+    const auto same = [](const Key& a, const Key& b) {
+      return std::tie(a.day, a.amount, a.income) < std::tie(b.day, b.amount, b.income);
+    };
+    const Key wanted{day, amount, income ? 1U : 0U, 0};
+    const auto [first, last] = std::equal_range(keys_.begin(), keys_.end(), wanted, same);
+    return {first, last};
   }
-  const std::string& lowered(std::size_t i) const { return lowered_[i]; }
 
  private:
-  std::map<std::tuple<std::int64_t, bool, std::int64_t>, std::vector<std::size_t>> by_key_;
-  std::vector<std::string> lowered_;
+  std::vector<Key> keys_;
 };
 
 // The first free candidate of the row's day with the same description (ignoring case).
@@ -152,11 +192,15 @@ std::optional<std::size_t> find_duplicate(const std::vector<ImportCandidate>& ca
                                           const StatementRow& row, dates::Date date) {
   const bool income = row.amount > 0;
   const std::int64_t amount = std::abs(row.amount);
-  const auto* bucket = index.at(date.to_days(), income, amount);
-  if (bucket == nullptr) return std::nullopt;
+  const auto bucket = index.at(date.to_days(), income, amount);
+  if (bucket.empty()) return std::nullopt;
   const std::string key = text::to_lower(description_or_placeholder(row.description));
-  for (const auto i : *bucket) {
-    if (index.lowered(i) == key && is_import_match(income, amount, row.description, candidates[i])) return i;
+  for (const auto& entry : bucket) {
+    const std::size_t i = entry.index;
+    if (is_import_match(income, amount, row.description, candidates[i]) &&
+        text::to_lower(candidates[i].description) == key) {
+      return i;
+    }
   }
   return std::nullopt;
 }
@@ -168,20 +212,17 @@ std::optional<std::size_t> find_match_at(const std::vector<ImportCandidate>& can
   const std::int64_t amount = std::abs(row.amount);
   const std::int64_t offsets[2] = {-distance, distance};
   for (std::size_t k = 0; k < (distance == 0 ? 1U : 2U); ++k) {
-    const auto* bucket = index.at(date.to_days() + offsets[k], income, amount);
-    if (bucket == nullptr) continue;
-    for (const auto i : *bucket) {
+    for (const auto& entry : index.at(date.to_days() + offsets[k], income, amount)) {
+      const std::size_t i = entry.index;
       if (is_import_match(income, amount, row.description, candidates[i])) return i;
     }
   }
   return std::nullopt;
 }
 
-void book_new_entry(PlanContext& plan, const StatementRow& row, ImportPreviewRow& out) {
-  if (row.amount == 0) return refuse(out, std::string(kZeroAmount));
-  if (row.amount > kMaxImportAmount || row.amount < -kMaxImportAmount) {
-    return refuse(out, std::string(kAmountTooLarge));
-  }
+void book_new_entry(PlanContext& plan, const StatementRow& row, PlannedRow& out) {
+  if (row.amount == 0) return refuse(plan, out, kZeroAmount);
+  if (row.amount > kMaxImportAmount || row.amount < -kMaxImportAmount) return refuse(plan, out, kAmountTooLarge);
   const bool income = row.amount > 0;
   const ChosenCategory chosen = choose_category(plan, row.description, income);
   tx::TransactionInput input;
@@ -195,10 +236,11 @@ void book_new_entry(PlanContext& plan, const StatementRow& row, ImportPreviewRow
   input.notes = std::string(kImportNotes);
   std::string id;
   if (auto refusal = book(plan.db, [&] { id = tx::insert_transaction(plan.db, plan.family_id, input); })) {
-    return refuse(out, std::move(*refusal));
+    return refuse(plan, out, *refusal);
   }
   set_category(plan, out, chosen);
-  plan.db.exec(kMarkNewEntrySql, id, plan.family_id);
+  // The mark changes no answer of the plan, and a preview rolls it back with the entry.
+  if (plan.write) plan.db.exec(kMarkNewEntrySql, id, plan.family_id);
 }
 
 // Takes `candidate` for the row: pays its invoice first when it is a pending card-bill payment.
@@ -223,22 +265,20 @@ bool take_candidate(PlanContext& plan, const StatementRow& row, ImportCandidate&
 // Every row is recognised before anything is booked, so that the order of the lines never
 // decides whether a line is booked again: first each row claims its duplicate (same day and
 // description), then the remaining rows claim the free entries at 0, 1, 2 and 3 days.
-void plan_account(PlanContext& plan, const StatementContents& statement, std::vector<ImportPreviewRow>& out) {
+void plan_account(PlanContext& plan, const StatementContents& statement) {
   auto candidates = load_account_candidates(plan.db, plan.family_id, plan.target.account_id, statement.rows);
   const CandidateIndex index(candidates);
   const std::size_t n = statement.rows.size();
-  std::vector<ImportPreviewRow> planned;
-  planned.reserve(n);
+  auto& planned = plan.out.rows;
+  planned.assign(n, PlannedRow{});
   std::vector<std::optional<dates::Date>> dates_of(n);
   // Rows still looking for an entry; a row whose invoice payment was refused looks no further.
   std::vector<char> open(n, 0);
   for (std::size_t r = 0; r < n; ++r) {
     const auto& row = statement.rows[r];
-    planned.push_back(start_row(row, row.amount));
     dates_of[r] = dates::Date::parse(row.date);
     if (is_balance_line(row.description)) {
-      planned[r].status = ImportRowStatus::ignored;
-      planned[r].reason = std::string(kBalanceLineIgnored);
+      ignore(plan, planned[r], kBalanceLineIgnored);
     } else {
       open[r] = dates_of[r] ? 1 : 0;
     }
@@ -249,7 +289,7 @@ void plan_account(PlanContext& plan, const StatementContents& statement, std::ve
     open[r] = 0;
     if (!take_candidate(plan, statement.rows[r], candidate)) return;
     planned[r].status = duplicate ? ImportRowStatus::duplicate : ImportRowStatus::matched;
-    if (!duplicate) planned[r].matched_with = matched_text(candidate.description, candidate.date);
+    if (!duplicate) planned[r].matched_with = add_text(plan, matched_text(candidate.description, candidate.date));
     if (plan.write) plan.db.exec(kReconcileEntrySql, candidate.id, plan.family_id);
   };
   for (std::size_t r = 0; r < n; ++r) {
@@ -262,7 +302,6 @@ void plan_account(PlanContext& plan, const StatementContents& statement, std::ve
   }
   for (std::size_t r = 0; r < n; ++r) {
     if (planned[r].status == ImportRowStatus::new_row) book_new_entry(plan, statement.rows[r], planned[r]);
-    out.push_back(std::move(planned[r]));
   }
 }
 
@@ -414,7 +453,7 @@ std::string description_with_range(std::string_view description, std::int64_t nu
 
 void book_card_purchase(PlanContext& plan, const std::string& card_id, const StatementRow& row,
                         std::int64_t amount, std::int64_t number, std::int64_t total, dates::Date shifted,
-                        ImportPreviewRow& out) {
+                        PlannedRow& out) {
   const ChosenCategory chosen = choose_category(plan, row.description, false);
   std::string description = description_or_placeholder(row.description);
   if (number >= 2) description = description_with_range(description, number, total);
@@ -429,10 +468,11 @@ void book_card_purchase(PlanContext& plan, const std::string& card_id, const Sta
   input.category_id = chosen.id;
   std::string id;
   if (auto refusal = book(plan.db, [&] { id = cards::insert_card_purchase(plan.db, plan.family_id, input); })) {
-    return refuse(out, std::move(*refusal));
+    return refuse(plan, out, *refusal);
   }
   set_category(plan, out, chosen);
-  plan.db.exec(kMarkNewPurchaseSql, id, kImportNotes, plan.family_id);
+  // The mark changes no answer of the plan, and a preview rolls it back with the purchase.
+  if (plan.write) plan.db.exec(kMarkNewPurchaseSql, id, kImportNotes, plan.family_id);
 }
 
 // A purchase line of the statement: its amount without sign, its installment marker and the
@@ -449,8 +489,7 @@ struct PurchaseLine {
 // Purchase lines are recognised before anything is booked, the nearest recorded installment
 // first: every line claims the free installments at 0 days, then at 1, 2 and 3 days, so that
 // neither the order of the lines nor that of the installments books a purchase twice.
-void plan_card(PlanContext& plan, const std::string& card_id, const StatementContents& statement,
-               std::vector<ImportPreviewRow>& out) {
+void plan_card(PlanContext& plan, const std::string& card_id, const StatementContents& statement) {
   const std::size_t n = statement.rows.size();
   std::vector<char> balance(n, 0);
   std::size_t positives = 0;
@@ -462,6 +501,8 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
     if (statement.rows[r].amount > 0) ++positives;
   }
   const bool negate = positives * 2 > counted;
+  plan.out.negated = negate;
+  plan.out.rows.assign(n, PlannedRow{});
   const auto statement_due =
       due_date_for(plan.db, card_id, latest_row_date(statement.rows).value_or(dates::Date{1970, 1, 1}));
   auto installments = load_installments(plan.db, plan.family_id, card_id);
@@ -498,41 +539,38 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
   for (std::size_t r = 0; r < n; ++r) {
     const auto& row = statement.rows[r];
     const std::int64_t amount = negate ? -row.amount : row.amount;
-    ImportPreviewRow planned = start_row(row, amount);
+    PlannedRow& planned = plan.out.rows[r];
     const auto date = dates::Date::parse(row.date);
     if (balance[r]) {
-      planned.status = ImportRowStatus::ignored;
-      planned.reason = std::string(kBalanceLineIgnored);
+      ignore(plan, planned, kBalanceLineIgnored);
     } else if (!date) {
-      refuse(planned, std::string(kInvalidDate));
+      refuse(plan, planned, kInvalidDate);
     } else if (amount == 0) {
-      refuse(planned, std::string(kZeroAmount));
+      refuse(plan, planned, kZeroAmount);
     } else if (amount > 0) {
       if (is_card_payment_line(row.description)) {
-        planned.status = ImportRowStatus::ignored;
-        planned.reason = std::string(kCardPaymentIgnored);
+        ignore(plan, planned, kCardPaymentIgnored);
       } else if (card_credit_exists(plan.db, card_id, row.date, amount, plan.family_id)) {
         planned.status = ImportRowStatus::duplicate;
       } else if (auto refusal = book(plan.db, [&] {
                    insert_import_card_credit(plan.db, plan.family_id, card_id, *date, amount,
                                              description_or_placeholder(row.description));
                  })) {
-        refuse(planned, std::move(*refusal));
+        refuse(plan, planned, *refusal);
       } else {
-        planned.matched_with = std::string(kCreditOnInvoice);
+        planned.matched_with = shared_text(plan, kCreditOnInvoice);
       }
     } else {
       const auto& line = *purchases[r];
       if (line.installment) {
         const auto& installment = installments[*line.installment];
         planned.status = ImportRowStatus::matched;
-        planned.matched_with = matched_text(installment.description, installment.purchase_date);
+        planned.matched_with = add_text(plan, matched_text(installment.description, installment.purchase_date));
         if (plan.write) plan.db.exec(kReconcilePurchaseSql, installment.transaction_id, plan.family_id);
       } else {
         book_card_purchase(plan, card_id, row, line.amount, line.number, line.total, line.shifted, planned);
       }
     }
-    out.push_back(std::move(planned));
   }
 
   if (plan.write) {
@@ -588,6 +626,9 @@ std::vector<ImportCandidate> load_account_candidates(db::Db& db, std::string_vie
   if (!earliest) return out;
   const std::string from = dates::add_days(*earliest, -kMatchWindowDays).to_string();
   const std::string to = dates::add_days(*latest, kMatchWindowDays).to_string();
+  // Room for them all at once: an account of a few hundred thousand entries is never held twice
+  // while the list grows.
+  out.reserve(static_cast<std::size_t>(db.query_int(kCountCandidatesSql, family_id, account_id, from, to).value_or(0)));
   db.query(
       kCandidatesSql,
       [&](const db::Row& r) {
@@ -598,7 +639,8 @@ std::vector<ImportCandidate> load_account_candidates(db::Db& db, std::string_vie
         c.description = r.text(1);
         const std::string type = r.text(2);
         if (type == "card_payment" && !r.is_null(3)) {
-          c.invoice = ImportCandidate::InvoiceLink{r.text(3), r.text(4), r.text(5) == "pending"};
+          c.invoice = std::make_shared<const ImportCandidate::InvoiceLink>(
+              ImportCandidate::InvoiceLink{r.text(3), r.text(4), r.text(5) == "pending"});
         }
         c.amount = r.int64(6);
         c.date = *date;
@@ -630,6 +672,12 @@ bool is_import_match(bool income, std::int64_t amount, std::string_view descript
 }
 
 bool is_balance_line(std::string_view description) {
+  // Only an S, after blanks, folds to the "s" it must begin with: any other plain character
+  // first answers at once, without folding the whole text.
+  const auto first = description.find_first_not_of(" \t\n\v\f\r");
+  if (first == std::string_view::npos) return false;
+  const auto c = static_cast<unsigned char>(description[first]);
+  if (c < 0x80 && c != 's' && c != 'S') return false;
   std::string folded = text::normalize_text(description);
   std::erase(folded, ' ');
   return folded.starts_with("saldo");
@@ -658,28 +706,60 @@ void insert_import_card_credit(db::Db& db, std::string_view family_id, std::stri
   db.exec(kInsertCreditSql, id, card.id, checked, date.to_string(), invoice.id, amount);
 }
 
-ImportPreview plan_import(db::Db& db, const StatementContents& statement, const ImportTarget& target, bool write) {
+ImportPlan plan_statement(db::Db& db, const StatementContents& statement, const ImportTarget& target, bool write) {
   db::Transaction transaction(db);
+  ImportPlan out;
   PlanContext plan{db, current_family_id(db), rules::load_rule_matcher(db), rules::build_category_history(db),
-                   target, write};
-  ImportPreview preview;
-  preview.rows.reserve(statement.rows.size());
+                   target, write, out};
   if (target.credit_card_id && !target.credit_card_id->empty()) {
-    plan_card(plan, *target.credit_card_id, statement, preview.rows);
+    plan_card(plan, *target.credit_card_id, statement);
   } else {
-    plan_account(plan, statement, preview.rows);
+    plan_account(plan, statement);
   }
-  for (const auto& row : preview.rows) {
+  for (const auto& row : out.rows) {
     switch (row.status) {
-      case ImportRowStatus::new_row: ++preview.new_count; break;
-      case ImportRowStatus::duplicate: ++preview.duplicate_count; break;
-      case ImportRowStatus::matched: ++preview.matched_count; break;
-      case ImportRowStatus::invalid: ++preview.invalid_count; break;
-      case ImportRowStatus::ignored: ++preview.ignored_count; break;
+      case ImportRowStatus::new_row: ++out.new_count; break;
+      case ImportRowStatus::duplicate: ++out.duplicate_count; break;
+      case ImportRowStatus::matched: ++out.matched_count; break;
+      case ImportRowStatus::invalid: ++out.invalid_count; break;
+      case ImportRowStatus::ignored: ++out.ignored_count; break;
     }
   }
-  preview.unreadable = statement.unreadable;
   if (write) transaction.commit();  // a preview leaves the scope and rolls everything back
+  return out;
+}
+
+ImportPreviewRow preview_row(const ImportPlan& plan, const StatementRow& row, const PlannedRow& planned) {
+  const auto text = [&](std::uint32_t n) {
+    return n == 0 ? std::optional<std::string>() : std::optional<std::string>(plan.texts[n]);
+  };
+  ImportPreviewRow out;
+  out.line = row.line;
+  out.date = row.date;
+  out.description = row.description;
+  out.amount = plan.amount_of(row);
+  out.status = planned.status;
+  out.reason = text(planned.reason);
+  out.category_name = text(planned.category_name);
+  out.by_rule = planned.by_rule;
+  out.by_history = planned.by_history;
+  out.matched_with = text(planned.matched_with);
+  return out;
+}
+
+ImportPreview plan_import(db::Db& db, const StatementContents& statement, const ImportTarget& target, bool write) {
+  const ImportPlan plan = plan_statement(db, statement, target, write);
+  ImportPreview preview;
+  preview.rows.reserve(plan.rows.size());
+  for (std::size_t r = 0; r < plan.rows.size(); ++r) {
+    preview.rows.push_back(preview_row(plan, statement.rows[r], plan.rows[r]));
+  }
+  preview.unreadable = statement.unreadable;
+  preview.new_count = plan.new_count;
+  preview.duplicate_count = plan.duplicate_count;
+  preview.matched_count = plan.matched_count;
+  preview.invalid_count = plan.invalid_count;
+  preview.ignored_count = plan.ignored_count;
   return preview;
 }
 

@@ -6,6 +6,7 @@
 // services shows as an invalid row; a preview rolls it back, a run commits it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,35 @@ struct ImportPreview {
   std::size_t ignored_count = 0;
 };
 
+// A planned row as the plan keeps it: its status and its texts by number in ImportPlan::texts
+// (0 for none), so that a plan of a few hundred thousand rows stays small. The line, date,
+// description and amount are the statement row's.
+struct PlannedRow {
+  ImportRowStatus status = ImportRowStatus::new_row;
+  bool by_rule = false;
+  bool by_history = false;
+  std::uint32_t reason = 0;
+  std::uint32_t category_name = 0;
+  std::uint32_t matched_with = 0;
+};
+
+// The plan of a statement: one PlannedRow per statement row, in the rows' order.
+struct ImportPlan {
+  std::vector<PlannedRow> rows;
+  std::vector<std::string> texts{std::string()};  // texts[0] stands for none
+  bool negated = false;  // a card statement whose purchases are positive: every amount negated
+  std::size_t new_count = 0;
+  std::size_t duplicate_count = 0;
+  std::size_t matched_count = 0;
+  std::size_t invalid_count = 0;
+  std::size_t ignored_count = 0;
+
+  // The text numbered `n`, or nothing for 0.
+  [[nodiscard]] const std::string* text(std::uint32_t n) const { return n == 0 ? nullptr : &texts[n]; }
+  // The amount the plan gives the statement row (for a card, after the statement's sign rule).
+  [[nodiscard]] std::int64_t amount_of(const StatementRow& row) const { return negated ? -row.amount : row.amount; }
+};
+
 // An existing entry of the target account that a row may stand for.
 struct ImportCandidate {
   struct InvoiceLink {
@@ -64,7 +94,8 @@ struct ImportCandidate {
   };
   std::string id;
   std::string description;
-  std::optional<InvoiceLink> invoice;  // a card-bill payment
+  // A card-bill payment (few entries are, so the link is kept apart and the list stays small).
+  std::shared_ptr<const InvoiceLink> invoice;
   std::int64_t amount = 0;
   dates::Date date;
   bool income = false;
@@ -84,8 +115,15 @@ struct ExistingInstallment {
 
 // Plans `statement` against `target` inside one transaction of its own, committed when `write`
 // and rolled back otherwise (also on every error). Throws the error that ends the plan.
+[[nodiscard]] ImportPlan plan_statement(db::Db& db, const StatementContents& statement, const ImportTarget& target,
+                                        bool write);
+
+// plan_statement with each row written out whole, and the statement's unreadable lines.
 [[nodiscard]] ImportPreview plan_import(db::Db& db, const StatementContents& statement, const ImportTarget& target,
                                         bool write);
+
+// The planned row `planned` of the statement row `row` written out whole.
+[[nodiscard]] ImportPreviewRow preview_row(const ImportPlan& plan, const StatementRow& row, const PlannedRow& planned);
 
 // The account's income, expense and card-bill entries and the transfers leaving or entering it
 // (not cancelled) dated within the rows' dates widened by 3 days on each side, by date, creation

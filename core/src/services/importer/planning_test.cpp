@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/src/services/cards/card_test_fixture.h"
 
@@ -33,14 +35,25 @@ TEST_F(Planning, RefusedBookingLeavesNothingOfWhatItWroteBeforeTheRefusal) {
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM card_credits"), 0);
 }
 
+TEST_F(Planning, BalanceLines) {
+  for (const std::string_view text : {"SALDO ANTERIOR", "Saldo do dia", "S A L D O", "  saldo", "\tSALDO DIA",
+                                      "sal do", "SÁLDO", "s\xC3\xA1ldo"}) {
+    EXPECT_TRUE(is_balance_line(text)) << text;
+  }
+  for (const std::string_view text : {"", "   ", "PAGTO SALDO", "ÁSALDO", "\xC3\x81 saldo", "-SALDO", "SAL", "S"}) {
+    EXPECT_FALSE(is_balance_line(text)) << text;
+  }
+}
+
 TEST_F(Planning, PaymentLinesAndBillWords) {
   EXPECT_TRUE(is_card_payment_line("PAGAMENTO RECEBIDO"));
   EXPECT_TRUE(is_card_payment_line("Pgto. débito"));
   EXPECT_TRUE(is_card_payment_line("pag fatura"));
   EXPECT_FALSE(is_card_payment_line("ESTORNO LOJA"));
 
-  ImportCandidate bill{"t1", "Fatura Roxo Nu 03/2025", ImportCandidate::InvoiceLink{"v1", "Roxo Nu", true},
-                       1000, dates::Date{2025, 3, 10}, false, false};
+  const auto link =
+      std::make_shared<const ImportCandidate::InvoiceLink>(ImportCandidate::InvoiceLink{"v1", "Roxo Nu", true});
+  ImportCandidate bill{"t1", "Fatura Roxo Nu 03/2025", link, 1000, dates::Date{2025, 3, 10}, false, false};
   EXPECT_TRUE(is_import_match(false, 1000, "PAGTO FATURA", bill));
   EXPECT_TRUE(is_import_match(false, 1000, "Pagamento CRÉDITO", bill));
   EXPECT_TRUE(is_import_match(false, 1000, "debito roxo", bill));  // a word of the card's name

@@ -52,7 +52,7 @@ void read_csv_line(const NumberedLine& line, const CsvLayout& layout, StatementC
   const auto cells = split_csv_line(line.text, layout.delimiter);
   auto date = parse_import_date(cell_at(cells, layout.date_column));
   if (!date) {
-    out.unreadable.push_back({line.number, std::string(kDateNotRecognised)});
+    out.unreadable.push_back({line.number, kDateNotRecognised});
     return;
   }
   std::string description = clean_import_description(cell_at(cells, layout.description_column));
@@ -67,7 +67,7 @@ void read_csv_line(const NumberedLine& line, const CsvLayout& layout, StatementC
     if (credit && debit) amount = *credit - *debit;
   }
   if (!amount) {
-    out.unreadable.push_back({line.number, std::string(kAmountNotRecognised)});
+    out.unreadable.push_back({line.number, kAmountNotRecognised});
     return;
   }
   if (layout.invert_sign) amount = -*amount;

@@ -59,10 +59,12 @@ struct StatementRow {
   bool operator==(const StatementRow&) const = default;
 };
 
-// One line or block that gave no row, with kDateNotRecognised or kAmountNotRecognised.
+// One line or block that gave no row, with kDateNotRecognised or kAmountNotRecognised: the reason
+// is one of those constant texts, never a text of its own, so that a file of millions of
+// unreadable lines keeps no copy of it per line.
 struct UnreadableLine {
   std::size_t line = 0;
-  std::string reason;
+  std::string_view reason;
 
   bool operator==(const UnreadableLine&) const = default;
 };
