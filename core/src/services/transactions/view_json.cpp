@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/src/text/json_text.h"
+
 namespace valmora::services::transactions {
 namespace {
 
@@ -14,55 +16,7 @@ nlohmann::json or_null(const std::optional<T>& value) {
   return *value;
 }
 
-// True when the serializer would write the text between its quotes as it stands: well-formed
-// UTF-8 without control characters, quotes or backslashes.
-bool written_as_is(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      if (c < 0x20 || c == '"' || c == '\\') return false;
-      ++i;
-      continue;
-    }
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xc2 && c <= 0xdf) {
-      extra = 1;
-      cp = c & 0x1fU;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      extra = 2;
-      cp = c & 0x0fU;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      extra = 3;
-      cp = c & 0x07U;
-    } else {
-      return false;
-    }
-    if (i + extra >= n) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if ((p[i + k] & 0xc0U) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3fU);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || (cp >= 0xd800 && cp <= 0xdfff) ||
-        cp > 0x10ffff) {
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
-void put_text(std::string& out, std::string_view text) {
-  if (written_as_is(text)) {
-    out += '"';
-    out += text;
-    out += '"';
-    return;
-  }
-  out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+void put_text(std::string& out, std::string_view text) { text::append_json_string(out, text); }
 
 void put_optional_text(std::string& out, const std::optional<std::string>& text) {
   if (text) {
@@ -84,66 +38,80 @@ void put_optional_number(std::string& out, const std::optional<std::int64_t>& va
 
 void put_flag(std::string& out, bool value) { out += value ? "true" : "false"; }
 
+// Writes an object's keys in the order given, each after the comma that separates it from the
+// one before; answers the text so that its value follows.
+class Keys {
+ public:
+  explicit Keys(std::string& out) : out_(out) { out_ += '{'; }
+  ~Keys() { out_ += '}'; }
+  Keys(const Keys&) = delete;
+  Keys& operator=(const Keys&) = delete;
+
+  std::string& operator()(std::string_view name) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    return out_;
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
 // One view as serialize_transaction's object is written, keys in their sorted order.
 void put_view(std::string& out, const TransactionView& v) {
-  const auto key = [&](std::string_view name) {
-    out += '"';
-    out += name;
-    out += "\":";
-  };
-  out += '{';
-  key("accountId"), put_optional_text(out, v.account_id);
-  out += ',', key("accountName"), put_optional_text(out, v.account_name);
-  out += ',', key("amount"), put_number(out, v.amount);
-  out += ',', key("attachmentCount"), put_number(out, v.attachment_count);
-  out += ',', key("boletoCode"), put_optional_text(out, v.boleto_code);
-  out += ',', key("categoryId"), put_optional_text(out, v.category_id);
-  out += ',', key("categoryName"), put_optional_text(out, v.category_name);
-  out += ',', key("createdAt"), put_text(out, v.created_at);
-  out += ',', key("createdBy"), put_optional_text(out, v.created_by);
-  out += ',', key("createdByName"), put_optional_text(out, v.created_by_name);
-  out += ',', key("creditCardId"), put_optional_text(out, v.credit_card_id);
-  out += ',', key("creditCardName"), put_optional_text(out, v.credit_card_name);
-  out += ',', key("date"), put_text(out, v.date);
-  out += ',', key("description"), put_text(out, v.description);
-  out += ',', key("destinationAccountId"), put_optional_text(out, v.destination_account_id);
-  out += ',', key("destinationAccountName"), put_optional_text(out, v.destination_account_name);
-  out += ',', key("id"), put_text(out, v.id);
-  out += ',', key("installmentCount"), put_optional_number(out, v.installment_count);
-  out += ',', key("investmentId"), put_optional_text(out, v.investment_id);
-  out += ',', key("investmentName"), put_optional_text(out, v.investment_name);
-  out += ',', key("notes"), put_optional_text(out, v.notes);
-  out += ',', key("projectId"), put_optional_text(out, v.project_id);
-  out += ',', key("projectName"), put_optional_text(out, v.project_name);
-  out += ',', key("reconciled"), put_flag(out, v.reconciled);
-  out += ',', key("responsibleName"), put_optional_text(out, v.responsible_name);
-  out += ',', key("responsibleUserId"), put_optional_text(out, v.responsible_user_id);
-  out += ',', key("shared"), put_flag(out, v.shared);
-  out += ',', key("splits");
-  out += '[';
+  Keys key(out);
+  put_optional_text(key("accountId"), v.account_id);
+  put_optional_text(key("accountName"), v.account_name);
+  put_number(key("amount"), v.amount);
+  put_number(key("attachmentCount"), v.attachment_count);
+  put_optional_text(key("boletoCode"), v.boleto_code);
+  put_optional_text(key("categoryId"), v.category_id);
+  put_optional_text(key("categoryName"), v.category_name);
+  put_text(key("createdAt"), v.created_at);
+  put_optional_text(key("createdBy"), v.created_by);
+  put_optional_text(key("createdByName"), v.created_by_name);
+  put_optional_text(key("creditCardId"), v.credit_card_id);
+  put_optional_text(key("creditCardName"), v.credit_card_name);
+  put_text(key("date"), v.date);
+  put_text(key("description"), v.description);
+  put_optional_text(key("destinationAccountId"), v.destination_account_id);
+  put_optional_text(key("destinationAccountName"), v.destination_account_name);
+  put_text(key("id"), v.id);
+  put_optional_number(key("installmentCount"), v.installment_count);
+  put_optional_text(key("investmentId"), v.investment_id);
+  put_optional_text(key("investmentName"), v.investment_name);
+  put_optional_text(key("notes"), v.notes);
+  put_optional_text(key("projectId"), v.project_id);
+  put_optional_text(key("projectName"), v.project_name);
+  put_flag(key("reconciled"), v.reconciled);
+  put_optional_text(key("responsibleName"), v.responsible_name);
+  put_optional_text(key("responsibleUserId"), v.responsible_user_id);
+  put_flag(key("shared"), v.shared);
+  key("splits") += '[';
   for (std::size_t i = 0; i < v.splits.size(); ++i) {
-    const auto& s = v.splits[i];
     if (i > 0) out += ',';
-    out += '{', key("amount"), put_number(out, s.amount);
-    out += ',', key("categoryId"), put_text(out, s.category_id);
-    out += ',', key("categoryName"), put_text(out, s.category_name);
-    out += '}';
+    Keys part(out);
+    put_number(part("amount"), v.splits[i].amount);
+    put_text(part("categoryId"), v.splits[i].category_id);
+    put_text(part("categoryName"), v.splits[i].category_name);
   }
   out += ']';
-  out += ',', key("status"), put_text(out, to_text(v.status));
-  out += ',', key("tags");
-  out += '[';
+  put_text(key("status"), to_text(v.status));
+  key("tags") += '[';
   for (std::size_t i = 0; i < v.tags.size(); ++i) {
     if (i > 0) out += ',';
-    out += '{', key("id"), put_text(out, v.tags[i].id);
-    out += ',', key("name"), put_text(out, v.tags[i].name);
-    out += '}';
+    Keys tag(out);
+    put_text(tag("id"), v.tags[i].id);
+    put_text(tag("name"), v.tags[i].name);
   }
   out += ']';
-  out += ',', key("type"), put_text(out, to_text(v.type));
-  out += ',', key("updatedAt"), put_text(out, v.updated_at);
-  out += ',', key("updatedByName"), put_optional_text(out, v.updated_by_name);
-  out += '}';
+  put_text(key("type"), to_text(v.type));
+  put_text(key("updatedAt"), v.updated_at);
+  put_optional_text(key("updatedByName"), v.updated_by_name);
 }
 
 }  // namespace
