@@ -4,7 +4,8 @@
 // the reading before the database lock), each with the process's peak resident memory above what
 // it held before; then a 300,000-line preview runs on a thread of its own while list_accounts is
 // asked again and again, its answer times beside its idle time, and the same with the whole
-// preview under the lock (the file read after the lock was taken). Usage:
+// preview under the lock (the file read and planned while the lock is held), first into the
+// account that already holds its lines, then into an account of its own, where all are new. Usage:
 //   import_file_bench [--dir FOLDER] [--lines N]... [--no-meanwhile] [--unreadable]
 // --lines measures only the statements of N lines (repeatable), --no-meanwhile leaves out the
 // other command's answer times, --unreadable adds a 3.4-million-line statement (about 200 MB)
@@ -190,7 +191,18 @@ int main(int argc, char** argv) {
       (void)call(lock, "list_accounts", json::object());
       idle.push_back(ms_since(start));
     }
-    const auto measure = [&](bool read_first) {
+    // The same file into an account of its own, where every line is new.
+    const json fresh_accounts = call(lock, "create_account", {{"input",
+                                                               {{"name", "Nova"},
+                                                                {"type", "checking"},
+                                                                {"initialBalance", 0},
+                                                                {"initialBalanceDate", "2000-01-01"}}}});
+    json fresh_target = target;
+    for (const auto& a : fresh_accounts["accounts"]) {
+      if (a["name"] == "Nova") fresh_target["accountId"] = a["id"];
+    }
+    const json big_new = {{"path", files.back().string()}, {"layout", layout}, {"target", fresh_target}};
+    const auto measure = [&](const json& big, std::string_view label, bool read_first) {
       std::atomic<bool> done{false};
       double preview_ms = 0;
       const double before = resident_mb().first;
@@ -214,15 +226,17 @@ int main(int argc, char** argv) {
       const double peak = resident_mb().second - before;
       std::size_t quick = 0;
       for (const double t : times) quick += t <= 10 * median(idle) + 5 ? 1 : 0;
-      fmt::print("| {} | {:.0f} | {:.1f} | {} | {} | {:.1f} | {:.0f} |\n",
-                 read_first ? "leitura antes da trava" : "tudo sob a trava (antes)", preview_ms, peak, times.size(),
-                 quick, median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
+      fmt::print("| {}, {} | {:.0f} | {:.1f} | {} | {} | {:.1f} | {:.0f} |\n", label,
+                 read_first ? "como o canal a executa" : "tudo sob a trava", preview_ms, peak, times.size(), quick,
+                 median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
     };
     fmt::print("\nlist_accounts parado: mediana {:.2f} ms\n\n", median(idle));
     fmt::print("| prévia de 300.000 linhas | ms da prévia | pico acima do anterior (MB) | respostas de list_accounts | "
                "no tempo usual | mediana ms | máximo ms |\n|---|---|---|---|---|---|---|\n");
-    measure(true);
-    measure(false);
+    measure(big, "já lançadas", true);
+    measure(big, "já lançadas", false);
+    measure(big_new, "novas", true);
+    measure(big_new, "novas", false);
   } catch (const std::exception& e) {
     std::cerr << "falhou: " << e.what() << "\n";
     return 1;

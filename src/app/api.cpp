@@ -1,6 +1,9 @@
 #include "src/app/api.h"
 
+#include <string>
 #include <utility>
+
+#include <sqlite3.h>
 
 #include "src/commands/args.h"
 
@@ -13,6 +16,24 @@ using commands::Outcome;
 
 ChannelReply shell_refusal(const std::string& text) {
   return ChannelReply{false, json(text).dump(-1, ' ', false, json::error_handler_t::replace)};
+}
+
+// The file of the connection, for a second connection to it; empty for a database in memory.
+std::string database_file(db::Db& db) {
+  const char* name = sqlite3_db_filename(db.handle(), "main");
+  return name == nullptr ? std::string() : std::string(name);
+}
+
+// Work deferred by a handler, on a connection of its own that refuses every write. The database
+// lock is not held: an error here is the command's answer and leaves the lock as it is.
+Outcome run_deferred(const std::string& file, commands::Deferred& deferred) {
+  try {
+    db::Db reader = db::Db::open(file);
+    reader.exec_script("PRAGMA query_only = ON;");
+    return Outcome::success(deferred.work(reader));
+  } catch (const AppError& e) {
+    return Outcome::failure(commands::api_error_from(e));
+  }
 }
 
 }  // namespace
@@ -40,18 +61,26 @@ Outcome api(DbLock& lock, std::string_view command, json args) {
 
 Outcome api(DbLock& lock, const commands::CommandTable& table, std::string_view command, json args) {
   const auto prepared = commands::prepare_command(table, command, args);
-  auto locked = lock_database(lock);
-  if (!locked) {
-    // The few commands that read no database still answer.
-    if (auto outcome = commands::dispatch_without_database(table, command, args)) return std::move(*outcome);
-    return Outcome::failure(locked.error());
+  commands::Deferred deferred;
+  std::string file;
+  {
+    auto locked = lock_database(lock);
+    if (!locked) {
+      // The few commands that read no database still answer.
+      if (auto outcome = commands::dispatch_without_database(table, command, args)) return std::move(*outcome);
+      return Outcome::failure(locked.error());
+    }
+    try {
+      file = database_file(locked.db());
+      auto outcome = commands::dispatch_command(table, locked.db(), command, std::move(args),
+                                                prepared ? &*prepared : nullptr, file.empty() ? nullptr : &deferred);
+      if (!deferred.work || !outcome.ok()) return outcome;
+    } catch (...) {
+      locked.guard().abandon();
+      return Outcome::failure(commands::db_unavailable_error(kUnexpectedFailure));
+    }
   }
-  try {
-    return commands::dispatch_command(table, locked.db(), command, std::move(args), prepared ? &*prepared : nullptr);
-  } catch (...) {
-    locked.guard().abandon();
-    return Outcome::failure(commands::db_unavailable_error(kUnexpectedFailure));
-  }
+  return run_deferred(file, deferred);
 }
 
 bool has_preparation(const commands::CommandTable& table, std::string_view envelope_json) {

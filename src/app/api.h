@@ -25,9 +25,10 @@ struct ApiEnvelope {
 [[nodiscard]] std::variant<ApiEnvelope, std::string> read_api_envelope(commands::json envelope);
 
 // The command's preparation (command.h) when it has one, before the lock; then lock_database,
-// dispatch_command under the lock, release. A failure of the lock is the answer
-// (the name is never looked at). An exception other than AppError from the command marks the
-// lock abandoned and answers DB_UNAVAILABLE kUnexpectedFailure.
+// dispatch_command under the lock, release; then the work the handler deferred (command.h
+// defer()), if any, on a second connection to the file that only reads. A failure of the lock is
+// the answer (the name is never looked at). An exception other than AppError from the command
+// under the lock marks the lock abandoned and answers DB_UNAVAILABLE kUnexpectedFailure.
 [[nodiscard]] commands::Outcome api(DbLock& lock, std::string_view command, commands::json args);
 [[nodiscard]] commands::Outcome api(DbLock& lock, const commands::CommandTable& table, std::string_view command,
                                     commands::json args);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 #include <string>
 
+#include "core/src/db/migrations.h"
 #include "core/src/db/test_support.h"
 #include "src/app/db_lock.h"
 #include "src/commands/test_driver.h"
@@ -32,6 +35,35 @@ json refuse(Ctx&, IdArgs args) { throw not_found("registro " + args.id + " não 
 json unsorted(Ctx&) { return json{{"transactionId", "t"}, {"id", "i"}, {"createdAt", "c"}, {"list", json::array()}}; }
 json answer_from_db(Ctx& ctx) { return *ctx.db.query_int("SELECT 42"); }
 
+// The invoker whose deferred work calls it again (one test at a time uses it).
+Invoker* g_app = nullptr;
+std::future<commands::Outcome> g_other;
+
+// Work deferred after the lock: another command is answered meanwhile, the connection is not the
+// lock's and refuses writes, and an error is the answer.
+json defer_probe(Ctx& ctx) {
+  db::Db* locked = &ctx.db;
+  return commands::defer(ctx, [locked](db::Db& db) {
+    json out;
+    // Another call, from another thread: answered only if the lock is free meanwhile. The test
+    // takes its answer in the end, when the lock is free in any case, so a failure does not hang.
+    g_other = std::async(std::launch::async, [] { return g_app->call("online_status"); });
+    out["otherAnswered"] = g_other.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    out["ownConnection"] = &db != locked;
+    try {
+      db.exec("CREATE TABLE probe (a INTEGER)");
+      out["writeRefused"] = false;
+    } catch (const AppError&) {
+      out["writeRefused"] = true;
+    }
+    out["reads"] = *db.query_int("SELECT COUNT(*) FROM families") >= 0;
+    return out;
+  });
+}
+json defer_refusal(Ctx& ctx) {
+  return commands::defer(ctx, [](db::Db&) -> json { throw not_found("extrato não encontrado"); });
+}
+
 // Test handlers under real command names; an invoker puts them before the program's own.
 constexpr Command kTestCommands[] = {
     {"get_forecast", &echo_args, commands::OwnerOnly::no},
@@ -39,6 +71,8 @@ constexpr Command kTestCommands[] = {
     commands::command<refuse>("get_card"),
     commands::command<unsorted>("list_cards"),
     commands::command<answer_from_db>("online_status"),
+    commands::command<defer_probe>("list_goals"),
+    commands::command<defer_refusal>("list_assets"),
 };
 
 Invoker test_invoker() { return Invoker(db::open_migrated_temp_db(), {kTestCommands}); }
@@ -164,6 +198,29 @@ TEST(Api, AbnormalFailureAbandonsTheLock) {
   }
   EXPECT_EQ(app.invoke_text("online_status", "{}").json,
             R"({"code":"DB_UNAVAILABLE","message":"o acesso ao banco foi interrompido por um erro anterior"})");
+}
+
+TEST(Api, DeferredWorkRunsAfterTheLockOnAConnectionThatOnlyReads) {
+  Invoker app = test_invoker();
+  g_app = &app;
+  const json answer = app.invoke("list_goals");
+  EXPECT_EQ(g_other.get().value, json(42));
+  EXPECT_EQ(answer,
+            (json{{"otherAnswered", true}, {"ownConnection", true}, {"writeRefused", true}, {"reads", true}}));
+  // Its refusal is the answer, and the lock stays in use.
+  EXPECT_EQ(app.invoke_error("list_assets"), (ApiError{"NOT_FOUND", "extrato não encontrado"}));
+  EXPECT_FALSE(app.lock().abandoned());
+  EXPECT_EQ(app.invoke("online_status"), json(42));
+  EXPECT_EQ(*app.db().query_int("SELECT COUNT(*) FROM sqlite_schema WHERE name = 'probe'"), 0);
+  g_app = nullptr;
+}
+
+TEST(Api, DeferredWorkOnADatabaseInMemoryRunsAtOnceUnderTheLock) {
+  db::Db memory = db::Db::open(":memory:");
+  (void)db::run_migrations(memory);
+  Invoker app(std::move(memory), {kTestCommands});
+  EXPECT_EQ(app.invoke_error("list_assets"), (ApiError{"NOT_FOUND", "extrato não encontrado"}));
+  EXPECT_FALSE(app.lock().abandoned());
 }
 
 TEST(DbLock, LockDatabase) {

@@ -30,6 +30,7 @@
 // (registry.cpp) joins the tables once, and a test fails on a name outside the table of two
 // hundred, a name given twice, or a name that is neither handled nor listed as pending.
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -51,12 +52,31 @@ struct Prepared {
   std::exception_ptr error;
 };
 
-// What a handler works with: the connection borrowed under the database lock, and for a command
-// with a preparation what it prepared (null when the caller ran no preparation).
+// Work a handler hands back to be done after the database lock is released, on a connection of
+// its own that only reads (see defer()).
+struct Deferred {
+  std::function<json(db::Db&)> work;
+};
+
+// What a handler works with: the connection borrowed under the database lock, for a command with
+// a preparation what it prepared (null when the caller ran no preparation), and where a long
+// read may be deferred (null when the caller cannot open a second connection).
 struct Ctx {
   db::Db& db;
   const Prepared* prepared = nullptr;
+  Deferred* deferred = nullptr;
 };
+
+// A long read that writes nothing: done after the lock is released, on a connection of its own
+// that refuses every write (its answer is the command's), so the other commands are answered
+// meanwhile; where the caller cannot open one (a database in memory) it is done at once under
+// the lock. `work` outlives the handler: it captures nothing of the handler's own frame but the
+// arguments it moved in and the preparation, which lives until the answer.
+inline json defer(Ctx& ctx, std::function<json(db::Db&)> work) {
+  if (ctx.deferred == nullptr) return work(ctx.db);
+  ctx.deferred->work = std::move(work);
+  return json(nullptr);
+}
 
 enum class OwnerOnly : bool { no = false, yes = true };
 
@@ -152,9 +172,11 @@ json run_prepared_handler(Ctx& ctx, const json& args, const Command& self) {
   using Value = std::remove_cvref_t<typename detail::HandlerTraits<decltype(PrepareFn)>::Result>;
   Args read = read_args<Args>(args);
   if (self.owner_only == OwnerOnly::yes) check_owner(ctx.db);
-  // A caller that ran no preparation (a test on the bare dispatcher) gets it here, under the lock.
+  // A caller that ran no preparation (a test on the bare dispatcher) gets it here, under the lock;
+  // it lives only as long as this call, so nothing is deferred then.
   const Prepared here = ctx.prepared == nullptr ? run_preparation<PrepareFn>(args) : Prepared{};
   const Prepared& prepared = ctx.prepared == nullptr ? here : *ctx.prepared;
+  if (ctx.prepared == nullptr) ctx.deferred = nullptr;
   if (prepared.error) std::rethrow_exception(prepared.error);
   const Value& value = *static_cast<const Value*>(prepared.value.get());
   if constexpr (std::is_same_v<std::remove_cvref_t<decltype(Fn(ctx, std::move(read), value))>, json>) {

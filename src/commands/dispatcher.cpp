@@ -11,12 +11,12 @@ Outcome dispatch_command(db::Db& db, std::string_view name, json args) {
 }
 
 Outcome dispatch_command(const CommandTable& table, db::Db& db, std::string_view name, json args,
-                         const Prepared* prepared) {
+                         const Prepared* prepared, Deferred* deferred) {
   const Command* command = table.find(name);
   if (command == nullptr) return Outcome::failure(unknown_command_error(name));
   try {
     check_session_gate(db, command->name);
-    Ctx ctx{db, prepared};
+    Ctx ctx{db, prepared, deferred};
     return Outcome::success(command->run(ctx, args, *command));
   } catch (const AppError& e) {
     return Outcome::failure(api_error_from(e));

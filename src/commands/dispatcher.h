@@ -33,9 +33,10 @@ struct Outcome {
 [[nodiscard]] std::optional<Outcome> dispatch_without_database(const CommandTable& table, std::string_view name,
                                                                const json& args);
 // The same on a given table (tests, and tables not yet joined to the program's), with what the
-// command's preparation left when the caller ran it before taking the lock.
+// command's preparation left when the caller ran it before taking the lock, and where a handler
+// may leave work for after the lock (null: such work is done at once).
 [[nodiscard]] Outcome dispatch_command(const CommandTable& table, db::Db& db, std::string_view name, json args,
-                                       const Prepared* prepared = nullptr);
+                                       const Prepared* prepared = nullptr, Deferred* deferred = nullptr);
 // The command's preparation (command.h) run on `args`; nothing when `name` has none.
 [[nodiscard]] std::optional<Prepared> prepare_command(const CommandTable& table, std::string_view name,
                                                       const json& args);

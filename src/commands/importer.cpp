@@ -1,7 +1,8 @@
 // Commands of statement files. The inspection only reads the chosen file, so it needs no family
 // and no owner; the reading itself lives in core/src/services/importer and
 // api/src/commands/importer. The preview and the run read and parse the file before the database
-// lock is taken, then plan it under the lock (core/src/services/importer/planning.h).
+// lock is taken; the run then plans it under the lock (core/src/services/importer/planning.h),
+// and so does a card's preview; an account's preview plans it after the lock is released.
 #include <malloc.h>
 
 #include <optional>
@@ -45,10 +46,21 @@ services::importer::StatementContents read_file(const ImportArgs& args) {
 // The plan is kept as compact rows; the answer, the largest part, is written once the plan's
 // working memory (the account's entries, the pages of the rolled-back transaction) has been
 // handed back to the system, and it is carried to the reply without a copy.
-json preview_import(Ctx& ctx, ImportArgs args, const services::importer::StatementContents& contents) {
-  const auto plan = services::importer::plan_statement(ctx.db, contents, args.target, false);
+json preview_text(db::Db& db, const services::importer::ImportTarget& target,
+                  const services::importer::StatementContents& contents) {
+  const auto plan = services::importer::plan_statement(db, contents, target, false);
   ::malloc_trim(0);
   return written_answer(import_plan_text(contents, plan));
+}
+
+// An account's preview only reads, for a long while on a big file: it is planned after the lock
+// is released, so the other commands are answered meanwhile. A card's preview books its lines
+// and rolls them back, under the lock.
+json preview_import(Ctx& ctx, ImportArgs args, const services::importer::StatementContents& contents) {
+  if (services::importer::statement_plan_writes(args.target, false)) return preview_text(ctx.db, args.target, contents);
+  return defer(ctx, [target = std::move(args.target), &contents](db::Db& db) {
+    return preview_text(db, target, contents);
+  });
 }
 
 json run_import(Ctx& ctx, ImportArgs args, const services::importer::StatementContents& contents) {

@@ -659,6 +659,34 @@ TEST_F(ImportRun, LineIsNeverBookedWhileItsDuplicateExistsWhateverTheOrder) {
   EXPECT_EQ(number("SELECT COUNT(*) FROM transactions WHERE description = 'MERCADO'"), 1);
 }
 
+// An account's preview books nothing: it answers while another connection holds the file's write
+// lock, and what it says of each line, the booking's own refusals included, is what the run does.
+TEST_F(ImportRun, AccountPreviewOnlyReadsAndTellsWhatTheRunDoes) {
+  app_.invoke("archive_category", {{"id", income_}});
+  const json args = {{"path", file("e.csv", "30/12/2024;ANTES DA ABERTURA;-10,00\n"
+                                            "03/03/2025;MERCADO;-20,00\n"
+                                            "04/03/2025;PIX RECEBIDO;30,00\n"
+                                            "06/03/2025;FARMACIA;-50,00\n")},
+                     {"layout", {{"delimiter", ";"}, {"hasHeader", false}, {"dateColumn", 0},
+                                 {"descriptionColumn", 1}, {"amountColumn", 2}}},
+                     {"target", target()}};
+  db::Db writer = db::Db::open(app_.db().path());
+  writer.exec_script("BEGIN IMMEDIATE");
+  const json preview = app_.invoke("preview_import", args);
+  writer.exec_script("ROLLBACK");
+
+  EXPECT_EQ(statuses(preview),
+            (std::vector<std::string>{"1:invalid", "2:new", "3:invalid", "4:new"}));
+  EXPECT_EQ(row(preview, 1)["reason"], "a conta Banco começa em 01/01/2025: o que aconteceu antes já está no saldo inicial");
+  EXPECT_EQ(row(preview, 3)["reason"], "a categoria Outras receitas está inativa");
+  EXPECT_EQ(row(preview, 2)["categoryName"], "Outras despesas");
+  EXPECT_EQ(number("SELECT COUNT(*) FROM transactions"), 0);
+
+  EXPECT_EQ(app_.invoke("run_import", args), result(2, 0, 0, 2, 0));
+  EXPECT_EQ(text("SELECT group_concat(description || amount, ',') FROM (SELECT * FROM transactions ORDER BY date)"),
+            "MERCADO2000,FARMACIA5000");
+}
+
 TEST_F(ImportRun, TransferAlreadyRecordedIsRecognisedOnBothAccounts) {
   const auto list = app_.invoke("create_account", {{"input",
                                                     {{"name", "Poupança"},

@@ -330,6 +330,12 @@ void Transaction::commit() {
   }
 }
 
+// ---- ReadTransaction ----
+
+ReadTransaction::ReadTransaction(Db& db) : db_(db) { db_.exec_script("BEGIN"); }
+
+ReadTransaction::~ReadTransaction() { exec_quietly(db_.handle(), "ROLLBACK"); }
+
 // ---- Savepoint ----
 
 // The savepoint's statements go through Stmt, so that one taken per row of a batch is prepared once.

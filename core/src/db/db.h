@@ -172,6 +172,19 @@ class Transaction {
   bool open_ = true;
 };
 
+// "BEGIN" on construction: every read until the end of the scope sees the file as it was at the
+// first of them, and no writer of another connection is held up meanwhile. "ROLLBACK" at the end.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Db& db);
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  Db& db_;
+};
+
 // "SAVEPOINT {name}" on construction, inside a transaction the caller holds. release() runs
 // "RELEASE {name}", keeping what was written since. Leaving the scope without release() runs
 // "ROLLBACK TO {name}" then "RELEASE {name}": what was written since the savepoint is undone and

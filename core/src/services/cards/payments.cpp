@@ -68,11 +68,12 @@ std::vector<OpenInvoice> next_open_invoices(db::Db& db, const CardRecord& card, 
   return out;
 }
 
-std::string apply_invoice_payment(db::Db& db, std::string_view family_id, std::string_view invoice_id,
-                                  const PaymentInput& input, std::string_view today) {
-  const LoadedInvoice loaded = load_invoice(db, family_id, invoice_id, today);
-  const InvoiceSummary& invoice = loaded.invoice;
-  const CardRecord& card = loaded.card;
+CheckedPayment check_invoice_payment(db::Db& db, std::string_view family_id, std::string_view invoice_id,
+                                    const PaymentInput& input, std::string_view today) {
+  CheckedPayment out;
+  out.loaded = load_invoice(db, family_id, invoice_id, today);
+  const InvoiceSummary& invoice = out.loaded.invoice;
+  const CardRecord& card = out.loaded.card;
   if (invoice.status == InvoiceStatus::open) {
     throw invalid_input(fmt::format(
         "a fatura ainda está aberta e pode receber compras; ela pode ser paga a partir do fechamento, em {}",
@@ -118,12 +119,37 @@ std::string apply_invoice_payment(db::Db& db, std::string_view family_id, std::s
 
   // The parts are checked here so that a remainder or charges below 1 centavo per invoice are
   // refused before anything is written.
-  std::vector<std::int64_t> remainder_parts;
-  std::vector<std::int64_t> charge_parts;
   if (amount < total) {
-    remainder_parts = money::split_installments(total - amount, n);
-    if (charges > 0) charge_parts = money::split_installments(charges, n);
+    out.remainder_parts = money::split_installments(total - amount, n);
+    if (charges > 0) out.charge_parts = money::split_installments(charges, n);
   }
+  out.amount = amount;
+  out.interest = interest;
+  out.iof = iof;
+  out.charges = charges;
+  out.installments = n;
+  out.date = date_text;
+  out.account_id = account;
+  out.charges_category_id = charges_category;
+  return out;
+}
+
+std::string apply_invoice_payment(db::Db& db, std::string_view family_id, std::string_view invoice_id,
+                                  const PaymentInput& input, std::string_view today) {
+  const CheckedPayment checked = check_invoice_payment(db, family_id, invoice_id, input, today);
+  const InvoiceSummary& invoice = checked.loaded.invoice;
+  const CardRecord& card = checked.loaded.card;
+  const std::int64_t total = invoice.total;
+  const std::int64_t amount = checked.amount;
+  const std::uint32_t n = checked.installments;
+  const std::int64_t interest = checked.interest;
+  const std::int64_t iof = checked.iof;
+  const std::int64_t charges = checked.charges;
+  const std::string& date_text = checked.date;
+  const std::string& account = checked.account_id;
+  const std::optional<std::string>& charges_category = checked.charges_category_id;
+  const std::vector<std::int64_t>& remainder_parts = checked.remainder_parts;
+  const std::vector<std::int64_t>& charge_parts = checked.charge_parts;
 
   const std::string label = dates::month_label(invoice.reference_month);
   std::string description = fmt::format("Fatura {} {}", card.name, label);

@@ -27,6 +27,27 @@ struct PaymentInput {
   std::optional<std::uint32_t> plan_installments;  // absent: 1
 };
 
+// A payment of an invoice with every refusal already checked, and what writing it needs.
+struct CheckedPayment {
+  LoadedInvoice loaded;
+  std::int64_t amount = 0;
+  std::int64_t interest = 0;
+  std::int64_t iof = 0;
+  std::int64_t charges = 0;
+  std::uint32_t installments = 1;
+  std::string date;
+  std::string account_id;
+  std::optional<std::string> charges_category_id;
+  std::vector<std::int64_t> remainder_parts;
+  std::vector<std::int64_t> charge_parts;
+};
+
+// Checks a payment of a closed or overdue invoice of the family as apply_invoice_payment would,
+// refusing with the same errors, and writes nothing.
+[[nodiscard]] CheckedPayment check_invoice_payment(db::Db& db, std::string_view family_id,
+                                                   std::string_view invoice_id, const PaymentInput& input,
+                                                   std::string_view today);
+
 // Pays a closed or overdue invoice of the family and answers its card's id. The pending payment
 // entry of the invoice, when there is one, becomes the confirmed payment.
 std::string apply_invoice_payment(db::Db& db, std::string_view family_id, std::string_view invoice_id,

@@ -23,6 +23,7 @@
 #include "core/src/services/importer/statement_text.h"
 #include "core/src/services/online/holidays.h"
 #include "core/src/services/rules/suggestions.h"
+#include "core/src/services/transactions/validation.h"
 #include "core/src/services/transactions/writing.h"
 #include "core/src/text/text.h"
 
@@ -59,6 +60,19 @@ std::optional<std::string> book(db::Db& db, F&& booking) {
   return std::nullopt;
 }
 
+// Runs the checks of one booking that a preview does not write: a refusal of the row (INVALID_INPUT
+// or NOT_FOUND) answers its message; any other error passes through and ends the plan.
+template <class F>
+std::optional<std::string> check(F&& checking) {
+  try {
+    checking();
+  } catch (const AppError& e) {
+    if (e.kind() != ErrorKind::InvalidInput && e.kind() != ErrorKind::NotFound) throw;
+    return e.message();
+  }
+  return std::nullopt;
+}
+
 // What the plan needs of the family, loaded once, and the plan being made.
 struct PlanContext {
   db::Db& db;
@@ -67,6 +81,8 @@ struct PlanContext {
   rules::CategoryHistory history;
   const ImportTarget& target;
   bool write = false;
+  // Whether rows are booked (a run, and a card's preview, which rolls back) or only checked.
+  bool books = false;
   ImportPlan& out;
   // The texts many rows share (reasons, category names) by their number in out.texts.
   std::map<std::string, std::uint32_t, std::less<>> shared{};
@@ -235,9 +251,10 @@ void book_new_entry(PlanContext& plan, const StatementRow& row, PlannedRow& out)
   input.status = tx::TransactionStatus::Confirmed;
   input.notes = std::string(kImportNotes);
   std::string id;
-  if (auto refusal = book(plan.db, [&] { id = tx::insert_transaction(plan.db, plan.family_id, input); })) {
-    return refuse(plan, out, *refusal);
-  }
+  const auto refusal =
+      plan.books ? book(plan.db, [&] { id = tx::insert_transaction(plan.db, plan.family_id, input); })
+                 : check([&] { (void)tx::validate_transaction_input(plan.db, plan.family_id, input, nullptr); });
+  if (refusal) return refuse(plan, out, *refusal);
   set_category(plan, out, chosen);
   // The mark changes no answer of the plan, and a preview rolls it back with the entry.
   if (plan.write) plan.db.exec(kMarkNewEntrySql, id, plan.family_id);
@@ -252,11 +269,13 @@ bool take_candidate(PlanContext& plan, const StatementRow& row, ImportCandidate&
     payment.date = row.date;
     const std::string candidate_date = candidate.date.to_string();
     const std::string today = std::max(row.date, candidate_date);
-    if (book(plan.db, [&] {
-          (void)cards::apply_invoice_payment(plan.db, plan.family_id, candidate.invoice->invoice_id, payment, today);
-        })) {
-      return false;
-    }
+    const std::string& invoice_id = candidate.invoice->invoice_id;
+    const auto refusal =
+        plan.books
+            ? book(plan.db,
+                   [&] { (void)cards::apply_invoice_payment(plan.db, plan.family_id, invoice_id, payment, today); })
+            : check([&] { (void)cards::check_invoice_payment(plan.db, plan.family_id, invoice_id, payment, today); });
+    if (refusal) return false;
   }
   candidate.taken = true;
   return true;
@@ -706,12 +725,27 @@ void insert_import_card_credit(db::Db& db, std::string_view family_id, std::stri
   db.exec(kInsertCreditSql, id, card.id, checked, date.to_string(), invoice.id, amount);
 }
 
+namespace {
+
+bool is_card_target(const ImportTarget& target) { return target.credit_card_id && !target.credit_card_id->empty(); }
+
+}  // namespace
+
+bool statement_plan_writes(const ImportTarget& target, bool write) { return write || is_card_target(target); }
+
 ImportPlan plan_statement(db::Db& db, const StatementContents& statement, const ImportTarget& target, bool write) {
-  db::Transaction transaction(db);
+  const bool books = statement_plan_writes(target, write);
+  std::optional<db::Transaction> transaction;
+  std::optional<db::ReadTransaction> reading;
+  if (books) {
+    transaction.emplace(db);
+  } else {
+    reading.emplace(db);
+  }
   ImportPlan out;
   PlanContext plan{db, current_family_id(db), rules::load_rule_matcher(db), rules::build_category_history(db),
-                   target, write, out};
-  if (target.credit_card_id && !target.credit_card_id->empty()) {
+                   target, write, books, out};
+  if (is_card_target(target)) {
     plan_card(plan, *target.credit_card_id, statement);
   } else {
     plan_account(plan, statement);
@@ -725,7 +759,7 @@ ImportPlan plan_statement(db::Db& db, const StatementContents& statement, const 
       case ImportRowStatus::ignored: ++out.ignored_count; break;
     }
   }
-  if (write) transaction.commit();  // a preview leaves the scope and rolls everything back
+  if (write) transaction->commit();  // a preview leaves the scope and rolls everything back
   return out;
 }
 

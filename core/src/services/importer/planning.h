@@ -115,8 +115,14 @@ struct ExistingInstallment {
 
 // Plans `statement` against `target` inside one transaction of its own, committed when `write`
 // and rolled back otherwise (also on every error). Throws the error that ends the plan.
+// A preview of an account's statement (not `write`) books nothing: each new line and each
+// card-bill payment is checked as booking it would check it, in a transaction that only reads,
+// so such a preview also runs on a connection that may not write (statement_plan_writes).
 [[nodiscard]] ImportPlan plan_statement(db::Db& db, const StatementContents& statement, const ImportTarget& target,
                                         bool write);
+
+// Whether plan_statement writes to the database (and rolls back when not `write`).
+[[nodiscard]] bool statement_plan_writes(const ImportTarget& target, bool write);
 
 // plan_statement with each row written out whole, and the statement's unreadable lines.
 [[nodiscard]] ImportPreview plan_import(db::Db& db, const StatementContents& statement, const ImportTarget& target,
