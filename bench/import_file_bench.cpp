@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <unicode/unistr.h>
 
 #include "bench/process_files.h"
 #include "bench/statement_generator.h"
@@ -32,6 +33,7 @@
 #include "core/src/db/db.h"
 #include "core/src/db/migrations.h"
 #include "core/src/db/speed_script.h"
+#include "core/src/services/importer/statement_text.h"
 #include "src/app/api.h"
 #include "src/app/db_lock.h"
 #include "src/app/startup.h"
@@ -157,6 +159,32 @@ int main(int argc, char** argv) {
         fmt::print("| {} | {:.1f} | {} | {:.0f} | {:.1f} | {:.0f} |\n", sizes[i], file_mb, name, ms, peak,
                    2 * file_mb + 100);
       }
+    }
+
+    if (only.empty() || std::find(only.begin(), only.end(), sizes[2]) != only.end()) {
+      // The 300,000-line statement as UTF-16 (a spreadsheet's "Texto Unicode"): its inspection.
+      const fs::path path = dir / "extrato_300000_utf16.csv";
+      remove.files.push_back(path);
+      const std::string text =
+          valmora::services::importer::decode_statement_text(valmora::bench::generate_csv_statement(sizes[2], 44));
+      const icu::UnicodeString units =
+          icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+      std::string bytes = "\xFF\xFE";
+      bytes.reserve(2 + 2 * static_cast<std::size_t>(units.length()));
+      for (std::int32_t k = 0; k < units.length(); ++k) {
+        bytes += static_cast<char>(units.charAt(k) & 0xFF);
+        bytes += static_cast<char>(units.charAt(k) >> 8);
+      }
+      write_file(path, bytes);
+      const double file_mb = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+      bytes = std::string();
+      const double before = resident_mb().first;
+      reset_peak();
+      const auto start = Clock::now();
+      (void)call_text(lock, "inspect_import_file", json{{"path", path.string()}});
+      const double ms = ms_since(start);
+      fmt::print("| {} UTF-16 | {:.1f} | inspect_import_file | {:.0f} | {:.1f} | {:.0f} |\n", sizes[2], file_mb, ms,
+                 resident_mb().second - before, 2 * file_mb + 100);
     }
 
     if (unreadable) {

@@ -254,18 +254,17 @@ class FileScan {
 
 ImportFileInfo inspect_import_file(const std::filesystem::path& path) {
   FileScan scan;
-  std::optional<std::string> utf16;  // a UTF-16 file is read whole and decoded at once
+  std::optional<si::Utf16PieceDecoder> utf16;  // a UTF-16 file is scanned as its UTF-8 text
   bool first = true;
   si::read_statement_chunks(path, [&](std::string_view chunk) {
-    if (first && (chunk.starts_with("\xFF\xFE") || chunk.starts_with("\xFE\xFF"))) utf16.emplace();
-    first = false;
-    if (utf16) {
-      utf16->append(chunk);
-      return true;
+    if (first && (chunk.starts_with("\xFF\xFE") || chunk.starts_with("\xFE\xFF"))) {
+      utf16.emplace(chunk.substr(0, 2));
+      chunk.remove_prefix(2);
     }
-    return scan.add(chunk);
+    first = false;
+    return utf16 ? scan.add(utf16->add(chunk)) : scan.add(chunk);
   });
-  if (utf16) return inspect_statement_text(si::decode_statement_text(*utf16));
+  if (utf16) scan.add(utf16->finish());
 
   const auto [head, lines] = scan.texts();
   if (si::looks_like_ofx(head)) {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <unicode/unistr.h>
 
 #include "core/src/db/test_support.h"
 #include "core/src/error/app_error.h"
@@ -56,6 +60,19 @@ TEST(InspectImportFile, BankCsvInWindows1252) {
   EXPECT_EQ(info.suggested, layout(U';', 0, 1, 2));
 }
 
+// `text` (UTF-8) as UTF-16 of the order `mark` gives, the mark first.
+std::string utf16(std::string_view mark, std::string_view text) {
+  const icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  std::string out(mark);
+  for (std::int32_t i = 0; i < units.length(); ++i) {
+    const char16_t u = units.charAt(i);
+    const char lo = static_cast<char>(u & 0xFF);
+    const char hi = static_cast<char>(u >> 8);
+    out += mark[0] == '\xFF' ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return out;
+}
+
 // The file read piece by piece answers what the whole decoded text answers, also when the bytes
 // that decide the decoding or complete a block's marker lie far beyond the first lines.
 TEST(InspectImportFile, BeginningOfABigFileAnswersAsTheWholeText) {
@@ -79,6 +96,9 @@ TEST(InspectImportFile, BeginningOfABigFileAnswersAsTheWholeText) {
       // A marker that straddles the first two pieces, then one more in lower case.
       {"split.ofx", ofx_head + blocks.substr(ofx_head.size()) + "<STMTTRN><DTPOSTED>20240101<stmttrn>"},
       {"utf16.csv", "\xFF\xFE" "D\0a\0t\0a\0;\0V\0\n\0"s},
+      // Many pieces of UTF-16 in both orders, pairs of surrogates among them.
+      {"big-utf16le.csv", utf16("\xFF\xFE", "Data;Descri\xC3\xA7\xC3\xA3o;Valor\n" + lines + "\xF0\x9F\x92\xB0\n")},
+      {"big-utf16be.ofx", utf16("\xFE\xFF", ofx_head + blocks + "<STMTTRN>\xF0\x9F\x92\xB0<stmttrn>")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

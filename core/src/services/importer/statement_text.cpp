@@ -141,6 +141,30 @@ std::string decode_statement_text(std::string_view bytes) {
   return decode_windows_1252(bytes);
 }
 
+Utf16PieceDecoder::Utf16PieceDecoder(std::string_view mark) : mark_(mark) {}
+
+std::string Utf16PieceDecoder::add(std::string_view piece) {
+  std::string bytes = mark_;
+  bytes.append(carry_);
+  bytes.append(piece);
+  std::size_t end = mark_.size() + ((bytes.size() - mark_.size()) & ~std::size_t{1});
+  if (end >= mark_.size() + 2) {
+    // A high surrogate last waits for its low half.
+    const auto hi = static_cast<unsigned char>(bytes[mark_[0] == '\xFF' ? end - 1 : end - 2]);
+    if (hi >= 0xD8 && hi <= 0xDB) end -= 2;
+  }
+  carry_ = bytes.substr(end);
+  bytes.resize(end);
+  return bytes.size() == mark_.size() ? std::string() : decode_statement_text(bytes);
+}
+
+std::string Utf16PieceDecoder::finish() {
+  if (carry_.empty()) return {};
+  std::string bytes = mark_ + carry_;
+  carry_.clear();
+  return decode_statement_text(bytes);
+}
+
 std::string decode_statement_bytes(std::string&& bytes) {
   const std::string_view view(bytes);
   if (view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF")) return decode_statement_text(view);

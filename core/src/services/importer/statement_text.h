@@ -29,6 +29,21 @@ struct NumberedLine {
 // number). The choice is made once for the whole file.
 [[nodiscard]] std::string decode_statement_text(std::string_view bytes);
 
+// A UTF-16 file read piece by piece, decoded as decode_statement_text decodes the whole: each
+// piece's complete characters at once, an odd byte or the first half of a surrogate pair kept for
+// the next piece, and what is left at the end decoded by finish().
+class Utf16PieceDecoder {
+ public:
+  // `mark`: the file's byte-order mark, FF FE or FE FF, which the pieces no longer hold.
+  explicit Utf16PieceDecoder(std::string_view mark);
+  [[nodiscard]] std::string add(std::string_view piece);
+  [[nodiscard]] std::string finish();
+
+ private:
+  std::string mark_;
+  std::string carry_;
+};
+
 // decode_statement_text taking the bytes: UTF-8 text is moved through without a copy.
 [[nodiscard]] std::string decode_statement_bytes(std::string&& bytes);
 

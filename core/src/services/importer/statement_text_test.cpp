@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/src/text/text.h"
@@ -46,6 +47,36 @@ TEST(DecodeStatementText, Utf16WithItsByteOrderMark) {
   EXPECT_EQ(decode_statement_text("\xFF\xFE" "\x3D\xD8" "a\0"s), "\xEF\xBF\xBD" "a");
   EXPECT_EQ(decode_statement_text("\xFF\xFE" "a\0b"s), "a\xEF\xBF\xBD");  // a last odd byte
   EXPECT_EQ(decode_statement_text("\xFF\xFE"s), "");
+}
+
+// Read in pieces cut anywhere, a UTF-16 file decodes to the text of the whole.
+TEST(Utf16PieceDecoder, PiecesCutAnywhereDecodeAsTheWhole) {
+  using namespace std::string_literals;
+  using namespace std::string_view_literals;
+  const std::string le = "D\0\xE7\0" "\x3D\xD8\xB0\xDC"  // D, ç, a pair (U+1F4B0)
+                         "\x3D\xD8" "a\0"                    // a high surrogate alone
+                         "\xB0\xDC" "\n\0"                   // a low surrogate alone
+                         "\x3D\xD8"s;                          // a high surrogate last
+  std::string be;
+  for (std::size_t i = 0; i + 1 < le.size(); i += 2) be += std::string{le[i + 1], le[i]};
+  for (const std::string_view mark : {"\xFF\xFE"sv, "\xFE\xFF"sv}) {
+    const std::string units = mark[0] == '\xFF' ? le : be;
+    for (const std::string& body : {units, units + "z", units.substr(0, 9), std::string()}) {
+      const std::string whole = decode_statement_text(std::string(mark) + body);
+      for (std::size_t cut = 0; cut <= body.size(); ++cut) {
+        Utf16PieceDecoder pieces(mark);
+        std::string text = pieces.add(std::string_view(body).substr(0, cut));
+        text += pieces.add(std::string_view(body).substr(cut));
+        text += pieces.finish();
+        EXPECT_EQ(text, whole) << "cut at " << cut << " of " << body.size();
+      }
+      Utf16PieceDecoder bytes(mark);
+      std::string text;
+      for (const char c : body) text += bytes.add(std::string_view(&c, 1));
+      text += bytes.finish();
+      EXPECT_EQ(text, whole) << "byte by byte, " << body.size();
+    }
+  }
 }
 
 TEST(StatementLines, NumbersEveryLineAndKeepsTheNonBlankOnes) {
