@@ -15,7 +15,7 @@
 // Last, the commands the pages send at family scale: list_history (first pages, paging and every
 // filter), sharing_overview (with settlements added), year_review, annual_statement,
 // report_cash_flow, get_tax_report, the category reports, report_top_expenses,
-// subscriptions_overview, list_investments, portfolio_returns and portfolio_history
+// subscriptions_overview, list_investments, portfolio_returns, portfolio_history and get_allocation
 // (empty unless the database holds investments, as the portfolio and pages benchmarks' databases
 // do) and list_overdue_pending.
 #include <cstdlib>
@@ -231,6 +231,9 @@ void write_page_answers(valmora::db::Db& db, std::ofstream& out) {
     line("portfolio_returns", {{"today", today}});
     line("portfolio_history", {{"today", today}});
   }
+  // The investments page's history: its first span, the last twelve months.
+  line("portfolio_history", {{"today", "2024-12-31"}, {"investmentId", nullptr}, {"from", "2023-12-31"}});
+  line("get_allocation", json::object());
   for (const auto& id : ids(db, "SELECT id FROM investments WHERE indexer IS NOT NULL ORDER BY id LIMIT 3")) {
     line("portfolio_history", {{"today", "2024-12-31"}, {"investmentId", id}});
     line("portfolio_history", {{"today", "2024-12-31"}, {"investmentId", id}, {"from", "2020-01-01"}});

@@ -3,7 +3,7 @@
 // the dispatcher runs it beside its floor: the rows it needs read by one plain SQL statement
 // straight through SQLite's C API (every row stepped and every column read as text, as the
 // sqlite3 shell does without printing); then each command that the dashboard sends when the window
-// opens, and their sum. Usage:
+// opens, and their sum; last, the reads of the investments page and their sum. Usage:
 //   pages_bench [--db PATH] [--regenerate] [--runs N]
 // The database at PATH (default pages_bench.db) is made once from the ledger benchmark's
 // database beside it (generated first when missing): a copy, with 30 investments and their
@@ -268,6 +268,28 @@ int main(int argc, char** argv) {
     std::cout << fmt::format("\n{:<40} {:>7} {:>12}\n", "abertura do painel", "linhas", "comando ms");
     double total = 0;
     for (const auto& [name, args] : opening) {
+      const auto& command = find_command(name);
+      json answer;
+      const auto m = bench::paired_medians(
+          options->runs, [&] { answer = run_command(db, command, args); }, [] {});
+      const std::size_t rows = answer_rows(valmora::commands::answer_value(answer));
+      total += m.command;
+      std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", name, rows, m.command);
+    }
+    std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", "soma", "", total);
+
+    // The investments page: the reads it sends when it opens (the history of its first span, the
+    // last twelve months), one after another, and their sum.
+    const std::vector<std::pair<std::string, json>> investments_page = {
+        {"list_investments", json::object()},
+        {"list_accounts", json::object()},
+        {"portfolio_returns", {{"today", today}}},
+        {"portfolio_history", {{"investmentId", nullptr}, {"from", "2023-12-31"}, {"today", today}}},
+        {"get_allocation", json::object()},
+    };
+    std::cout << fmt::format("\n{:<40} {:>7} {:>12}\n", "página de investimentos", "linhas", "comando ms");
+    total = 0;
+    for (const auto& [name, args] : investments_page) {
       const auto& command = find_command(name);
       json answer;
       const auto m = bench::paired_medians(
