@@ -14,7 +14,8 @@ PortfolioHistory portfolio_history(db::Db& db, const std::string& family_id,
                                    const std::optional<std::string>& investment_id,
                                    const std::optional<std::string>& from, dates::Date today,
                                    dates::Date accrual_date) {
-  const auto series = compute_returns(db, family_id, accrual_date);
+  const auto kept = shared_returns(db, family_id, accrual_date);
+  const auto& series = *kept;
   std::vector<const InvestmentSeries*> selected;
   for (const auto& s : series) {
     if (!investment_id || s.id == *investment_id) selected.push_back(&s);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -270,6 +271,53 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
   return out;
 }
 
+namespace {
+
+// What the kept series were computed from.
+struct SeriesState {
+  std::uint64_t generation = 0;
+  std::string family_id;
+  dates::Date accrual_date;
+  std::int64_t total_changes = 0;
+  std::int64_t data_version = 0;
+  bool operator==(const SeriesState&) const = default;
+};
+
+SeriesState state_of(db::Db& db, const std::string& family_id, dates::Date accrual_date) {
+  return SeriesState{db.generation(), family_id, accrual_date, db.total_changes(), db.data_version()};
+}
+
+struct KeptSeries {
+  std::mutex mutex;
+  std::optional<SeriesState> state;
+  std::shared_ptr<const std::vector<InvestmentSeries>> series;
+};
+
+KeptSeries g_kept;
+
+}  // namespace
+
+std::shared_ptr<const std::vector<InvestmentSeries>> shared_returns(db::Db& db, const std::string& family_id,
+                                                                    dates::Date accrual_date) {
+  if (db.in_transaction()) {
+    return std::make_shared<const std::vector<InvestmentSeries>>(compute_returns(db, family_id, accrual_date));
+  }
+  const SeriesState before = state_of(db, family_id, accrual_date);
+  {
+    std::lock_guard lock(g_kept.mutex);
+    if (g_kept.state == before) return g_kept.series;
+  }
+  auto series = std::make_shared<const std::vector<InvestmentSeries>>(compute_returns(db, family_id, accrual_date));
+  // A computation that wrote (a missing index base stored) or that another connection's commit
+  // overtook is not kept: its series may not be what the state after it gives.
+  if (!db.in_transaction() && state_of(db, family_id, accrual_date) == before) {
+    std::lock_guard lock(g_kept.mutex);
+    g_kept.state = before;
+    g_kept.series = series;
+  }
+  return series;
+}
+
 std::optional<dates::Date> first_value_date(const InvestmentSeries& series) {
   if (series.values.empty()) return std::nullopt;
   return series.values.begin()->first;
@@ -409,7 +457,8 @@ PeriodReturnGroup portfolio_periods(const investments::BenchmarkSeries& bench, c
 
 PortfolioReturns portfolio_returns(db::Db& db, const std::string& family_id, dates::Date today,
                                    dates::Date accrual_date) {
-  const auto series = compute_returns(db, family_id, accrual_date);
+  const auto kept = shared_returns(db, family_id, accrual_date);
+  const auto& series = *kept;
   std::vector<const InvestmentSeries*> all;
   for (const auto& s : series) all.push_back(&s);
   const auto earliest = [](const std::vector<const InvestmentSeries*>& list) {

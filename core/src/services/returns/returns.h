@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -95,6 +96,16 @@ struct InvestmentSeries {
 // and may store a missing index base; errors of the database and of the accrual pass through.
 [[nodiscard]] std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& family_id,
                                                             dates::Date accrual_date);
+
+// compute_returns for the readers that only read the series (the listing, the returns and the
+// history, which a page asks for one after another): the series computed last are given again
+// when nothing they were read from may have changed — the same connection (Db::generation), family
+// and accrual date, no row changed through the connection and no commit by another since — and
+// are computed anew otherwise. Inside a transaction they are always computed anew; they are
+// kept only when the computation itself changed nothing.
+[[nodiscard]] std::shared_ptr<const std::vector<InvestmentSeries>> shared_returns(db::Db& db,
+                                                                                  const std::string& family_id,
+                                                                                  dates::Date accrual_date);
 
 [[nodiscard]] std::optional<dates::Date> first_value_date(const InvestmentSeries& series);
 
