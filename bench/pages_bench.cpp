@@ -279,7 +279,9 @@ int main(int argc, char** argv) {
     std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", "soma", "", total);
 
     // The investments page: the reads it sends when it opens (the history of its first span, the
-    // last twelve months), one after another, and their sum.
+    // last twelve months), one after another as the request channel runs them, each visit after a
+    // change written through the connection (a row of a temporary table), so that no visit reads
+    // what the visit before computed; medians of each read and of the visits' sums.
     const std::vector<std::pair<std::string, json>> investments_page = {
         {"list_investments", json::object()},
         {"list_accounts", json::object()},
@@ -287,18 +289,29 @@ int main(int argc, char** argv) {
         {"portfolio_history", {{"investmentId", nullptr}, {"from", "2023-12-31"}, {"today", today}}},
         {"get_allocation", json::object()},
     };
-    std::cout << fmt::format("\n{:<40} {:>7} {:>12}\n", "página de investimentos", "linhas", "comando ms");
-    total = 0;
-    for (const auto& [name, args] : investments_page) {
-      const auto& command = find_command(name);
-      json answer;
-      const auto m = bench::paired_medians(
-          options->runs, [&] { answer = run_command(db, command, args); }, [] {});
-      const std::size_t rows = answer_rows(valmora::commands::answer_value(answer));
-      total += m.command;
-      std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", name, rows, m.command);
+    db.exec_script("CREATE TEMP TABLE IF NOT EXISTS bench_visits (n INTEGER);");
+    std::vector<std::vector<double>> read_ms(investments_page.size());
+    std::vector<std::size_t> read_rows(investments_page.size());
+    std::vector<double> visit_ms;
+    for (int i = 0; i < options->runs + 3; ++i) {
+      db.exec("INSERT INTO bench_visits (n) VALUES (?1)", i);
+      double visit = 0;
+      for (std::size_t k = 0; k < investments_page.size(); ++k) {
+        const auto& [name, args] = investments_page[k];
+        const auto start = Clock::now();
+        const json answer = run_command(db, find_command(name), args);
+        const double t = ms_since(start);
+        visit += t;
+        read_rows[k] = answer_rows(valmora::commands::answer_value(answer));
+        if (i >= 3) read_ms[k].push_back(t);
+      }
+      if (i >= 3) visit_ms.push_back(visit);
     }
-    std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", "soma", "", total);
+    std::cout << fmt::format("\n{:<40} {:>7} {:>12}\n", "página de investimentos", "linhas", "comando ms");
+    for (std::size_t k = 0; k < investments_page.size(); ++k) {
+      std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", investments_page[k].first, read_rows[k], median(read_ms[k]));
+    }
+    std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", "soma (mediana das visitas)", "", median(visit_ms));
   } catch (const std::exception& e) {
     std::cerr << "falhou: " << e.what() << "\n";
     return 1;
