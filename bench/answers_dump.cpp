@@ -10,12 +10,14 @@
 // After those it adds accounts opened in the middle of the history (one on a month's last day,
 // one starting overdrawn), moves entries to them (some dated before their openings), archives
 // an account and overdraws another, and writes report_balance_evolution for several runs and
-// account_balance_at for every account at a set of dates.
+// account_balance_at for every account at a set of dates; the dashboard's reads of the balances
+// (list_accounts, get_forecast, list_goals, get_patrimony, get_account_balances) at the start,
+// after those changes and at the end.
 //
 // Last, the commands the pages send at family scale: list_history (first pages, paging and every
 // filter), sharing_overview (with settlements added), year_review, annual_statement,
 // report_cash_flow, get_tax_report, the category reports, report_top_expenses,
-// subscriptions_overview, list_investments, portfolio_returns and portfolio_history
+// subscriptions_overview, list_investments, portfolio_returns, portfolio_history and get_allocation
 // (empty unless the database holds investments, as the portfolio and pages benchmarks' databases
 // do) and list_overdue_pending.
 #include <cstdlib>
@@ -160,6 +162,22 @@ INSERT INTO settlements (id, family_id, from_user_id, to_user_id, amount, date, 
         UNION ALL SELECT 3, 0, 777, '2024-05-01', NULL, 'cancelled') v;
 )sql";
 
+// The dashboard's reads of the accounts' balances, each twice in a row (the second may take the
+// sums the first read): the accounts, the forecast, the goals, the net worth (which writes the
+// month's snapshot) and the balances.
+void write_balance_reads(valmora::db::Db& db, std::ofstream& out, std::string_view when) {
+  for (const auto& [name, args] : std::vector<std::pair<std::string, json>>{
+           {"list_accounts", json::object()},
+           {"list_accounts", json::object()},
+           {"get_forecast", {{"months", 3}}},
+           {"list_goals", json::object()},
+           {"get_patrimony", {{"today", "2024-12-31"}}},
+           {"get_patrimony", {{"today", "2024-12-31"}}},
+           {"get_account_balances", json::object()}}) {
+    out << name << " (" << when << ") " << args.dump() << " " << run_any(db, name, args).dump() << "\n";
+  }
+}
+
 // The answers of the commands that the pages send, for several arguments each.
 void write_page_answers(valmora::db::Db& db, std::ofstream& out) {
   const auto line = [&](std::string_view name, const json& args) {
@@ -231,6 +249,9 @@ void write_page_answers(valmora::db::Db& db, std::ofstream& out) {
     line("portfolio_returns", {{"today", today}});
     line("portfolio_history", {{"today", today}});
   }
+  // The investments page's history: its first span, the last twelve months.
+  line("portfolio_history", {{"today", "2024-12-31"}, {"investmentId", nullptr}, {"from", "2023-12-31"}});
+  line("get_allocation", json::object());
   for (const auto& id : ids(db, "SELECT id FROM investments WHERE indexer IS NOT NULL ORDER BY id LIMIT 3")) {
     line("portfolio_history", {{"today", "2024-12-31"}, {"investmentId", id}});
     line("portfolio_history", {{"today", "2024-12-31"}, {"investmentId", id}, {"from", "2020-01-01"}});
@@ -332,6 +353,7 @@ int main(int argc, char** argv) {
     db.exec_script(kEnrich);
 
     std::ofstream out(out_path, std::ios::binary);
+    write_balance_reads(db, out, "first");
     out << "get_account_balances " << run_command(db, "get_account_balances", json::object()).dump() << "\n";
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
              {"2024-01-01", "2024-12-31"}, {"2015-01-01", "2024-12-31"}, {"2020-02-01", "2020-02-29"},
@@ -349,6 +371,7 @@ int main(int argc, char** argv) {
     }
 
     db.exec_script(kEnrichBalances);
+    write_balance_reads(db, out, "after the new accounts");
     const auto& evolution = report_command("report_balance_evolution");
     for (const auto& [year, month, months] : std::vector<std::tuple<int, int, int>>{
              {2024, 12, 24}, {2024, 6, 12}, {2015, 6, 12}, {2020, 2, 1}, {2024, 2, 1}, {2019, 12, 3},
@@ -380,6 +403,7 @@ int main(int argc, char** argv) {
       }
     }
     write_page_answers(db, out);
+    write_balance_reads(db, out, "last");
     std::cout << fmt::format("{} filtros escritos em {}\n", lines, out_path.string());
     db = valmora::db::Db::open(":memory:");
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(scratch.string() + suffix);

@@ -3,7 +3,8 @@
 // the dispatcher runs it beside its floor: the rows it needs read by one plain SQL statement
 // straight through SQLite's C API (every row stepped and every column read as text, as the
 // sqlite3 shell does without printing); then each command that the dashboard sends when the window
-// opens, and their sum. Usage:
+// opens, then the reads of the investments page, each list visit by visit after a change (the
+// medians of each command and of the visits' sums). Usage:
 //   pages_bench [--db PATH] [--regenerate] [--runs N]
 // The database at PATH (default pages_bench.db) is made once from the ledger benchmark's
 // database beside it (generated first when missing): a copy, with 30 investments and their
@@ -265,18 +266,47 @@ int main(int argc, char** argv) {
         // the due-date reminder: the planned entries up to three days ahead
         {"list_transactions", {{"filter", {{"from", "2024-11-01"}, {"to", "2025-01-03"}, {"status", "pending"}}}}},
     };
-    std::cout << fmt::format("\n{:<40} {:>7} {:>12}\n", "abertura do painel", "linhas", "comando ms");
-    double total = 0;
-    for (const auto& [name, args] : opening) {
-      const auto& command = find_command(name);
-      json answer;
-      const auto m = bench::paired_medians(
-          options->runs, [&] { answer = run_command(db, command, args); }, [] {});
-      const std::size_t rows = answer_rows(valmora::commands::answer_value(answer));
-      total += m.command;
-      std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", name, rows, m.command);
-    }
-    std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", "soma", "", total);
+    // Each list is timed visit by visit: its commands one after another, as the request channel
+    // runs them, each visit after a change written through the connection (a row of a temporary
+    // table), so that no visit reads what the visit before kept; medians of each command and of
+    // the visits' sums.
+    db.exec_script("CREATE TEMP TABLE IF NOT EXISTS bench_visits (n INTEGER);");
+    const auto time_visits = [&](std::string_view title, const std::vector<std::pair<std::string, json>>& reads) {
+      std::vector<std::vector<double>> read_ms(reads.size());
+      std::vector<std::size_t> read_rows(reads.size());
+      std::vector<double> visit_ms;
+      for (int i = 0; i < options->runs + 3; ++i) {
+        db.exec("INSERT INTO bench_visits (n) VALUES (?1)", i);
+        double visit = 0;
+        for (std::size_t k = 0; k < reads.size(); ++k) {
+          const auto& [name, args] = reads[k];
+          const auto start = Clock::now();
+          const json answer = run_command(db, find_command(name), args);
+          const double t = ms_since(start);
+          visit += t;
+          read_rows[k] = answer_rows(valmora::commands::answer_value(answer));
+          if (i >= 3) read_ms[k].push_back(t);
+        }
+        if (i >= 3) visit_ms.push_back(visit);
+      }
+      std::cout << fmt::format("\n{:<40} {:>7} {:>12}\n", title, "linhas", "comando ms");
+      for (std::size_t k = 0; k < reads.size(); ++k) {
+        std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", reads[k].first, read_rows[k], median(read_ms[k]));
+      }
+      std::cout << fmt::format("{:<40} {:>7} {:>12.2f}\n", "soma (mediana das visitas)", "", median(visit_ms));
+    };
+    time_visits("abertura do painel", opening);
+
+    // The investments page: the reads it sends when it opens (the history of its first span, the
+    // last twelve months).
+    time_visits("página de investimentos", {
+                                               {"list_investments", json::object()},
+                                               {"list_accounts", json::object()},
+                                               {"portfolio_returns", {{"today", today}}},
+                                               {"portfolio_history",
+                                                {{"investmentId", nullptr}, {"from", "2023-12-31"}, {"today", today}}},
+                                               {"get_allocation", json::object()},
+                                           });
   } catch (const std::exception& e) {
     std::cerr << "falhou: " << e.what() << "\n";
     return 1;

@@ -23,6 +23,7 @@
 #include "bench/portfolio_generator.h"
 #include "bench/timing.h"
 #include "core/src/db/db.h"
+#include "core/src/db/speed_script.h"
 #include "core/src/services/investments/accrual.h"
 #include "src/app/startup.h"
 #include "src/commands/command.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   try {
     valmora::bench::ensure_bench_database(*options);
     valmora::db::Db db = valmora::db::Db::open(options->db);
+    valmora::db::apply_speed_script(db);  // as the program does at every open
     const std::string family = *db.query_one("SELECT id FROM families ORDER BY created_at LIMIT 1",
                                              [](const valmora::db::Row& r) { return r.text(0); });
     if (db.query_int("SELECT COUNT(*) FROM investments").value_or(0) == 0) {

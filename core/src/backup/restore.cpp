@@ -189,6 +189,8 @@ std::optional<LibraryFailure> copy_pages(db::Db& db, const fs::path& source) {
     break;  // locked, the last busy answer, or any other error
   }
   const int finished = sqlite3_backup_finish(copy);
+  // What was read from the database before may not hold any more, even after a failure.
+  db.note_pages_replaced();
   if (rc == SQLITE_DONE && finished == SQLITE_OK) return std::nullopt;
   const int code = rc != SQLITE_DONE ? rc : finished;
   return LibraryFailure{code, sqlite3_errstr(code)};

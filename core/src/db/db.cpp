@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -258,8 +259,14 @@ Db Db::open(const std::filesystem::path& path) {
   return db;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> g_generations{0};
+
+}  // namespace
+
 Db::Db(sqlite3* db, std::filesystem::path path)
-    : db_(db), path_(std::move(path)), cache_(std::make_unique<StatementCache>()) {}
+    : db_(db), path_(std::move(path)), cache_(std::make_unique<StatementCache>()), generation_(++g_generations) {}
 
 Db::~Db() { close(); }
 
@@ -273,7 +280,8 @@ void Db::close() noexcept {
   db_ = nullptr;
 }
 
-Db::Db(Db&& other) noexcept : db_(other.db_), path_(std::move(other.path_)), cache_(std::move(other.cache_)) {
+Db::Db(Db&& other) noexcept
+    : db_(other.db_), path_(std::move(other.path_)), cache_(std::move(other.cache_)), generation_(other.generation_) {
   other.db_ = nullptr;
 }
 
@@ -283,6 +291,7 @@ Db& Db::operator=(Db&& other) noexcept {
     db_ = other.db_;
     path_ = std::move(other.path_);
     cache_ = std::move(other.cache_);
+    generation_ = other.generation_;
     other.db_ = nullptr;
   }
   return *this;
@@ -304,6 +313,12 @@ void Db::exec_script(std::string_view sql) {
 bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 std::int64_t Db::changes() const { return sqlite3_changes64(db_); }
+
+std::int64_t Db::total_changes() const { return sqlite3_total_changes64(db_); }
+
+std::int64_t Db::data_version() { return query_int("PRAGMA data_version").value_or(0); }
+
+void Db::note_pages_replaced() { generation_ = ++g_generations; }
 
 std::int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 

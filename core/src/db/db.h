@@ -139,6 +139,17 @@ class Db {
 
   bool in_transaction() const;
   std::int64_t changes() const;
+  // Every change of the data through this connection and by others, as far as the library
+  // counts them: the rows changed through it since it was opened (sqlite3_total_changes) and
+  // PRAGMA data_version (commits of other connections); with generation(), a reader can tell that
+  // nothing it read may have changed since.
+  std::int64_t total_changes() const;
+  std::int64_t data_version();
+  // A number of this process that no other connection has had, and that changes again whenever
+  // pages are copied over the database past the statements (a restore's page copy), which
+  // neither count above sees.
+  std::uint64_t generation() const { return generation_; }
+  void note_pages_replaced();
   // The rowid of the last row inserted through this connection (audit_log ids and the like).
   std::int64_t last_insert_rowid() const;
 
@@ -155,6 +166,7 @@ class Db {
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;
   std::unique_ptr<StatementCache> cache_;
+  std::uint64_t generation_ = 0;
 };
 
 // "BEGIN IMMEDIATE" on construction (the write lock at once, so another writer is waited for); commit() runs

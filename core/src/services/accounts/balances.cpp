@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "core/src/dates/dates.h"
 
@@ -81,6 +84,34 @@ Sums read_sums(db::Db& db, std::string_view sql, const A&... args) {
   });
 }
 
+// What the kept net movements were read from: the connection and every change of the data that
+// it or another connection made since.
+struct DataState {
+  std::uint64_t generation = 0;
+  std::int64_t total_changes = 0;
+  std::int64_t data_version = 0;
+  bool operator==(const DataState&) const = default;
+};
+
+DataState data_state(db::Db& db) { return DataState{db.generation(), db.total_changes(), db.data_version()}; }
+
+// The net movements read last, by account and status, for the readers that ask for the same
+// balances one after another (the dashboard's accounts, forecast, goals and net worth): given
+// again while the data state is the one they were read in, dropped as soon as it is not.
+struct KeptMovements {
+  std::mutex mutex;
+  std::optional<DataState> state;
+  std::map<std::pair<std::string, std::string>, std::int64_t, std::less<>> nets;
+};
+
+KeptMovements g_kept;
+
+std::int64_t read_net_movement(db::Db& db, std::string_view account_id, std::string_view status) {
+  const Sums s = read_sums(db, kNetMovement, account_id, status);
+  // The outflow is a sum of positive amounts, so its negation cannot overflow.
+  return money::sum_money(s.inflow, s.transfers_in, -s.outflow);
+}
+
 std::int64_t balance_from(const Opening& opening, const Sums& s) {
   const std::array<std::int64_t, 4> parts{opening.balance, s.inflow, s.transfers_in, -s.outflow};
   return money::sum_money(parts);
@@ -94,9 +125,24 @@ bool is_sum_overflow(const AppError& error) {
 }
 
 std::int64_t account_net_movement(db::Db& db, std::string_view account_id, std::string_view status) {
-  const Sums s = read_sums(db, kNetMovement, account_id, status);
-  // The outflow is a sum of positive amounts, so its negation cannot overflow.
-  return money::sum_money(s.inflow, s.transfers_in, -s.outflow);
+  // Inside a transaction the sums are always read: what is read there may still be rolled back.
+  if (db.in_transaction()) return read_net_movement(db, account_id, status);
+  const DataState before = data_state(db);
+  auto key = std::make_pair(std::string(account_id), std::string(status));
+  {
+    std::lock_guard lock(g_kept.mutex);
+    if (g_kept.state == before) {
+      if (const auto it = g_kept.nets.find(key); it != g_kept.nets.end()) return it->second;
+    } else {
+      g_kept.state = before;
+      g_kept.nets.clear();
+    }
+  }
+  const std::int64_t net = read_net_movement(db, account_id, status);
+  const DataState after = data_state(db);
+  std::lock_guard lock(g_kept.mutex);
+  if (after == before && g_kept.state == before) g_kept.nets.insert_or_assign(std::move(key), net);
+  return net;
 }
 
 AccountBalance account_balance(db::Db& db, std::string_view account_id) {

@@ -26,7 +26,10 @@ struct AccountBalance {
 };
 
 // The net movement of one account over all its entries of one status ("confirmed" or
-// "pending"), with no limit of date.
+// "pending"), with no limit of date. Outside a transaction the sums read last are given again
+// while no row has changed through the connection, no other connection has committed and no
+// restore has copied pages over the database since (Db::generation, total_changes,
+// data_version): the dashboard's readers ask for the same balances one after another.
 std::int64_t account_net_movement(db::Db& db, std::string_view account_id, std::string_view status);
 
 // Current and projected balance of one account. The family is not compared: callers pass ids

@@ -129,6 +129,37 @@ TEST_F(Balances, RunningSumsOverflowLikeTheWholeSum) {
             "soma monetária excedeu o limite");
 }
 
+// The sums read last are given again only while nothing may have changed them: a change through
+// the connection, a commit of another connection and a transaction's own changes are all seen.
+TEST_F(Balances, KeptSumsLastOnlyWhileNothingChanged) {
+  const std::string a = account("A", 1000);
+  const std::string b = account("B");
+  raw_entry("income", 200, "2025-02-01", a);
+  EXPECT_EQ(account_balance(db, a).current, 1200);
+  EXPECT_EQ(account_balance(db, a).current, 1200);
+  EXPECT_EQ(account_balance(db, b).current, 0);
+
+  raw_entry("expense", 50, "2025-02-02", a);  // through the connection
+  EXPECT_EQ(account_balance(db, a).current, 1150);
+  {
+    db::Db other = db::Db::open(db.path());  // another connection's commit
+    other.exec("UPDATE transactions SET amount = 70 WHERE account_id = ?1 AND type = 'expense'", a);
+  }
+  EXPECT_EQ(account_balance(db, a).current, 1130);
+  {
+    db::Transaction tx(db);  // read inside a transaction, then rolled back
+    raw_entry("transfer", 30, "2025-02-03", a, b);
+    EXPECT_EQ(account_balance(db, a).current, 1100);
+    EXPECT_EQ(account_balance(db, b).current, 30);
+  }
+  EXPECT_EQ(account_balance(db, a).current, 1130);
+  EXPECT_EQ(account_balance(db, b).current, 0);
+  EXPECT_EQ(account_net_movement(db, a, "pending"), 0);
+  raw_entry("income", 5, "2025-02-04", a, std::nullopt, "pending");
+  EXPECT_EQ(account_net_movement(db, a, "pending"), 5);
+  EXPECT_EQ(account_balance(db, a).projected, 1135);
+}
+
 TEST_F(Balances, FamilyListKeepsArchivedAndOrdersByCreation) {
   db.exec(
       "INSERT INTO accounts (id, family_id, name, type, initial_balance, initial_balance_date, active, created_at) "

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/src/services/investments/exact_division.h"
 #include "core/src/services/online/features.h"
 
 namespace valmora::services::investments {
@@ -44,21 +45,8 @@ Tranche floor_div(Tranche n, Tranche d) {
 constexpr Tranche kFastAmountLimit = static_cast<Tranche>(1) << 80;
 constexpr Tranche kFastFactorLimit = static_cast<Tranche>(1) << 46;
 
-// n ÷ 10^12 for n ≥ 0, as n ÷ 2^12 ÷ 5^12 with the second division done in 32-bit limbs, so
-// that every step is a 64-bit division by a constant (the 128-bit division is a library call
-// and dominates a long accrual otherwise).
-Tranche divide_by_factor_one(unsigned __int128 n) {
-  constexpr std::uint64_t kFivePow12 = 244140625;  // 10^12 = 2^12 × 5^12
-  n >>= 12;
-  unsigned __int128 quotient = 0;
-  std::uint64_t rem = 0;
-  for (int shift = 96; shift >= 0; shift -= 32) {
-    const std::uint64_t cur = (rem << 32) | static_cast<std::uint64_t>((n >> shift) & 0xffffffffu);
-    quotient = (quotient << 32) | (cur / kFivePow12);
-    rem = cur % kFivePow12;
-  }
-  return static_cast<Tranche>(quotient);
-}
+// n ÷ 10^12 for n ≥ 0.
+Tranche divide_by_factor_one(unsigned __int128 n) { return static_cast<Tranche>(divide_by_10_pow_12(n)); }
 
 std::int64_t tranches_value(const std::vector<Tranche>& tranches) {
   std::int64_t total = 0;

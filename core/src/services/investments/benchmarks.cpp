@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/src/services/investments/exact_division.h"
 #include "core/src/services/online/cache.h"
 
 namespace valmora::services::investments {
@@ -24,9 +25,17 @@ Factor floor_div(Factor n, Factor d) {
   return q;
 }
 
+// Products below 2^80 × 2^46 fit 127 bits, and their quotient by 10^12 stays under the ceiling.
+constexpr Factor kFastProductLimit = static_cast<Factor>(1) << 80;
+constexpr Factor kFastFactorLimit = static_cast<Factor>(1) << 46;
+
 // One step of the accumulation: P × (1 + rate × 10^-8), rounded half up to 10^-12.
 Factor accumulate(Factor product, std::int64_t rate) {
   const Factor factor = kOne + static_cast<Factor>(rate) * 10000;
+  if (product >= 0 && product < kFastProductLimit && factor >= 0 && factor < kFastFactorLimit) {
+    // The everyday case: the product fits 127 bits, is not negative and stays under the ceiling.
+    return static_cast<Factor>(divide_by_10_pow_12(static_cast<unsigned __int128>(product * factor + kHalf)));
+  }
   Factor next = 0;
   if (__builtin_mul_overflow(product, factor, &next) || __builtin_add_overflow(next, kHalf, &next)) {
     return (product < 0) != (factor < 0) ? -kFactorCeiling : kFactorCeiling;

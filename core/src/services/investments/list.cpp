@@ -131,7 +131,8 @@ InvestmentList load_investment_list(db::Db& db, const std::string& family_id, da
     recomputed[inv.id] = *value;
   }
 
-  const auto series = returns::compute_returns(db, family_id, today);
+  const auto kept = returns::shared_returns(db, family_id, today);
+  const auto& series = *kept;
   const auto bench = load_benchmark_series(db);
   std::unordered_map<std::string, const returns::InvestmentSeries*> series_of;
   for (const auto& s : series) series_of[s.id] = &s;

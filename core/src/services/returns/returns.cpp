@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -175,13 +176,22 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
       },
       family_id);
 
+  // The points come investment by investment, each in date order: the investment is looked up
+  // once per run of its rows, and each point goes in at the end of its series.
+  std::string current_id;
+  InvestmentSeries* current = nullptr;
   db.query(
       kValuePoints,
       [&](const db::Row& r) {
-        const auto it = index.find(r.text(0));
-        const auto date = dates::Date::parse(r.text(1));
-        if (it == index.end() || !date) return;
-        out[it->second].values[*date] = r.int64(2);
+        const std::string_view id = r.text_view(0);
+        if (current == nullptr || id != current_id) {
+          current_id.assign(id);
+          const auto it = index.find(current_id);
+          current = it == index.end() ? nullptr : &out[it->second];
+        }
+        const auto date = dates::Date::parse(r.text_view(1));
+        if (current == nullptr || !date) return;
+        current->values.set(*date, r.int64(2));
       },
       family_id);
 
@@ -224,13 +234,14 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
     const auto accrual = investments::index_value_until(db, row.id, accrual_date);
     if (!accrual) continue;
     auto& s = out[index.at(row.id)];
-    std::erase_if(s.values, [&](const auto& point) {
+    s.values.erase_if([&](const Dated& point) {
       return point.first > accrual->base_date || (row.application_date && point.first < *row.application_date);
     });
     const auto after_base = [&](const Dated& d) { return d.first > accrual->base_date; };
     std::erase_if(s.flows, after_base);
     std::erase_if(s.movements, after_base);
-    for (const auto& [date, value] : accrual->points) s.values[date] = value;
+    // The points come in date order, after every value kept.
+    for (const auto& [date, value] : accrual->points) s.values.set(date, value);
     const auto f = first_value_date(s);
     if (!f) continue;
     for (const auto& entry : accrual->applied) {
@@ -251,13 +262,60 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
   for (const auto& [i, closed] : closings) {
     auto& s = out[i];
     if (s.values.empty()) continue;
-    const auto [last_date, last_value] = *s.values.rbegin();
+    const auto [last_date, last_value] = s.values.back();
     if (last_value <= 0) continue;
     const dates::Date n = std::max(closed, last_date);
-    s.values[n] = 0;
+    s.values.set(n, 0);
     s.flows.emplace_back(n, -last_value);
   }
   return out;
+}
+
+namespace {
+
+// What the kept series were computed from.
+struct SeriesState {
+  std::uint64_t generation = 0;
+  std::string family_id;
+  dates::Date accrual_date;
+  std::int64_t total_changes = 0;
+  std::int64_t data_version = 0;
+  bool operator==(const SeriesState&) const = default;
+};
+
+SeriesState state_of(db::Db& db, const std::string& family_id, dates::Date accrual_date) {
+  return SeriesState{db.generation(), family_id, accrual_date, db.total_changes(), db.data_version()};
+}
+
+struct KeptSeries {
+  std::mutex mutex;
+  std::optional<SeriesState> state;
+  std::shared_ptr<const std::vector<InvestmentSeries>> series;
+};
+
+KeptSeries g_kept;
+
+}  // namespace
+
+std::shared_ptr<const std::vector<InvestmentSeries>> shared_returns(db::Db& db, const std::string& family_id,
+                                                                    dates::Date accrual_date) {
+  if (db.in_transaction()) {
+    return std::make_shared<const std::vector<InvestmentSeries>>(compute_returns(db, family_id, accrual_date));
+  }
+  const SeriesState before = state_of(db, family_id, accrual_date);
+  {
+    std::lock_guard lock(g_kept.mutex);
+    if (g_kept.state == before) return g_kept.series;
+  }
+  auto series = std::make_shared<const std::vector<InvestmentSeries>>(compute_returns(db, family_id, accrual_date));
+  // A computation that wrote (a missing index base stored) or that another connection's commit
+  // overtook is not kept: its series may not be what the state after it gives.
+  if (!db.in_transaction() && state_of(db, family_id, accrual_date) == before) {
+    std::lock_guard lock(g_kept.mutex);
+    g_kept.state = before;
+    g_kept.series = series;
+  }
+  return series;
 }
 
 std::optional<dates::Date> first_value_date(const InvestmentSeries& series) {
@@ -269,7 +327,7 @@ namespace {
 
 // value_at given `next`, the first value of the series after `date`.
 std::optional<std::int64_t> value_before(const InvestmentSeries& series,
-                                         std::map<dates::Date, std::int64_t>::const_iterator next, dates::Date date) {
+                                         DatedValues::const_iterator next, dates::Date date) {
   if (next == series.values.begin()) return std::nullopt;
   const auto it = std::prev(next);
   std::int64_t sum = it->second;
@@ -311,8 +369,11 @@ std::int64_t AscendingValues::sum_at(dates::Date date) {
   return sum.total();
 }
 
-std::optional<ReturnMeasure> period_return(const std::vector<const InvestmentSeries*>& list, dates::Date from,
-                                           dates::Date to) {
+namespace {
+
+// period_return, also giving the chain of its window when `chain` is given.
+std::optional<ReturnMeasure> measure(const std::vector<const InvestmentSeries*>& list, dates::Date from,
+                                     dates::Date to, std::vector<ChainPoint>* chain) {
   const auto w = window_of(list, from, to);
   if (!w) return std::nullopt;
   ReturnMeasure m;
@@ -321,11 +382,19 @@ std::optional<ReturnMeasure> period_return(const std::vector<const InvestmentSer
   m.start_value = sum_values_at(list, w->start);
   m.end_value = sum_values_at(list, w->end);
   m.net_flows = money::sum_money(w->flows, [](const Dated& d) { return d.second; });
-  chain_pieces(list, *w, [&](dates::Date, double rate, bool counted) {
+  chain_pieces(list, *w, [&](dates::Date h, double rate, bool counted) {
     m.rate = rate;
     m.counted = counted;
+    if (chain) chain->push_back({h, rate, counted});
   });
   return m;
+}
+
+}  // namespace
+
+std::optional<ReturnMeasure> period_return(const std::vector<const InvestmentSeries*>& list, dates::Date from,
+                                           dates::Date to) {
+  return measure(list, from, to, nullptr);
 }
 
 std::vector<ChainPoint> chain_from(const std::vector<const InvestmentSeries*>& list, dates::Date from,
@@ -345,8 +414,8 @@ std::int64_t real_gain_bp(std::int64_t return_bp, std::int64_t ipca_bp) {
 
 std::optional<PeriodReturn> build_period_return(const investments::BenchmarkSeries& bench, const std::string& key,
                                                 const std::vector<const InvestmentSeries*>& list, dates::Date from,
-                                                dates::Date to) {
-  const auto m = period_return(list, from, to);
+                                                dates::Date to, std::vector<ChainPoint>* chain) {
+  const auto m = measure(list, from, to, chain);
   if (!m) return std::nullopt;
   PeriodReturn p;
   p.key = key;
@@ -388,7 +457,8 @@ PeriodReturnGroup portfolio_periods(const investments::BenchmarkSeries& bench, c
 
 PortfolioReturns portfolio_returns(db::Db& db, const std::string& family_id, dates::Date today,
                                    dates::Date accrual_date) {
-  const auto series = compute_returns(db, family_id, accrual_date);
+  const auto kept = shared_returns(db, family_id, accrual_date);
+  const auto& series = *kept;
   std::vector<const InvestmentSeries*> all;
   for (const auto& s : series) all.push_back(&s);
   const auto earliest = [](const std::vector<const InvestmentSeries*>& list) {

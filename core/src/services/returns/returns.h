@@ -3,9 +3,12 @@
 // the stored value points, the movement log, the dividends, the index accrual and the closing of
 // archived investments; over a window, a chain-linked time-weighted return (modified Dietz per
 // piece, pieces cut at every value date), and the period records set against the CDI and IPCA.
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,13 +21,74 @@ namespace valmora::services::returns {
 
 using Dated = std::pair<dates::Date, std::int64_t>;
 
+// Values by date, one per date, in date order: a sorted vector with the lookups of a map, since
+// the series are built in date order and then walked and searched many times.
+class DatedValues {
+ public:
+  using const_iterator = std::vector<Dated>::const_iterator;
+  using iterator = std::vector<Dated>::iterator;
+
+  DatedValues() = default;
+  DatedValues(std::initializer_list<Dated> points) {
+    for (const auto& [date, value] : points) set(date, value);
+  }
+
+  [[nodiscard]] bool empty() const { return points_.empty(); }
+  [[nodiscard]] std::size_t size() const { return points_.size(); }
+  [[nodiscard]] const_iterator begin() const { return points_.begin(); }
+  [[nodiscard]] const_iterator end() const { return points_.end(); }
+  [[nodiscard]] iterator begin() { return points_.begin(); }
+  [[nodiscard]] iterator end() { return points_.end(); }
+  [[nodiscard]] const Dated& back() const { return points_.back(); }
+
+  // The first point dated on or after `date`, and after it.
+  [[nodiscard]] const_iterator lower_bound(dates::Date date) const {
+    return std::lower_bound(points_.begin(), points_.end(), date,
+                            [](const Dated& p, dates::Date d) { return p.first < d; });
+  }
+  [[nodiscard]] const_iterator upper_bound(dates::Date date) const {
+    return std::upper_bound(points_.begin(), points_.end(), date,
+                            [](dates::Date d, const Dated& p) { return d < p.first; });
+  }
+  // The value dated `date`; std::out_of_range when there is none.
+  [[nodiscard]] std::int64_t at(dates::Date date) const {
+    const auto it = lower_bound(date);
+    if (it == points_.end() || it->first != date) throw std::out_of_range("DatedValues::at");
+    return it->second;
+  }
+  // Sets the value of `date`, replacing the one it had; quickest for a date after every other.
+  void set(dates::Date date, std::int64_t value) {
+    if (points_.empty() || points_.back().first < date) {
+      points_.emplace_back(date, value);
+      return;
+    }
+    const auto it = std::lower_bound(points_.begin(), points_.end(), date,
+                                     [](const Dated& p, dates::Date d) { return p.first < d; });
+    if (it != points_.end() && it->first == date) {
+      it->second = value;
+    } else {
+      points_.insert(it, Dated{date, value});
+    }
+  }
+  template <class Predicate>
+  void erase_if(Predicate&& drop) {
+    std::erase_if(points_, std::forward<Predicate>(drop));
+  }
+  void reserve(std::size_t n) { points_.reserve(n); }
+
+  friend bool operator==(const DatedValues&, const DatedValues&) = default;
+
+ private:
+  std::vector<Dated> points_;
+};
+
 struct InvestmentSeries {
   std::string id;
   std::string name;
   std::string type;                        // the stored type text
   std::vector<Dated> flows;                // money in (+) and out (−): movements, dividends, closing
   std::vector<Dated> movements;            // deposits (+) and redemptions (−) only, by date
-  std::map<dates::Date, std::int64_t> values;  // value at the end of each day
+  DatedValues values;                      // value at the end of each day
 };
 
 // One series per investment of the family (archived ones included), by name byte by byte. The
@@ -32,6 +96,16 @@ struct InvestmentSeries {
 // and may store a missing index base; errors of the database and of the accrual pass through.
 [[nodiscard]] std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& family_id,
                                                             dates::Date accrual_date);
+
+// compute_returns for the readers that only read the series (the listing, the returns and the
+// history, which a page asks for one after another): the series computed last are given again
+// when nothing they were read from may have changed — the same connection (Db::generation), family
+// and accrual date, no row changed through the connection and no commit by another since — and
+// are computed anew otherwise. Inside a transaction they are always computed anew; they are
+// kept only when the computation itself changed nothing.
+[[nodiscard]] std::shared_ptr<const std::vector<InvestmentSeries>> shared_returns(db::Db& db,
+                                                                                  const std::string& family_id,
+                                                                                  dates::Date accrual_date);
 
 [[nodiscard]] std::optional<dates::Date> first_value_date(const InvestmentSeries& series);
 
@@ -53,7 +127,7 @@ class AscendingValues {
  private:
   struct Cursor {
     const InvestmentSeries* series;
-    std::map<dates::Date, std::int64_t>::const_iterator next;  // the first value after the last date asked
+    DatedValues::const_iterator next;  // the first value after the last date asked
   };
   std::vector<Cursor> cursors_;
   bool started_ = false;
@@ -101,11 +175,13 @@ struct PeriodReturn {
 };
 
 // The period record of period_return with the benchmark of its real start and end, from the
-// cached series loaded once by the caller.
+// cached series loaded once by the caller. With `chain`, also what chain_from(list, from, to)
+// answers, from the same pass over the window.
 [[nodiscard]] std::optional<PeriodReturn> build_period_return(const investments::BenchmarkSeries& bench,
                                                               const std::string& key,
                                                               const std::vector<const InvestmentSeries*>& list,
-                                                              dates::Date from, dates::Date to);
+                                                              dates::Date from, dates::Date to,
+                                                              std::vector<ChainPoint>* chain = nullptr);
 
 // ((return_bp × 10000 + 10^8) ÷ (ipca_bp + 10000)) − 10000, truncated; 0 when ipca_bp < −9999.
 [[nodiscard]] std::int64_t real_gain_bp(std::int64_t return_bp, std::int64_t ipca_bp);

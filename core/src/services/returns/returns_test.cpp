@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/src/backup/restore.h"
 #include "core/src/services/accounts/ledger_test_fixture.h"
 #include "core/src/services/investments/movements.h"
 #include "core/src/services/online/cache.h"
@@ -146,6 +147,58 @@ TEST_F(Returns, DividendsAndClosingsAreMoneyTakenOut) {
   p = build_period_return(investments::load_benchmark_series(db), "all", list, d("2024-03-10"), d("2024-05-31"));
   EXPECT_EQ(p->gain, 0);
   EXPECT_EQ(p->return_bp, 0);
+}
+
+// The kept series are given again only while nothing they were read from may have changed:
+// each kind of change below is seen, and a transaction neither reads nor leaves kept series.
+TEST_F(Returns, KeptSeriesLastOnlyWhileNothingChanged) {
+  const std::string id = with_points("CDB", {{"2025-01-10", 10000}, {"2025-02-10", 10100}});
+  const std::string copy = temp.dir.file("antes.db").string();
+  db.exec("VACUUM INTO ?1", copy);
+  const auto value_on = [&](const std::shared_ptr<const std::vector<InvestmentSeries>>& kept) {
+    return kept->at(0).values.at(d("2025-02-10"));
+  };
+
+  const auto first = shared_returns(db, family, d("2025-03-11"));
+  EXPECT_EQ(value_on(first), 10100);
+  EXPECT_EQ(shared_returns(db, family, d("2025-03-11")), first);
+  EXPECT_NE(shared_returns(db, family, d("2025-03-12")), first);           // another accrual date
+  EXPECT_TRUE(shared_returns(db, "outra-familia", d("2025-03-12"))->empty());  // another family
+  const auto again = shared_returns(db, family, d("2025-03-11"));
+  EXPECT_NE(again, first);
+  EXPECT_EQ(value_on(again), 10100);
+
+  // A change through the connection.
+  db.exec("UPDATE investment_values SET value = 10200 WHERE investment_id = ?1 AND date = '2025-02-10'", id);
+  const auto changed = shared_returns(db, family, d("2025-03-11"));
+  EXPECT_EQ(value_on(changed), 10200);
+
+  // A commit of another connection.
+  {
+    db::Db other = db::Db::open(db.path());
+    other.exec("UPDATE investment_values SET value = 10300 WHERE investment_id = ?1 AND date = '2025-02-10'", id);
+  }
+  const auto committed = shared_returns(db, family, d("2025-03-11"));
+  EXPECT_EQ(value_on(committed), 10300);
+  EXPECT_EQ(shared_returns(db, family, d("2025-03-11")), committed);
+
+  // Inside a transaction the series are computed anew each time, its own changes seen, and
+  // nothing is kept: after the rollback the kept series are those of before.
+  {
+    db::Transaction tx(db);
+    EXPECT_NE(shared_returns(db, family, d("2025-03-11")), committed);
+    db.exec("UPDATE investment_values SET value = 10400 WHERE investment_id = ?1 AND date = '2025-02-10'", id);
+    EXPECT_EQ(value_on(shared_returns(db, family, d("2025-03-11"))), 10400);
+  }
+  const auto rolled_back = shared_returns(db, family, d("2025-03-11"));
+  EXPECT_EQ(value_on(rolled_back), 10300);
+
+  // Pages copied over the database by a restore, which neither count of changes sees.
+  EXPECT_EQ(shared_returns(db, family, d("2025-03-11")), rolled_back);
+  const std::uint64_t generation = db.generation();
+  (void)backup::restore_and_migrate(db, copy);
+  EXPECT_NE(db.generation(), generation);
+  EXPECT_EQ(value_on(shared_returns(db, family, d("2025-03-11"))), 10100);
 }
 
 TEST_F(Returns, HistoryPointsAroundADeposit) {
