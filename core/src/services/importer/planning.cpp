@@ -43,23 +43,6 @@ std::string matched_text(std::string_view description, dates::Date date) {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// Runs one booking under a savepoint. A refusal of the row (INVALID_INPUT or NOT_FOUND) undoes
-// whatever the booking had written before it was refused and answers the refusal's message;
-// any other error passes through and ends the plan.
-template <class F>
-std::optional<std::string> book(db::Db& db, F&& booking) {
-  db::Savepoint savepoint(db, "import_row");
-  try {
-    booking();
-  } catch (const AppError& e) {
-    if (e.kind() != ErrorKind::InvalidInput && e.kind() != ErrorKind::NotFound) throw;
-    savepoint.rollback();
-    return e.message();
-  }
-  savepoint.release();
-  return std::nullopt;
-}
-
 // Runs the checks of one booking that a preview does not write: a refusal of the row (INVALID_INPUT
 // or NOT_FOUND) answers its message; any other error passes through and ends the plan.
 template <class F>
@@ -71,6 +54,20 @@ std::optional<std::string> check(F&& checking) {
     return e.message();
   }
   return std::nullopt;
+}
+
+// Runs one booking under a savepoint, refused as check() refuses: a refusal also undoes whatever
+// the booking had written before it was refused.
+template <class F>
+std::optional<std::string> book(db::Db& db, F&& booking) {
+  db::Savepoint savepoint(db, "import_row");
+  auto refusal = check(std::forward<F>(booking));
+  if (refusal) {
+    savepoint.rollback();
+  } else {
+    savepoint.release();
+  }
+  return refusal;
 }
 
 // What the plan needs of the family, loaded once, and the plan being made.
