@@ -1,9 +1,11 @@
 // The tag commands and the report by tag driven end to end through the command layer.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/src/db/speed_script.h"
 #include "core/src/db/test_support.h"
 #include "src/commands/test_driver.h"
 
@@ -184,6 +186,72 @@ TEST_F(TagCommands, ReportRefusals) {
   entry("expense", 9000000000000000000, "2025-01-11", {big});
   EXPECT_EQ(fails(app_, "report_by_tag", {{"period", {{"from", "2025-01-01"}, {"to", "2025-01-31"}}}}),
             invalid("soma monetária excedeu o limite"));
+}
+
+// The usage counts and the report, with and without the speed structures, equal the plain joins
+// of every link with its entry, on entries of every status and type over several months, with
+// up to three tags each, beside another family's tagged entries.
+TEST_F(TagCommands, CountsAndReportEqualThePlainJoins) {
+  std::vector<std::string> tags;
+  for (const char* name : {"Viagem", "obra", "Escola", "Saúde", "Nunca"}) tags.push_back(tag(name));
+  const char* statuses[] = {"confirmed", "pending", "cancelled"};
+  const char* types[] = {"expense", "income", "transfer", "expense"};
+  for (int i = 0; i < 240; ++i) {
+    std::vector<std::string> mine;
+    for (std::size_t k = 0; k < 4; ++k) {
+      if ((i * 7 + static_cast<int>(k) * 3) % (k + 2) == 0) mine.push_back(tags[k]);
+    }
+    const std::string date = fmt::format("2025-{:02}-{:02}", 1 + i % 6, 1 + (i * 5) % 28);
+    entry(types[i % 4], 100 + i * 37, date, mine, statuses[(i / 4) % 3]);
+  }
+  app_.db().exec("INSERT INTO families (id, name, created_at) VALUES ('f2', 'Outra', '2999-01-01T00:00:00.000Z')");
+  app_.db().exec("INSERT INTO tags (id, family_id, name) VALUES ('g2', 'f2', 'Alheia')");
+  app_.db().exec("INSERT INTO accounts (id, family_id, name, type, initial_balance_date) "
+                 "VALUES ('b1', 'f2', 'Deles', 'checking', '2000-01-01')");
+  for (const char* status : statuses) {
+    const std::string id = std::string("x-") + status;
+    app_.db().exec("INSERT INTO transactions (id, family_id, type, description, amount, date, account_id, status) "
+                   "VALUES (?1, 'f2', 'expense', 'Deles', 500, '2025-03-03', 'b1', ?2)",
+                   id, status);
+    app_.db().exec("INSERT INTO transaction_tags (transaction_id, tag_id) VALUES (?1, 'g2')", id);
+  }
+
+  json usage = json::array();
+  app_.db().query(
+      "SELECT g.id, g.name, (SELECT COUNT(*) FROM transaction_tags x JOIN transactions t ON t.id = x.transaction_id "
+      "WHERE x.tag_id = g.id AND t.status <> 'cancelled') FROM tags g WHERE g.family_id = ?1 "
+      "ORDER BY g.name COLLATE NOCASE, g.id",
+      [&](const db::Row& r) { usage.push_back({{"id", r.text(0)}, {"name", r.text(1)}, {"usage", r.int64(2)}}); },
+      family_id_);
+  const auto plain_report = [&](const std::string& from, const std::string& to) {
+    json rows = json::array();
+    app_.db().query(
+        "SELECT g.id, g.name, SUM(CASE WHEN t.type = 'income' THEN t.amount ELSE 0 END), "
+        "SUM(CASE WHEN t.type = 'expense' THEN t.amount ELSE 0 END), COUNT(*) "
+        "FROM tags g JOIN transaction_tags x ON x.tag_id = g.id JOIN transactions t ON t.id = x.transaction_id "
+        "WHERE g.family_id = ?1 AND t.status = 'confirmed' AND t.type IN ('income', 'expense') "
+        "AND t.date BETWEEN ?2 AND ?3 GROUP BY g.id ORDER BY 4 DESC, lower(g.name)",
+        [&](const db::Row& r) {
+          rows.push_back({{"id", r.text(0)},
+                          {"name", r.text(1)},
+                          {"income", r.int64(2)},
+                          {"expense", r.int64(3)},
+                          {"count", r.int64(4)}});
+        },
+        family_id_, from, to);
+    return rows;
+  };
+  const std::pair<std::string, std::string> periods[] = {
+      {"2025-01-01", "2025-06-30"}, {"2025-03-01", "2025-03-31"}, {"2025-02-14", "2025-02-14"}, {"2026-01-01", "2026-12-31"}};
+  for (const bool speed : {false, true}) {
+    if (speed) db::apply_speed_script(app_.db());
+    EXPECT_EQ(app_.invoke("list_tags"), usage) << speed;
+    for (const auto& [from, to] : periods) EXPECT_EQ(report(from, to), plain_report(from, to)) << from << speed;
+  }
+  ASSERT_EQ(usage.size(), 5u);
+  EXPECT_EQ(usage[1]["name"], "Nunca");
+  EXPECT_EQ(usage[1]["usage"], 0);
+  EXPECT_GT(report("2025-01-01", "2025-06-30").size(), 2u);
 }
 
 TEST(TagCommandsWithoutFamily, RefuseUntilTheFamilyExists) {

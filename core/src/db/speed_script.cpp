@@ -11,7 +11,8 @@ namespace {
 // after the type in the account indexes, so that the sums with no date limit still find each
 // type's entries as one range. The dates a recurring rule has realised are read from a partial
 // index of the entries that belong to a rule (the others, most of them, never enter it). The
-// change history of one table is read newest first from (entity, id), a page at a time.
+// change history of one table is read newest first from (entity, id), a page at a time. A tag's
+// links are counted from an index of the links by tag.
 //
 // transactions_search: a trigram index of description and notes, whose rows are the entries'
 // rowids (the entries keep their rowids through VACUUM and VACUUM INTO, as the table has
@@ -30,6 +31,7 @@ CREATE INDEX IF NOT EXISTS idx_tx_family_status_date
 CREATE INDEX IF NOT EXISTS idx_tx_recurring_dates ON transactions (recurring_id, recurring_date, date)
   WHERE recurring_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_audit_entity_recent ON audit_log (entity, id);
+CREATE INDEX IF NOT EXISTS idx_transaction_tags_tag ON transaction_tags (tag_id);
 
 CREATE VIRTUAL TABLE IF NOT EXISTS transactions_search USING fts5(
   description, notes, content = 'transactions', content_rowid = 'rowid', tokenize = 'trigram');

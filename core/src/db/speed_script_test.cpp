@@ -58,6 +58,12 @@ TEST(SpeedScript, AddsItsStructuresAndLeavesTheSchemaVersionAlone) {
            [&](const Row& r) { plan += r.text(3) + "\n"; }, "tags", 100);
   EXPECT_NE(plan.find("USING INDEX idx_audit_entity_recent (entity=? AND id<?)"), std::string::npos) << plan;
   EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+
+  // A tag's links are counted from the index by tag alone.
+  plan.clear();
+  db.query("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM transaction_tags WHERE tag_id = ?1",
+           [&](const Row& r) { plan += r.text(3) + "\n"; }, "tag");
+  EXPECT_NE(plan.find("COVERING INDEX idx_transaction_tags_tag (tag_id=?)"), std::string::npos) << plan;
 }
 
 TEST(SpeedScript, RunsAtEveryOpenWithoutChangingAnything) {

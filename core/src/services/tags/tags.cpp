@@ -15,11 +15,19 @@
 namespace valmora::services::tags {
 namespace {
 
+// Each tag's entries that are not cancelled: all of its links, read from the index of the links
+// by tag (speed script), less those of cancelled entries, found from the cancelled entries of each
+// family (few) instead of looking up the entry of every link.
 constexpr auto kListTags = R"sql(
+WITH cancelled AS (
+  SELECT x.tag_id, COUNT(*) AS n
+  FROM families f CROSS JOIN transactions t CROSS JOIN transaction_tags x
+  WHERE t.family_id = f.id AND t.status = 'cancelled' AND x.transaction_id = t.id
+  GROUP BY x.tag_id)
 SELECT g.id, g.name,
-       (SELECT COUNT(*) FROM transaction_tags x JOIN transactions t ON t.id = x.transaction_id
-        WHERE x.tag_id = g.id AND t.status <> 'cancelled')
-FROM tags g WHERE g.family_id = ?1
+       (SELECT COUNT(*) FROM transaction_tags x WHERE x.tag_id = g.id) - COALESCE(c.n, 0)
+FROM tags g LEFT JOIN cancelled c ON c.tag_id = g.id
+WHERE g.family_id = ?1
 ORDER BY g.name COLLATE NOCASE, g.id)sql";
 
 constexpr auto kInsertTag = R"sql(INSERT INTO tags (id, family_id, name) VALUES (?1, ?2, ?3))sql";
@@ -28,13 +36,14 @@ constexpr auto kRenameTag = R"sql(UPDATE tags SET name = ?1 WHERE id = ?2 AND fa
 
 constexpr auto kDeleteTag = R"sql(DELETE FROM tags WHERE id = ?1 AND family_id = ?2)sql";
 
+// The tagged income and expenses of a period, read from the period's entries (the period index
+// alone) and the links of each, instead of from every link of the family's tags.
 constexpr auto kReportEntries = R"sql(
 SELECT g.id, g.name, t.type, t.amount
-FROM tags g
-JOIN transaction_tags x ON x.tag_id = g.id
-JOIN transactions t ON t.id = x.transaction_id
-WHERE g.family_id = ?1 AND t.status = 'confirmed' AND t.type IN ('income', 'expense')
-  AND t.date BETWEEN ?2 AND ?3)sql";
+FROM families f CROSS JOIN transactions t CROSS JOIN transaction_tags x CROSS JOIN tags g
+WHERE t.family_id = f.id AND t.status = 'confirmed' AND t.date BETWEEN ?2 AND ?3
+  AND t.type IN ('income', 'expense')
+  AND x.transaction_id = t.id AND g.id = x.tag_id AND g.family_id = ?1)sql";
 
 }  // namespace
 
