@@ -17,7 +17,7 @@
 // Last, the commands the pages send at family scale: list_history (first pages, paging and every
 // filter), sharing_overview (with settlements added), year_review, annual_statement,
 // report_cash_flow, get_tax_report, the category reports, report_top_expenses,
-// subscriptions_overview, list_investments, portfolio_returns, portfolio_history and get_allocation
+// subscriptions_overview, list_tags, report_by_tag, list_investments, portfolio_returns, portfolio_history and get_allocation
 // (empty unless the database holds investments, as the portfolio and pages benchmarks' databases
 // do) and list_overdue_pending.
 #include <cstdlib>
@@ -242,6 +242,14 @@ void write_page_answers(valmora::db::Db& db, std::ofstream& out) {
     line("subscriptions_overview", {{"today", today}});
   }
 
+  // The tags with their use, and the report by tag over several periods.
+  line("list_tags", json::object());
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"2024-12-01", "2024-12-31"}, {"2024-01-01", "2024-12-31"}, {"2015-01-01", "2024-12-31"},
+           {"2023-02-10", "2023-02-10"}, {"2030-01-01", "2030-12-31"}}) {
+    line("report_by_tag", {{"period", {{"from", from}, {"to", to}}}});
+  }
+
   // Twice: the second listing reads what the first one kept.
   line("list_investments", json::object());
   line("list_investments", json::object());
@@ -372,19 +380,25 @@ int main(int argc, char** argv) {
 
     db.exec_script(kEnrichBalances);
     write_balance_reads(db, out, "after the new accounts");
+    // The month-end balances twice: right after the balance reads (which may have kept the sums
+    // they take), then after a change (which drops whatever was kept).
     const auto& evolution = report_command("report_balance_evolution");
-    for (const auto& [year, month, months] : std::vector<std::tuple<int, int, int>>{
-             {2024, 12, 24}, {2024, 6, 12}, {2015, 6, 12}, {2020, 2, 1}, {2024, 2, 1}, {2019, 12, 3},
-             {2023, 4, 24}, {2026, 12, 24}, {2014, 1, 24}, {2025, 1, 24}}) {
-      const json args = {{"year", year}, {"month", month}, {"months", months}};
-      valmora::commands::Ctx ctx{db};
-      json answer;
-      try {
-        answer = evolution.run(ctx, args, evolution);
-      } catch (const valmora::AppError& error) {
-        answer = {{"error", error.message()}};
+    db.exec_script("CREATE TEMP TABLE dump_changes (n INTEGER);");
+    for (const char* when : {"after the balance reads", "after a change"}) {
+      if (std::string_view(when) == "after a change") db.exec("INSERT INTO dump_changes (n) VALUES (1)");
+      for (const auto& [year, month, months] : std::vector<std::tuple<int, int, int>>{
+               {2024, 12, 24}, {2024, 6, 12}, {2015, 6, 12}, {2020, 2, 1}, {2024, 2, 1}, {2019, 12, 3},
+               {2023, 4, 24}, {2026, 12, 24}, {2014, 1, 24}, {2025, 1, 24}}) {
+        const json args = {{"year", year}, {"month", month}, {"months", months}};
+        valmora::commands::Ctx ctx{db};
+        json answer;
+        try {
+          answer = evolution.run(ctx, args, evolution);
+        } catch (const valmora::AppError& error) {
+          answer = {{"error", error.message()}};
+        }
+        out << "report_balance_evolution (" << when << ") " << args.dump() << " " << answer.dump() << "\n";
       }
-      out << "report_balance_evolution " << args.dump() << " " << answer.dump() << "\n";
     }
     auto accounts = ids(db, "SELECT id FROM accounts ORDER BY created_at, id");
     accounts.push_back("conta-que-nao-existe");

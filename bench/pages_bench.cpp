@@ -3,8 +3,8 @@
 // the dispatcher runs it beside its floor: the rows it needs read by one plain SQL statement
 // straight through SQLite's C API (every row stepped and every column read as text, as the
 // sqlite3 shell does without printing); then each command that the dashboard sends when the window
-// opens, then the reads of the investments page, each list visit by visit after a change (the
-// medians of each command and of the visits' sums). Usage:
+// opens, then the reads of the investments, entries and reports pages, each list visit by visit
+// after a change (the medians of each command and of the visits' sums). Usage:
 //   pages_bench [--db PATH] [--regenerate] [--runs N]
 // The database at PATH (default pages_bench.db) is made once from the ledger benchmark's
 // database beside it (generated first when missing): a copy, with 30 investments and their
@@ -307,6 +307,34 @@ int main(int argc, char** argv) {
                                                 {{"investmentId", nullptr}, {"from", "2023-12-31"}, {"today", today}}},
                                                {"get_allocation", json::object()},
                                            });
+
+    // The entries page of the last month: its reads when it opens.
+    const json month = {{"from", "2024-12-01"}, {"to", "2024-12-31"}};
+    time_visits("página de lançamentos", {
+                                             {"list_transactions", {{"filter", month}}},
+                                             {"transaction_summary", month},
+                                             {"list_accounts", json::object()},
+                                             {"list_categories", json::object()},
+                                             {"list_tags", json::object()},
+                                             {"list_cards", json::object()},
+                                             {"list_overdue_pending", {{"today", today}, {"limit", 0}}},
+                                             {"list_saved_filters", json::object()},
+                                         });
+
+    // The reports page on its first period (this month) and its twelve months.
+    json period = month;
+    period["responsibleUserId"] = nullptr;
+    time_visits("página de relatórios", {
+                                            {"report_expenses_by_category", {{"filter", period}}},
+                                            {"report_income_by_category", {{"filter", period}}},
+                                            {"report_expense_split", {{"filter", period}}},
+                                            {"report_top_expenses", {{"filter", period}}},
+                                            {"report_expenses_by_category",
+                                             {{"filter", {{"from", "2024-11-01"}, {"to", "2024-11-30"}, {"responsibleUserId", nullptr}}}}},
+                                            {"report_by_tag", {{"period", month}}},
+                                            {"report_cash_flow", {{"year", 2024}, {"month", 12}, {"months", 12}, {"responsibleUserId", nullptr}}},
+                                            {"report_balance_evolution", {{"year", 2024}, {"month", 12}, {"months", 12}}},
+                                        });
   } catch (const std::exception& e) {
     std::cerr << "falhou: " << e.what() << "\n";
     return 1;

@@ -281,7 +281,11 @@ void Db::close() noexcept {
 }
 
 Db::Db(Db&& other) noexcept
-    : db_(other.db_), path_(std::move(other.path_)), cache_(std::move(other.cache_)), generation_(other.generation_) {
+    : db_(other.db_),
+      path_(std::move(other.path_)),
+      cache_(std::move(other.cache_)),
+      generation_(other.generation_),
+      uncounted_changes_(other.uncounted_changes_) {
   other.db_ = nullptr;
 }
 
@@ -292,6 +296,7 @@ Db& Db::operator=(Db&& other) noexcept {
     path_ = std::move(other.path_);
     cache_ = std::move(other.cache_);
     generation_ = other.generation_;
+    uncounted_changes_ = other.uncounted_changes_;
     other.db_ = nullptr;
   }
   return *this;
@@ -314,7 +319,9 @@ bool Db::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 std::int64_t Db::changes() const { return sqlite3_changes64(db_); }
 
-std::int64_t Db::total_changes() const { return sqlite3_total_changes64(db_); }
+std::int64_t Db::all_changes() const { return sqlite3_total_changes64(db_); }
+
+std::int64_t Db::total_changes() const { return all_changes() - uncounted_changes_; }
 
 std::int64_t Db::data_version() { return query_int("PRAGMA data_version").value_or(0); }
 

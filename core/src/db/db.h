@@ -109,6 +109,16 @@ class Db {
     s.bind_all(args...);
     return s.run();
   }
+  // exec() for a write that no kept reading depends on (a table none of them reads, such as the
+  // net worth's monthly snapshot): the rows it changes are left out of total_changes(), so what
+  // was kept before it stays valid through it.
+  template <class... A>
+  int exec_uncounted(std::string_view sql, const A&... args) {
+    const std::int64_t before = all_changes();
+    const int changed = exec(sql, args...);
+    uncounted_changes_ += all_changes() - before;
+    return changed;
+  }
   // Runs a batch of statements without values (migrations, pragmas).
   void exec_script(std::string_view sql);
 
@@ -140,9 +150,9 @@ class Db {
   bool in_transaction() const;
   std::int64_t changes() const;
   // Every change of the data through this connection and by others, as far as the library
-  // counts them: the rows changed through it since it was opened (sqlite3_total_changes) and
-  // PRAGMA data_version (commits of other connections); with generation(), a reader can tell that
-  // nothing it read may have changed since.
+  // counts them: the rows changed through it since it was opened (sqlite3_total_changes, less
+  // those of exec_uncounted) and PRAGMA data_version (commits of other connections); with
+  // generation(), a reader can tell that nothing it read may have changed since.
   std::int64_t total_changes() const;
   std::int64_t data_version();
   // A number of this process that no other connection has had, and that changes again whenever
@@ -163,10 +173,12 @@ class Db {
   friend class Stmt;
   Db(sqlite3* db, std::filesystem::path path);
   void close() noexcept;
+  std::int64_t all_changes() const;
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;
   std::unique_ptr<StatementCache> cache_;
   std::uint64_t generation_ = 0;
+  std::int64_t uncounted_changes_ = 0;
 };
 
 // "BEGIN IMMEDIATE" on construction (the write lock at once, so another writer is waited for); commit() runs

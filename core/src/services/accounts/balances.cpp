@@ -36,6 +36,17 @@ SELECT
    WHERE account_id = ?1 AND status = 'confirmed'
      AND type IN ('expense', 'card_payment', 'transfer', 'investment') AND date <= ?2))sql";
 
+// The same sums for the confirmed entries dated after a day.
+constexpr auto kNetMovementAfter = R"sql(
+SELECT
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE account_id = ?1 AND status = 'confirmed' AND type IN ('income', 'redemption') AND date > ?2),
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE destination_account_id = ?1 AND status = 'confirmed' AND type = 'transfer' AND date > ?2),
+  (SELECT COALESCE(SUM(amount), 0) FROM transactions
+   WHERE account_id = ?1 AND status = 'confirmed'
+     AND type IN ('expense', 'card_payment', 'transfer', 'investment') AND date > ?2))sql";
+
 // The same sums for the confirmed entries dated after one day and up to another.
 constexpr auto kNetMovementBetween = R"sql(
 SELECT
@@ -95,21 +106,64 @@ struct DataState {
 
 DataState data_state(db::Db& db) { return DataState{db.generation(), db.total_changes(), db.data_version()}; }
 
-// The net movements read last, by account and status, for the readers that ask for the same
-// balances one after another (the dashboard's accounts, forecast, goals and net worth): given
-// again while the data state is the one they were read in, dropped as soon as it is not.
+// The movement sums read last, by account and status, for the readers that ask for the same
+// balances one after another (the dashboard's accounts, forecast, goals and net worth, and the
+// balances at month ends): given again while the data state is the one they were read in, dropped
+// as soon as it is not.
 struct KeptMovements {
   std::mutex mutex;
   std::optional<DataState> state;
-  std::map<std::pair<std::string, std::string>, std::int64_t, std::less<>> nets;
+  std::map<std::pair<std::string, std::string>, Sums, std::less<>> sums;
 };
 
 KeptMovements g_kept;
 
-std::int64_t read_net_movement(db::Db& db, std::string_view account_id, std::string_view status) {
-  const Sums s = read_sums(db, kNetMovement, account_id, status);
-  // The outflow is a sum of positive amounts, so its negation cannot overflow.
-  return money::sum_money(s.inflow, s.transfers_in, -s.outflow);
+// The sums of an account's entries of a status kept for the data as they are now, if any.
+std::optional<Sums> kept_sums(db::Db& db, std::string_view account_id, std::string_view status) {
+  if (db.in_transaction()) return std::nullopt;
+  const DataState now = data_state(db);
+  std::lock_guard lock(g_kept.mutex);
+  if (g_kept.state != now) return std::nullopt;
+  const auto it = g_kept.sums.find(std::make_pair(std::string(account_id), std::string(status)));
+  if (it == g_kept.sums.end()) return std::nullopt;
+  return it->second;
+}
+
+// The sums of an account's entries of a status, kept or read (and then kept).
+Sums movement_sums(db::Db& db, std::string_view account_id, std::string_view status) {
+  // Inside a transaction the sums are always read: what is read there may still be rolled back.
+  if (db.in_transaction()) return read_sums(db, kNetMovement, account_id, status);
+  const DataState before = data_state(db);
+  auto key = std::make_pair(std::string(account_id), std::string(status));
+  {
+    std::lock_guard lock(g_kept.mutex);
+    if (g_kept.state == before) {
+      if (const auto it = g_kept.sums.find(key); it != g_kept.sums.end()) return it->second;
+    } else {
+      g_kept.state = before;
+      g_kept.sums.clear();
+    }
+  }
+  const Sums sums = read_sums(db, kNetMovement, account_id, status);
+  const DataState after = data_state(db);
+  std::lock_guard lock(g_kept.mutex);
+  if (after == before && g_kept.state == before) g_kept.sums.insert_or_assign(std::move(key), sums);
+  return sums;
+}
+
+// The sums of an account's confirmed entries up to a day. With the sums of all of them kept, those
+// after the day are taken from them (a recent day has few entries after it); otherwise the
+// entries up to the day are summed. Every amount is positive, so neither difference can
+// overflow, and the sums kept did not.
+Sums sums_until(db::Db& db, std::string_view account_id, const std::string& day) {
+  if (const std::optional<Sums> all = kept_sums(db, account_id, "confirmed")) {
+    const Sums after = read_sums(db, kNetMovementAfter, account_id, day);
+    // Both from the same data: nothing was committed between the two reads.
+    if (kept_sums(db, account_id, "confirmed")) {
+      return Sums{all->inflow - after.inflow, all->transfers_in - after.transfers_in, all->outflow - after.outflow};
+    }
+  }
+  return read_sums(db, kNetMovementUntil, account_id, day);
 }
 
 std::int64_t balance_from(const Opening& opening, const Sums& s) {
@@ -125,24 +179,9 @@ bool is_sum_overflow(const AppError& error) {
 }
 
 std::int64_t account_net_movement(db::Db& db, std::string_view account_id, std::string_view status) {
-  // Inside a transaction the sums are always read: what is read there may still be rolled back.
-  if (db.in_transaction()) return read_net_movement(db, account_id, status);
-  const DataState before = data_state(db);
-  auto key = std::make_pair(std::string(account_id), std::string(status));
-  {
-    std::lock_guard lock(g_kept.mutex);
-    if (g_kept.state == before) {
-      if (const auto it = g_kept.nets.find(key); it != g_kept.nets.end()) return it->second;
-    } else {
-      g_kept.state = before;
-      g_kept.nets.clear();
-    }
-  }
-  const std::int64_t net = read_net_movement(db, account_id, status);
-  const DataState after = data_state(db);
-  std::lock_guard lock(g_kept.mutex);
-  if (after == before && g_kept.state == before) g_kept.nets.insert_or_assign(std::move(key), net);
-  return net;
+  const Sums s = movement_sums(db, account_id, status);
+  // The outflow is a sum of positive amounts, so its negation cannot overflow.
+  return money::sum_money(s.inflow, s.transfers_in, -s.outflow);
 }
 
 AccountBalance account_balance(db::Db& db, std::string_view account_id) {
@@ -159,7 +198,7 @@ std::optional<std::int64_t> account_balance_at(db::Db& db, std::string_view acco
   const std::string day = dates::parse_date_field(date, "a data do saldo");
   const Opening opening = read_opening(db, account_id);
   if (opening.date > day) return std::nullopt;
-  return balance_from(opening, read_sums(db, kNetMovementUntil, account_id, day));
+  return balance_from(opening, sums_until(db, account_id, day));
 }
 
 std::vector<std::optional<std::int64_t>> account_balances_at(db::Db& db, std::string_view account_id,
@@ -183,7 +222,7 @@ std::vector<std::optional<std::int64_t>> account_balances_at(db::Db& db, std::st
     const std::string& day = days[i];
     if (opening.date > day) continue;
     if (!sums) {
-      sums = read_sums(db, kNetMovementUntil, account_id, day);
+      sums = sums_until(db, account_id, day);
     } else if (*previous != day) {
       const Sums more = read_sums(db, kNetMovementBetween, account_id, *previous, day);
       sums->inflow = money::add_money(sums->inflow, more.inflow);

@@ -160,6 +160,40 @@ TEST_F(Balances, KeptSumsLastOnlyWhileNothingChanged) {
   EXPECT_EQ(account_balance(db, a).projected, 1135);
 }
 
+// The balances at month ends, with the account's sums kept, are those sums less the entries after
+// each day: the same figures as the sums up to each day, worked out here by hand.
+TEST_F(Balances, BalancesAtDaysFromTheKeptSumsEqualTheSumsUpToEachDay) {
+  const std::string a = account("A", 1000, "2024-12-15");
+  const std::string b = account("B");
+  raw_entry("income", 300, "2025-01-10", a);
+  raw_entry("expense", 120, "2025-01-31", a);
+  raw_entry("transfer", 50, "2025-02-01", a, b);
+  raw_entry("transfer", 25, "2025-02-28", b, a);
+  raw_entry("expense", 7, "2025-01-20", a, std::nullopt, "cancelled");
+  raw_entry("income", 9, "2025-01-20", a, std::nullopt, "pending");
+  raw_entry("income", 1000, "2030-06-01", a);
+  const std::vector<std::string> days{"2030-12-31", "2024-12-14", "2025-01-31", "2025-02-28", "2025-03-31"};
+  const std::vector<std::optional<std::int64_t>> expected{2155, std::nullopt, 1180, 1155, 1155};
+
+  EXPECT_EQ(account_balances_at(db, a, days), expected);  // nothing kept: the sums up to each day
+  EXPECT_EQ(account_balance(db, a).current, 2155);        // keeps the account's sums
+  EXPECT_EQ(account_balances_at(db, a, days), expected);
+  EXPECT_EQ(account_balance_at(db, a, "2025-02-28"), 1155);
+  EXPECT_EQ(account_balances_at(db, b, {"2025-02-28"}), (std::vector<std::optional<std::int64_t>>{25}));
+
+  // A write left out of the count (meant for tables no kept reading reads) leaves the kept sums
+  // in use: an entry written that way is seen by neither; any counted change drops them.
+  db.exec_uncounted(
+      "INSERT INTO transactions (id, family_id, type, description, amount, date, account_id, status) "
+      "VALUES ('fora-da-conta', ?1, 'income', 'x', 1, '2025-01-05', ?2, 'confirmed')",
+      testing::kFamily, a);
+  EXPECT_EQ(account_balance(db, a).current, 2155);
+  EXPECT_EQ(account_balances_at(db, a, {"2025-01-31"}), (std::vector<std::optional<std::int64_t>>{1180}));
+  raw_entry("expense", 1, "2031-01-01", b);
+  EXPECT_EQ(account_balance(db, a).current, 2156);
+  EXPECT_EQ(account_balances_at(db, a, {"2025-01-31"}), (std::vector<std::optional<std::int64_t>>{1181}));
+}
+
 TEST_F(Balances, FamilyListKeepsArchivedAndOrdersByCreation) {
   db.exec(
       "INSERT INTO accounts (id, family_id, name, type, initial_balance, initial_balance_date, active, created_at) "

@@ -133,7 +133,9 @@ Patrimony get_patrimony(db::Db& db, std::string_view today) {
                                 checked_sum(db, kActiveInvestments, family), checked_sum(db, kActiveAssets, family),
                                 checked_sum(db, kActiveLiabilities, family), cards::family_card_debt(db));
   const NetWorthParts& c = out.current;
-  db.exec(kUpsertSnapshot, family, month, c.accounts, c.investments, c.assets, c.liabilities, c.cards, c.net);
+  // No kept balance or investment series is read from the snapshots: they stay valid through it.
+  db.exec_uncounted(kUpsertSnapshot, family, month, c.accounts, c.investments, c.assets, c.liabilities, c.cards,
+                    c.net);
 
   std::vector<PatrimonySnapshot> rows;
   db.query(kHistory, [&](const db::Row& row) { rows.push_back(read_snapshot_row(row)); }, family, month);
