@@ -22,6 +22,7 @@ import * as cards from '../../stores/cards';
 import { categories, loadCategories } from '../../stores/categories';
 import { family } from '../../stores/family';
 import * as ledger from '../../stores/ledger';
+import { loadSavedFilters } from '../../stores/savedFilters';
 import { loadTags } from '../../stores/tags';
 import { BoletoCard } from './BoletoCard';
 import { BulkBar } from './BulkBar';
@@ -74,6 +75,8 @@ export function EntriesPage() {
   const fail = (err: unknown) => setFailure(errorText(err));
   useEffect(() => {
     Promise.all([ledger.load(), accounts.load(), loadCategories(), loadTags(), cards.load()]).catch(fail);
+    // The bar of saved filters shows nothing when they cannot be read.
+    loadSavedFilters().catch(() => undefined);
   }, []);
   // "?novo" opens a fresh form and "?tag=" filters by a tag; both leave the address at once.
   const queryText = place.value.query.toString();
@@ -171,7 +174,6 @@ export function EntriesPage() {
     const selectable = (items ?? []).filter((e) => e.status !== 'cancelled').map((e) => e.id);
     body = (
       <>
-        <OverdueBanner onSettled={() => ledger.load().catch(fail)} />
         {notice && (
           <div class={notice.warning ? 'vm-entries-notice vm-entries-notice-warning' : 'vm-entries-notice'} role="status">
             <span>
@@ -301,6 +303,8 @@ export function EntriesPage() {
   return (
     <Page title="Lançamentos">
       {header}
+      {/* Outside the body, so that its count is read as the page opens, beside the page's reads. */}
+      <OverdueBanner onSettled={() => ledger.load().catch(fail)} />
       {body}
     </Page>
   );

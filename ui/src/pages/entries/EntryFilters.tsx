@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { Check, Filter, Search, SlidersHorizontal, X } from 'lucide-preact';
 import type { AccountView } from '../../api/accounts';
 import type { Category } from '../../api/categories';
-import { type FilterKeys, type SavedFilter, type SavedPeriod, savedFilterCommands } from '../../api/savedFilters';
+import type { FilterKeys, SavedFilter, SavedPeriod } from '../../api/savedFilters';
 import type { TransactionType } from '../../api/transactions';
 import { Button } from '../../components/Button';
 import { ErrorLine } from '../../components/ErrorLine';
@@ -17,11 +17,14 @@ import { formatMoney, parseMoney } from '../../lib/format';
 import { categoryPath, compareNames } from '../../stores/categories';
 import * as ledger from '../../stores/ledger';
 import * as projectStore from '../../stores/projects';
+import { createSavedFilter, removeSavedFilter, savedFilters } from '../../stores/savedFilters';
 import { tags } from '../../stores/tags';
 import './filters.css';
 import { PERIODS, PERIOD_LABELS, activeSaved, cleanFilter, hasFilter, moreCount, periodRange, withKey } from './filters';
 
 const SEARCH_PAUSE_MS = 300;
+// Kept the same while the saved filters are not loaded yet.
+const NO_SAVED: SavedFilter[] = [];
 
 const TYPES: [TransactionType, string][] = [
   ['expense', 'Despesas'],
@@ -56,14 +59,11 @@ export function EntryFilters(props: FiltersProps) {
 }
 
 function SavedFiltersBar({ onError }: { onError: (err: unknown) => void }) {
-  const [list, setList] = useState<SavedFilter[]>([]);
+  const list = savedFilters.value ?? NO_SAVED;
   const [saving, setSaving] = useState(false);
   const [name, setName] = useState('');
   const [period, setPeriod] = useState<SavedPeriod | ''>('');
   const action = useAction();
-  useEffect(() => {
-    savedFilterCommands.list().then(setList, () => undefined);
-  }, []);
 
   const filters = ledger.ledgerFilters.value;
   const range = ledger.ledgerRange.value;
@@ -91,7 +91,7 @@ function SavedFiltersBar({ onError }: { onError: (err: unknown) => void }) {
       return;
     }
     const input = { name, period: period || null, filter: cleanFilter(ledger.ledgerFilters.value) };
-    if (await action.run(async () => setList(await savedFilterCommands.create(input)))) close();
+    if (await action.run(() => createSavedFilter(input))) close();
   };
 
   return (
@@ -109,7 +109,7 @@ function SavedFiltersBar({ onError }: { onError: (err: unknown) => void }) {
               class="vm-saved-delete"
               aria-label={`Excluir o filtro ${saved.name}`}
               title={`Excluir o filtro ${saved.name}`}
-              onClick={() => savedFilterCommands.remove(saved.id).then(setList, () => undefined)}
+              onClick={() => removeSavedFilter(saved.id).catch(() => undefined)}
             >
               <X size={12} aria-hidden="true" />
             </button>
