@@ -31,7 +31,26 @@ const FAKETIME_LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1'
 const QUIET_MS = 400;
 const EMPTY_MS = 3000;
 
+// Every page of the interface but the dashboard (measured on its own) and the light page below;
+// the pages of the largest reads last.
 const PAGES = [
+  '/calendario',
+  '/contas',
+  '/cartoes',
+  '/orcamento',
+  '/metas',
+  '/projetos',
+  '/patrimonio',
+  '/dividas',
+  '/lancamentos/recorrentes',
+  '/lancamentos/assinaturas',
+  '/ferramentas',
+  '/configuracoes/categorias',
+  '/configuracoes/backup',
+  '/configuracoes/dados',
+  '/configuracoes/regras',
+  '/configuracoes/tags',
+  '/configuracoes/seguranca',
   '/configuracoes/historico',
   '/lancamentos/divisao',
   '/relatorios/retrospectiva',
