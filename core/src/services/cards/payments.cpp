@@ -139,40 +139,32 @@ std::string apply_invoice_payment(db::Db& db, std::string_view family_id, std::s
   const CheckedPayment checked = check_invoice_payment(db, family_id, invoice_id, input, today);
   const InvoiceSummary& invoice = checked.loaded.invoice;
   const CardRecord& card = checked.loaded.card;
-  const std::int64_t total = invoice.total;
   const std::int64_t amount = checked.amount;
   const std::uint32_t n = checked.installments;
-  const std::int64_t interest = checked.interest;
-  const std::int64_t iof = checked.iof;
-  const std::int64_t charges = checked.charges;
-  const std::string& date_text = checked.date;
-  const std::string& account = checked.account_id;
-  const std::optional<std::string>& charges_category = checked.charges_category_id;
-  const std::vector<std::int64_t>& remainder_parts = checked.remainder_parts;
-  const std::vector<std::int64_t>& charge_parts = checked.charge_parts;
 
   const std::string label = dates::month_label(invoice.reference_month);
   std::string description = fmt::format("Fatura {} {}", card.name, label);
-  if (amount < total) description += " (parcial)";
+  if (amount < invoice.total) description += " (parcial)";
   std::string payment_id;
   if (invoice.pending_payment) {
     payment_id = invoice.pending_payment->id;
-    db.exec(kConfirmPending, description, amount, date_text, account, payment_id);
+    db.exec(kConfirmPending, description, amount, checked.date, checked.account_id, payment_id);
   } else {
     payment_id = ids::new_uuid_v7();
-    db.exec(kInsertPayment, payment_id, family_id, description, amount, date_text, account, card.id, *invoice.id);
+    db.exec(kInsertPayment, payment_id, family_id, description, amount, checked.date, checked.account_id, card.id,
+            *invoice.id);
   }
   db.exec(kLinkPayment, payment_id, *invoice.id);
   db.exec(kPayInstallments, *invoice.id);
   db.exec(kPayCarryoversIn, *invoice.id);
-  if (amount == total) return card.id;
+  if (amount == invoice.total) return card.id;
 
   const std::vector<OpenInvoice> targets = next_open_invoices(db, card, invoice, n);
   std::optional<std::string> charges_id;
-  if (charges > 0) {
+  if (checked.charges > 0) {
     std::vector<std::string> texts;
-    if (interest > 0) texts.push_back("juros " + money::format_brl(interest));
-    if (iof > 0) texts.push_back("IOF " + money::format_brl(iof));
+    if (checked.interest > 0) texts.push_back("juros " + money::format_brl(checked.interest));
+    if (checked.iof > 0) texts.push_back("IOF " + money::format_brl(checked.iof));
     const std::string list = fmt::format("{}", fmt::join(texts, " + "));
     std::string charges_description;
     std::string note;
@@ -184,15 +176,15 @@ std::string apply_invoice_payment(db::Db& db, std::string_view family_id, std::s
       note = fmt::format("Parcelamento da fatura {} em {}x: {}", label, n, list);
     }
     charges_id = ids::new_uuid_v7();
-    db.exec(kInsertCharges, *charges_id, family_id, charges_description, charges, date_text, card.id,
-            *charges_category, note);
+    db.exec(kInsertCharges, *charges_id, family_id, charges_description, checked.charges, checked.date, card.id,
+            *checked.charges_category_id, note);
     for (std::uint32_t i = 0; i < n; ++i) {
       db.exec(kInsertInstallment, ids::new_uuid_v7(), *charges_id, targets[i].id, static_cast<std::int64_t>(i + 1),
-              static_cast<std::int64_t>(n), charge_parts[i], targets[i].due_date);
+              static_cast<std::int64_t>(n), checked.charge_parts[i], targets[i].due_date);
     }
   }
   for (std::uint32_t i = 0; i < n; ++i) {
-    db.exec(kInsertCarryover, ids::new_uuid_v7(), *invoice.id, targets[i].id, remainder_parts[i],
+    db.exec(kInsertCarryover, ids::new_uuid_v7(), *invoice.id, targets[i].id, checked.remainder_parts[i],
             i == 0 ? charges_id : std::nullopt);
   }
   return card.id;
