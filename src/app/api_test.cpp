@@ -270,7 +270,9 @@ TEST(ApiError, CodesByKindAndErrorValue) {
   for (const auto& c : cases) {
     const ApiError e = commands::api_error_from(c.error);
     EXPECT_EQ(e.code, c.code);
-    EXPECT_EQ(e.message, c.error.message());
+    // The database library's own words stay out of the answer.
+    EXPECT_EQ(e.message, c.error.kind() == ErrorKind::DbError ? "erro de leitura ou gravação no disco"
+                                                              : c.error.message());
   }
   const ApiError e{"NOT_FOUND", "bem \"x\" não encontrado"};
   EXPECT_EQ(commands::api_error_to_text(e), R"({"code":"NOT_FOUND","message":"bem \"x\" não encontrado"})");

@@ -1,6 +1,8 @@
 #include "src/commands/api_error.h"
 
 #include <array>
+#include <cstdio>
+#include <string>
 
 namespace valmora::commands {
 
@@ -18,7 +20,16 @@ std::string_view code_of(ErrorKind kind) {
   return index < kKindCodes.size() ? kKindCodes[index] : code::kDbError;
 }
 
-ApiError api_error_from(const AppError& error) { return ApiError{std::string(code_of(error.kind())), error.message()}; }
+ApiError api_error_from(const AppError& error) {
+  // The database library's own words go to the log; the user reads one sentence in Portuguese.
+  if (error.kind() == ErrorKind::DbError || !error.log_detail().empty()) {
+    std::string line = "[valmora] " + error.message();
+    if (!error.log_detail().empty()) line += " (" + error.log_detail() + ")";
+    line += "\n";
+    std::fputs(line.c_str(), stderr);
+  }
+  return ApiError{std::string(code_of(error.kind())), user_message(error)};
+}
 
 ApiError api_io_error(std::string_view text) { return ApiError{std::string(code::kIoError), std::string(text)}; }
 

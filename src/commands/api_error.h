@@ -32,7 +32,8 @@ struct ApiError {
 
 // The code of an error kind (indexed by the kind's number).
 [[nodiscard]] std::string_view code_of(ErrorKind kind);
-// code = the kind's code, message = the display text.
+// code = the kind's code, message = the text the user reads (user_message: for a failure of the
+// database library one sentence in Portuguese, its own words written to the log, stderr).
 [[nodiscard]] ApiError api_error_from(const AppError& error);
 // IO_ERROR with the given text as it is (receipt files, interrupted online refreshes).
 [[nodiscard]] ApiError api_io_error(std::string_view text);

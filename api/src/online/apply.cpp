@@ -1,5 +1,7 @@
 #include "api/src/online/apply.h"
 
+#include <cstdio>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -71,7 +73,9 @@ std::optional<std::string> guarded(db::Db& db, F&& step) {
     return step();
   } catch (const AppError& error) {
     if (!db.in_transaction()) throw;
-    return error.message();
+    // The line is for the user; the database library's own words are for the log.
+    if (error.kind() == ErrorKind::DbError) std::fputs(("[valmora] " + error.message() + "\n").c_str(), stderr);
+    return user_message(error);
   }
 }
 

@@ -244,7 +244,8 @@ TEST_F(Apply, ASeriesFailureThatEndedTheTransactionStopsTheCall) {
   db.exec("CREATE TEMP TRIGGER refuse_selic BEFORE INSERT ON online_cache WHEN NEW.key = 'taxa:selic' "
           "BEGIN SELECT RAISE(ABORT, 'recusado'); END");
   auto result = apply_online_results(db, plan, data, "2025-01-10");
-  EXPECT_EQ(result.errors, std::vector<std::string>{"Taxas do Banco Central: erro do banco de dados: recusado"});
+  EXPECT_EQ(result.errors, std::vector<std::string>{"Taxas do Banco Central: o banco de dados recusou a mudança porque "
+                                                    "ela quebraria uma regra dos dados"});
   EXPECT_EQ(text("SELECT group_concat(key) FROM (SELECT key FROM online_cache WHERE key LIKE 'taxa:%' ORDER BY key)"),
             "taxa:cdi,taxa:ipca");
 

@@ -7,17 +7,98 @@
 
 namespace valmora {
 
-AppError::AppError(ErrorKind kind, std::string message, int sqlite_code)
-    : std::runtime_error(message), kind_(kind), message_(std::move(message)), sqlite_code_(sqlite_code) {}
+AppError::AppError(ErrorKind kind, std::string message, int sqlite_code, std::string log_detail)
+    : std::runtime_error(message),
+      kind_(kind),
+      message_(std::move(message)),
+      sqlite_code_(sqlite_code),
+      log_detail_(std::move(log_detail)) {}
 
 AppError db_error(std::string_view detail, int code) {
   // SQLITE_BUSY (5) and SQLITE_LOCKED (6), extended codes included: another window or process
   // held the database for longer than the busy wait.
   if ((code & 0xff) == 5 || (code & 0xff) == 6) {
-    return AppError(ErrorKind::DbLocked,
-                    "o banco de dados está ocupado por outra janela do Valmora; tente de novo em instantes", code);
+    return AppError(ErrorKind::DbLocked, std::string(database_failure_text(code)), code);
   }
   return AppError(ErrorKind::DbError, fmt::format("erro do banco de dados: {}", detail), code);
+}
+
+namespace {
+
+// The result codes of the database library that a user may meet (the low byte of an extended code).
+enum LibraryCode : int {
+  kLibraryError = 1,
+  kInternal = 2,
+  kPermission = 3,
+  kAbort = 4,
+  kBusy = 5,
+  kLocked = 6,
+  kNoMemory = 7,
+  kReadOnly = 8,
+  kInterrupt = 9,
+  kDiskIo = 10,
+  kCorrupt = 11,
+  kNotFound = 12,
+  kFull = 13,
+  kCannotOpen = 14,
+  kSchema = 17,
+  kTooBig = 18,
+  kConstraint = 19,
+  kMismatch = 20,
+  kAuthorization = 23,
+  kFormat = 24,
+  kRange = 25,
+  kNotADatabase = 26,
+};
+
+}  // namespace
+
+std::string_view database_failure_text(int code) {
+  switch (code & 0xff) {
+    case kFull:
+      return "o disco está cheio: libere espaço e tente de novo";
+    case kNotADatabase:
+      return "o arquivo não é um banco de dados";
+    // The program's statements are fixed: a database that makes one of them fail, or whose
+    // schema does not read as the program wrote it, is damaged.
+    case kCorrupt:
+    case kLibraryError:
+    case kSchema:
+    case kMismatch:
+    case kFormat:
+    case kNotFound:
+    case kRange:
+      return "o banco de dados está danificado";
+    case kCannotOpen:
+      return "não foi possível abrir o banco de dados";
+    case kBusy:
+    case kLocked:
+      return "o banco de dados está ocupado por outra janela do Valmora; tente de novo em instantes";
+    case kDiskIo:
+      return "erro de leitura ou gravação no disco";
+    case kReadOnly:
+      return "o banco de dados não aceita gravações";
+    case kPermission:
+    case kAuthorization:
+      return "sem permissão para usar o banco de dados";
+    case kNoMemory:
+      return "falta memória para concluir a operação";
+    case kTooBig:
+      return "o dado é grande demais para o banco de dados";
+    case kConstraint:
+      return "o banco de dados recusou a mudança porque ela quebraria uma regra dos dados";
+    case kAbort:
+    case kInterrupt:
+      return "a operação no banco de dados foi interrompida";
+    case kInternal:
+    default:
+      return "o banco de dados não conseguiu concluir a operação";
+  }
+}
+
+std::string user_message(const AppError& error) {
+  if (error.kind() == ErrorKind::DbError) return std::string(database_failure_text(error.sqlite_code()));
+  return error.message();
 }
 
 namespace {
@@ -85,8 +166,9 @@ AppError foreign_key_error(std::int64_t version, std::uint64_t violations) {
                               violations));
 }
 
-AppError integrity_error(std::string_view reason) {
-  return AppError(ErrorKind::Integrity, fmt::format("verificação de integridade falhou: {}", reason));
+AppError integrity_error(std::string_view reason, std::string_view log_detail) {
+  return AppError(ErrorKind::Integrity, fmt::format("verificação de integridade falhou: {}", reason), 0,
+                  std::string(log_detail));
 }
 
 AppError invalid_input(std::string_view text) { return AppError(ErrorKind::InvalidInput, std::string(text)); }

@@ -42,6 +42,38 @@ TEST(AppErrorText, EveryKindShowsItsDisplayText) {
   }
 }
 
+// The user reads one Portuguese sentence for each failure of the database library; its own words
+// stay in the message, which goes to the log.
+TEST(AppErrorText, TheUserReadsDatabaseFailuresInPortuguese) {
+  const std::string damaged = "o banco de dados está danificado";
+  struct Case {
+    const char* library;
+    int code;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"database or disk is full", 13, "o disco está cheio: libere espaço e tente de novo"},
+      {"file is not a database", 26, "o arquivo não é um banco de dados"},
+      {"database disk image is malformed", 11, damaged},
+      {"database disk image is malformed", 267, damaged},  // CORRUPT_VTAB
+      {"foreign key mismatch - \"a\" referencing \"b\"", 1, damaged},
+      {"duplicate column name: reserve_months", 1, damaged},
+      {"unable to open database file", 14, "não foi possível abrir o banco de dados"},
+      {"disk I/O error", 778, "erro de leitura ou gravação no disco"},  // IOERR_WRITE
+      {"UNIQUE constraint failed: tags.name", 2067, "o banco de dados recusou a mudança porque ela quebraria uma regra dos dados"},
+  };
+  for (const auto& c : cases) {
+    const AppError error = db_error(c.library, c.code);
+    EXPECT_EQ(user_message(error), c.said) << c.library;
+    EXPECT_NE(error.message().find(c.library), std::string::npos) << c.library;
+  }
+  // The other kinds are read as they are; what a check of the library said goes to the log only.
+  const AppError check = integrity_error("o banco de dados está danificado", "*** in database main ***");
+  EXPECT_EQ(user_message(check), "verificação de integridade falhou: o banco de dados está danificado");
+  EXPECT_EQ(check.log_detail(), "*** in database main ***");
+  EXPECT_EQ(user_message(invalid_input("informe o nome")), "informe o nome");
+}
+
 TEST(AppErrorText, DatabaseKindKeepsTheExtendedCode) {
   EXPECT_EQ(db_error("UNIQUE constraint failed: tags.name", 2067).sqlite_code(), 2067);
   EXPECT_EQ(invalid_input("x").sqlite_code(), 0);

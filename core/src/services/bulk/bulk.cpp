@@ -185,7 +185,7 @@ class CategoryChecks {
     try {
       transactions::check_category_kind(db, family_id, category_id, entry.type, view_of(entry.category_id));
     } catch (const AppError& e) {
-      outcome = e.message();
+      outcome = user_message(e);
     }
     known_.emplace_back(key, outcome);
     return outcome;
@@ -217,7 +217,7 @@ std::optional<std::string> skip_reason(db::Db& db, const std::string& family_id,
     try {
       accounts::check_movement_account(db, family_id, *changes.account_id, date, view_of(entry.account_id));
     } catch (const AppError& e) {
-      return e.message();
+      return user_message(e);
     }
   }
   if (changes.status && !changes.account_id && entry.is_card_purchase()) return "compra no cartão é sempre confirmada";
