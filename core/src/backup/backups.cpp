@@ -79,15 +79,6 @@ bool ends_with(std::string_view name, std::string_view tail) {
 // A temporary name is never mistaken for a backup: it does not end with ".db".
 void remove_file_and_journal(const fs::path& file);
 
-// Creates the empty file `file` readable by this user only, refusing to follow a link placed at
-// its name; "VACUUM INTO" then fills it.
-void create_private_file(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw io_error(std::strerror(errno));
-  ::fchmod(fd, 0600);
-  ::close(fd);
-}
-
 void create_folder(const fs::path& folder) {
   location::create_private_folders(folder);
 }
@@ -122,8 +113,14 @@ void fill_checked_copy(db::Db& db, const fs::path& partial, const fs::path& targ
 
 void write_checked_copy(db::Db& db, const fs::path& partial, const fs::path& target) {
   if (!location::is_valid_utf8(partial.string())) throw invalid_input("caminho do backup inválido");
-  remove_file_and_journal(partial);
-  create_private_file(partial);
+  // What an interrupted backup left under this name goes, unless another running copy of the
+  // program is writing it; the new file is this user's alone, made without following a link
+  // placed at its name, and held while "VACUUM INTO" fills it.
+  if (!location::remove_unless_held(partial)) throw io_error(std::strerror(EEXIST));
+  fs::path journal = partial;
+  journal += "-journal";
+  location::remove_unless_held(journal);
+  const location::HeldTemp held = location::create_held_file(partial);
   fill_checked_copy(db, partial, target, false);
 }
 
@@ -327,8 +324,13 @@ void remove_unfinished_backups(const fs::path& data_dir) {
       if (name.compare(0, prefix.size(), prefix) != 0) continue;
       if (ends_with(name, kPartialExtension) || ends_with(name, ".parcial-journal")) leftovers.push_back(it->path());
     }
-    for (const auto& file : leftovers) remove_quietly(file);
+    // A backup that another running copy of the program is writing stays.
+    for (const auto& file : leftovers) location::remove_unless_held(file);
+    location::remove_leftover_temporaries_in(folder);
   }
+  // The program's temporaries in the data folder: copies saved there by the user or brought there
+  // by a move of the data folder, and the private copies of a restore.
+  location::remove_leftover_temporaries_in(data_dir);
   // The plain data of an interrupted encrypted save or restore.
   std::error_code ec;
   fs::remove_all(data_dir / kPlainCopyFolderName, ec);
@@ -384,7 +386,11 @@ fs::path copy_backup_to_folder(const fs::path& backup, const fs::path& copy_fold
   // the copy's own.
   const fs::path target = fs::absolute(copy_folder / backup.filename());
   location::check_chosen_target(target, "a pasta da cópia não existe mais");
-  const fs::path partial = location::create_temp_beside(target);
+  // Copies of automatic backups interrupted before (their names are never used twice) go first.
+  location::remove_leftover_temporaries_in(
+      copy_folder, [](std::string_view name) { return belongs_to_kind(std::string(name), BackupKind::Automatic); });
+  const location::HeldTemp held = location::create_temp_beside(target);
+  const fs::path& partial = held.path();
   fs::copy_file(backup, partial, fs::copy_options::overwrite_existing, ec);
   if (ec) {
     remove_quietly(partial);
@@ -411,8 +417,8 @@ fs::path export_database_copy(db::Db& db, const fs::path& target) {
   location::check_chosen_target(target.is_absolute() ? target : fs::absolute(target), "caminho do backup inválido");
   if (target.has_parent_path()) create_folder(target.parent_path());
   if (!location::is_valid_utf8(target.string())) throw invalid_input("caminho do backup inválido");
-  const fs::path partial = location::create_temp_beside(target);
-  fill_checked_copy(db, partial, target, true);
+  const location::HeldTemp partial = location::create_temp_beside(target);
+  fill_checked_copy(db, partial.path(), target, true);
   return target;
 }
 
@@ -450,7 +456,8 @@ void check_chosen_backup_target(const fs::path& target, const fs::path& db_file)
 void validate_database_file(const fs::path& file) {
   ReadOnlyFile database(file);
   const std::string first = database.first_text(kIntegrityCheck);
-  if (first != "ok") throw integrity_error(first);
+  // The check's first line is the library's own words: for the log.
+  if (first != "ok") throw integrity_error("o banco de dados está danificado", first);
   if (database.first_text(kCountMigrationsTable) == "0") throw integrity_error("o arquivo não é um banco do Valmora");
 }
 

@@ -61,15 +61,17 @@ std::vector<std::filesystem::path> prune_backups(const std::filesystem::path& fo
 [[nodiscard]] std::vector<BackupEntry> list_backup_files(const std::filesystem::path& data_dir);
 
 // Copies `backup` into the existing folder `copy_folder` under its own name (through a ".parcial"
-// file), then prunes the automatic backups there to `keep`; answers the copy's path. A missing
+// file, after removing the temporaries that interrupted copies of automatic backups left there),
+// then prunes the automatic backups there to `keep`; answers the copy's path. A missing
 // folder is AppError{InvalidInput} "a pasta da cópia não existe mais". A failed pruning is thrown
 // although the copy is in place.
 std::filesystem::path copy_backup_to_folder(const std::filesystem::path& backup,
                                             const std::filesystem::path& copy_folder, std::size_t keep);
 
-// Saves a checked copy of the open database at `target` (folders created, written first to the
-// target with the extension "parcial", moved over the target only when it passed the check) and
-// answers `target`. A target that is the database in use, or its -wal, -shm or -journal file, is
+// Saves a checked copy of the open database at `target` (folders created, written first under a
+// temporary name beside the target, location::create_temp_beside, which first removes what an
+// interrupted save to the same target left there; moved over the target only when it passed the
+// check) and answers `target`. A target that is the database in use, or its -wal, -shm or -journal file, is
 // AppError{InvalidInput} "esse é o próprio banco em uso; escolha um arquivo de backup" and nothing
 // is written.
 std::filesystem::path export_database_copy(db::Db& db, const std::filesystem::path& target);
@@ -79,8 +81,10 @@ std::filesystem::path export_database_copy(db::Db& db, const std::filesystem::pa
 [[nodiscard]] std::filesystem::path partial_path(const std::filesystem::path& target);
 
 // Removes what an interrupted backup left in the four backup folders of `data_dir` (files of a
-// kind's prefix with the temporary extension) and the plain files an interrupted encrypted save or
-// restore left in `data_dir`. Failures are ignored. Called at start.
+// kind's prefix with the temporary extension), the program's temporaries in those folders and in
+// `data_dir` (location::remove_leftover_temporaries_in) and the plain files an interrupted
+// encrypted save or restore left in `data_dir`. What another running copy of the program is still
+// writing stays. Failures are ignored. Called at start.
 void remove_unfinished_backups(const std::filesystem::path& data_dir);
 
 // Names the program uses inside the data folder while it works: the decrypted database of an
@@ -97,8 +101,9 @@ inline constexpr std::string_view kPlainCopyFolderName = "criptografando.tmp";
 void check_chosen_backup_target(const std::filesystem::path& target, const std::filesystem::path& db_file);
 
 // Throws unless `file` is a sound database of this program: opened read-only (DbError when it
-// cannot be), "PRAGMA integrity_check" answering "ok" (else AppError{Integrity} with its first
-// line) and a `_migrations` table (else AppError{Integrity} "o arquivo não é um banco do Valmora").
+// cannot be), "PRAGMA integrity_check" answering "ok" (else AppError{Integrity} "o banco de dados
+// está danificado", the check's first line kept for the log) and a `_migrations` table (else
+// AppError{Integrity} "o arquivo não é um banco do Valmora").
 void validate_database_file(const std::filesystem::path& file);
 
 // Whether `target` names the database file `db_file` or one of its companion files (-wal, -shm,

@@ -19,6 +19,7 @@
 #include "core/src/db/migrations.h"
 #include "core/src/db/test_support.h"
 #include "core/src/error/app_error.h"
+#include "core/src/location/chosen_file.h"
 #include "core/src/testing/test_helpers.h"
 
 namespace valmora::backup {
@@ -412,6 +413,29 @@ TEST_F(BackupTest, LeftoversOfAnInterruptedBackupGoAtStart) {
   EXPECT_EQ(names_in(manual), (std::vector<std::string>{"auto", "meu-arquivo.parcial"}));
   EXPECT_FALSE(fs::exists(data() / kPlainCopyFolderName));
   EXPECT_FALSE(fs::exists(data() / kRestoringFileName));
+}
+
+// The program's temporaries in its own folders (a copy the user saved into the data folder, the
+// private copy of a restore, a backup copied there) go at start; what another running copy of the
+// program still writes, and a user's file named like one, stay.
+TEST_F(BackupTest, TheProgramsTemporariesInItsOwnFoldersGoAtStart) {
+  const auto manual = backup_folder(data(), BackupKind::Manual);
+  fs::create_directories(manual);
+  std::vector<fs::path> left;
+  for (const fs::path& target : {data() / "minha-copia.db", data() / "restaurando.db", manual / "copia.db"}) {
+    const location::HeldTemp temp = location::create_temp_beside(target);
+    write(temp.path(), "dados da família");
+    left.push_back(temp.path());
+  }
+  const location::HeldTemp running = location::create_temp_beside(data() / "outra-copia.db");
+  const location::HeldTemp backing_up = location::create_held_file(manual / "valmora-backup-2025-01-02.parcial");
+  write(data() / "minha-copia.db.0123456789abcdef.parcial", "do usuário");
+
+  remove_unfinished_backups(data());
+  for (const auto& file : left) EXPECT_FALSE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::exists(running.path()));
+  EXPECT_TRUE(fs::exists(backing_up.path()));
+  EXPECT_EQ(read(data() / "minha-copia.db.0123456789abcdef.parcial"), "do usuário");
 }
 
 TEST_F(BackupTest, BackupsAreThisUsersAlone) {

@@ -5,7 +5,9 @@
 // What sits at the target must be a plain file (or nothing): a folder, a named pipe, a device, a
 // socket or a symbolic link there is never replaced.
 #include <filesystem>
+#include <functional>
 #include <string_view>
+#include <utility>
 
 namespace valmora::location {
 
@@ -18,10 +20,53 @@ inline constexpr std::string_view kNotRegularTarget = "o caminho não é um arqu
 // arquivo comum".
 void check_chosen_target(const std::filesystem::path& target, std::string_view relative_message);
 
-// Creates an empty file under a fresh name in the folder of `target` ("<name>.<random>.parcial",
-// never an existing name, never through a link, mode 0600) and answers its path.
+// A temporary file of the program, open and held (an advisory lock on it) while this object lives,
+// so that the clean-up of another running copy of the program leaves it alone. Going away closes
+// it and leaves the file where it is: the caller has moved it over its target or removed it.
+class HeldTemp {
+ public:
+  HeldTemp(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~HeldTemp();
+  HeldTemp(HeldTemp&& other) noexcept;
+  HeldTemp& operator=(HeldTemp&&) = delete;
+  HeldTemp(const HeldTemp&) = delete;
+  HeldTemp& operator=(const HeldTemp&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  int fd() const { return fd_; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+// Creates an empty file under a fresh name in the folder of `target`, "<name>.<tag>.parcial", and
+// answers it held (never an existing name, never through a link, mode 0600). The tag is 8 random
+// hexadecimal digits followed by 8 of a check of the name and those digits, so that the program
+// tells its own temporaries from a user's file that only looks like one. Before that, what an
+// interrupted write to the same target left there is removed (remove_leftover_temporaries).
 // AppError{IoError} when it cannot be created.
-[[nodiscard]] std::filesystem::path create_temp_beside(const std::filesystem::path& target);
+[[nodiscard]] HeldTemp create_temp_beside(const std::filesystem::path& target);
+
+// Removes what an interrupted write of the program left beside `target`: its temporaries of that
+// name (and the "-journal", "-wal" or "-shm" file the database library keeps beside one). Only a
+// plain file of this user whose name carries a right check is removed, and only while no running
+// copy of the program holds it; a user's file named like one is never touched. Failures are
+// ignored.
+void remove_leftover_temporaries(const std::filesystem::path& target);
+
+// The same for the temporaries of every name in `folder` whose target name passes `wanted`
+// (every name when none is given): the clean-up of the program's own folders.
+void remove_leftover_temporaries_in(const std::filesystem::path& folder,
+                                    const std::function<bool(std::string_view target_name)>& wanted = nullptr);
+
+// Removes `file` unless a running copy of the program holds it (see HeldTemp); true when it was
+// removed or was not there. A link is removed as the link itself.
+bool remove_unless_held(const std::filesystem::path& file);
+
+// Opens the new file `file` for writing (O_EXCL, never through a link, mode 0600) and answers it
+// held. AppError{IoError} when it cannot be created.
+[[nodiscard]] HeldTemp create_held_file(const std::filesystem::path& file);
 
 // Moves the finished `temp` over `target` once more checked as by check_chosen_target; `temp` is
 // removed when the move is refused or fails (AppError then).

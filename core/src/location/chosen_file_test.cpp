@@ -118,11 +118,54 @@ TEST(WriteChosenFile, RefusesEveryTargetThatIsNotAPlainFile) {
 
   // One that appears between the check and the move is still not replaced.
   const fs::path late = dir.file("tardio");
-  const fs::path temp = create_temp_beside(late);
+  const HeldTemp temp = create_temp_beside(late);
   ASSERT_EQ(::mkfifo(late.c_str(), 0600), 0);
-  EXPECT_EQ(error_of([&] { move_over_target(temp, late); }), not_plain);
-  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(error_of([&] { move_over_target(temp.path(), late); }), not_plain);
+  EXPECT_FALSE(fs::exists(temp.path()));
   EXPECT_EQ(fs::symlink_status(late).type(), fs::file_type::fifo);
+}
+
+// What an interrupted save left beside its target (its temporary, with the family's data, and the
+// database library's journal of it) goes at the next save to that target. A user's file that only
+// looks like one, a link, another target's temporary and one that a running save still holds stay.
+TEST(WriteChosenFile, TheNextSaveRemovesWhatAnInterruptedOneLeft) {
+  db::TempDir dir;
+  const fs::path target = dir.file("copia.db");
+  const HeldTemp running = create_temp_beside(target);
+  fs::path left;
+  fs::path other;
+  fs::path link;
+  {
+    const HeldTemp interrupted = create_temp_beside(target);
+    const HeldTemp of_other = create_temp_beside(dir.file("outra.db"));
+    const HeldTemp replaced = create_temp_beside(target);
+    left = interrupted.path();
+    other = of_other.path();
+    link = replaced.path();
+  }  // as after a kill: the files stay, nobody holds them
+  EXPECT_EQ(left.filename().string().size(), std::string("copia.db.").size() + 16 + std::string(".parcial").size());
+  write(left, "dados da família");
+  write(left.string() + "-journal", "diário");
+  fs::remove(link);
+  fs::create_symlink(dir.file("alvo"), link);
+  const char* lookalikes[] = {"copia.db.0123456789abcdef.parcial", "copia.db.0123456789ABCDEF.parcial",
+                              "copia.db.parcial", "copia.db.0123456789abcdef.parcial-journal"};
+  for (const char* name : lookalikes) write(dir.file(name), "do usuário");
+
+  write_chosen_file(target, "novo", kRelative);
+  EXPECT_EQ(read(target), "novo");
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(left.string() + "-journal"));
+  EXPECT_TRUE(fs::exists(running.path()));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::is_symlink(link));
+  for (const char* name : lookalikes) EXPECT_EQ(read(dir.file(name)), "do usuário") << name;
+
+  // The clean-up of a whole folder takes every name, and still leaves what is held.
+  remove_leftover_temporaries_in(dir.path());
+  EXPECT_FALSE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(running.path()));
+  for (const char* name : lookalikes) EXPECT_TRUE(fs::exists(dir.file(name))) << name;
 }
 
 TEST(WriteChosenFile, RefusesARelativePath) {
