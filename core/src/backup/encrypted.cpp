@@ -119,31 +119,6 @@ Bytes read_whole_file(const fs::path& file) {
   return bytes;
 }
 
-// Writes `bytes` to the new file `file` (a file or link already there is removed first), flushed
-// to the disk; on failure nothing is left there.
-void write_new_file(const fs::path& file, const Bytes& bytes, mode_t mode) {
-  remove_quietly(file);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) throw_errno(errno);
-  std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    remove_quietly(file);
-    throw_errno(err);
-  }
-}
-
 // A folder only this user can enter, made fresh (whatever an interrupted run left under its name
 // is removed first) and removed with its contents when the object goes away.
 class PrivateFolder {
@@ -167,25 +142,6 @@ class PrivateFolder {
  private:
   fs::path path_;
   bool made_ = false;
-};
-
-// Removes a database file and any companion file SQLite may have left beside it when the object
-// goes away (a failure to remove is ignored).
-class RemoveAtEnd {
- public:
-  explicit RemoveAtEnd(fs::path path) : path_(std::move(path)) {}
-  ~RemoveAtEnd() {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-      fs::path file = path_;
-      file += suffix;
-      remove_quietly(file);
-    }
-  }
-  RemoveAtEnd(const RemoveAtEnd&) = delete;
-  RemoveAtEnd& operator=(const RemoveAtEnd&) = delete;
-
- private:
-  fs::path path_;
 };
 
 fs::path with_extension(const fs::path& target, std::string_view extension) {
@@ -339,18 +295,21 @@ bool is_encrypted_backup(const fs::path& file) {
          std::memcmp(head, kEncryptedMagic.data(), kEncryptedMagic.size()) == 0;
 }
 
-RestoreResult decrypt_and_restore_backup(db::Db& db, const fs::path& data_dir, const fs::path& db_path,
-                                         const fs::path& file, std::string_view password) {
+PreparedRestore prepare_encrypted_restore(const fs::path& data_dir, const fs::path& file, std::string_view password) {
   WipedBytes plain;
   {
     const Bytes encrypted = read_whole_file(file);
     plain.bytes = decrypt_backup(encrypted, password);
   }
-  const fs::path restoring = data_dir / kRestoringFileName;
-  const RemoveAtEnd remove_restoring(restoring);
-  write_new_file(restoring, plain.bytes, 0600);
-  plain.wipe();
-  return restore_database_from_file(db, data_dir, db_path, restoring);
+  return prepare_restore_of_bytes(data_dir, plain.bytes);
+}
+
+RestoreResult decrypt_and_restore_backup(db::Db& db, const fs::path& data_dir, const fs::path& db_path,
+                                         const fs::path& file, std::string_view password) {
+  (void)db_path;
+  check_restore_allowed(db);
+  const PreparedRestore prepared = prepare_encrypted_restore(data_dir, file, password);
+  return finish_restore(db, data_dir, prepared);
 }
 
 }  // namespace valmora::backup

@@ -62,9 +62,14 @@ std::filesystem::path save_encrypted_backup(db::Db& db, const std::filesystem::p
 // A file that cannot be opened or read is AppError{IoError}.
 [[nodiscard]] bool is_encrypted_backup(const std::filesystem::path& file);
 
-// Decrypts `file` with `password` (no length rule here) into "restaurando.tmp.db" of `data_dir`
-// (mode 0600, replacing a file of that name), restores it with restore_database_from_file and
-// removes it whatever the outcome. The refusals of decrypt_backup change nothing.
+// Reads the encrypted file `file` (before the database lock is taken), decrypts it with
+// `password` (no length rule here) straight into a private temporary of `data_dir` (mode 0600),
+// and prepares it as prepare_restore does. The refusals of decrypt_backup, and then those of
+// prepare_restore, change nothing; a file that cannot be read is AppError{IoError}.
+[[nodiscard]] PreparedRestore prepare_encrypted_restore(const std::filesystem::path& data_dir,
+                                                        const std::filesystem::path& file, std::string_view password);
+
+// check_restore_allowed, prepare_encrypted_restore and finish_restore in one.
 RestoreResult decrypt_and_restore_backup(db::Db& db, const std::filesystem::path& data_dir,
                                          const std::filesystem::path& db_path, const std::filesystem::path& file,
                                          std::string_view password);

@@ -3,21 +3,24 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/src/backup/backups.h"
+#include "core/src/backup/source_check.h"
 #include "core/src/db/migrations.h"
 #include "core/src/db/speed_script.h"
 #include "core/src/db/write_refusal.h"
 #include "core/src/error/app_error.h"
-#include "core/src/text/json_depth.h"
+#include "core/src/location/chosen_file.h"
 
 namespace valmora::backup {
 
@@ -65,106 +68,132 @@ class SourceFile {
 [[noreturn]] void throw_library_failure(const LibraryFailure& failure) { throw db_error(failure.text, failure.code); }
 
 constexpr std::string_view kNotAValmoraDatabase = "o arquivo não é um banco do Valmora";
-constexpr std::string_view kBrokenReferences =
-    "o backup está danificado: há registros sem a referência que deveriam ter";
 
-constexpr auto kListTables = R"sql(SELECT name FROM sqlite_master WHERE type = 'table')sql";
-constexpr auto kForeignKeyCheck = R"sql(PRAGMA foreign_key_check)sql";
-constexpr auto kSavedFilterTexts = R"sql(SELECT CAST(filter AS TEXT) FROM saved_filters)sql";
-constexpr std::string_view kUnreadableFilter = "o backup está danificado: há um filtro salvo que não pode ser lido";
+// The private copies of restore sources are temporaries beside this name in the data folder.
+constexpr std::string_view kPrivateCopyName = "restaurando.db";
 
 // Only a regular file can be a backup: opening a pipe or a device would wait forever or read
-// something else entirely.
+// something else entirely. One that cannot be looked up is told in the system's words.
 void require_regular_file(const fs::path& source) {
   struct stat info {};
-  // One that cannot be looked up fails when it is opened, with the database library's words.
-  if (::stat(source.c_str(), &info) != 0) return;
+  if (::stat(source.c_str(), &info) != 0) throw io_error(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) throw integrity_error(std::string(kNotAValmoraDatabase));
 }
 
-// The names of the tables of a database.
-std::set<std::string> table_names(sqlite3* handle, const LibraryFailure& on_failure) {
-  std::set<std::string> names;
+// The highest migration version recorded in `file`, 0 when none is.
+std::int64_t read_schema_version(const fs::path& file) {
+  SourceFile source(file);
+  if (!source.opened()) throw_library_failure(source.failure());
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(handle, kListTables, -1, &stmt, nullptr) != SQLITE_OK) throw_library_failure(on_failure);
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    if (text != nullptr) names.insert(text);
-  }
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) throw_library_failure(on_failure);
-  return names;
-}
-
-// The tables a database of schema `version` holds: the program's first `version` migrations run
-// on an empty database in memory.
-std::set<std::string> tables_of_version(std::int64_t version) {
-  const auto& all = db::all_migrations();
-  std::vector<db::Migration> upto;
-  for (const auto& migration : all) {
-    if (migration.version <= version) upto.push_back(migration);
-  }
-  db::Db reference = db::Db::open(":memory:");
-  db::run_migrations(reference, upto);
-  return table_names(reference.handle(), {SQLITE_ERROR, "schema"});
-}
-
-// Refuses saved filters the program itself would never have written: text nested deeper than what
-// is kept, which reading it back could not follow.
-void check_saved_filters(SourceFile& file) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(file.handle(), kSavedFilterTexts, -1, &stmt, nullptr) != SQLITE_OK) {
-    throw_library_failure(file.failure());
-  }
-  int rc = SQLITE_ROW;
-  bool too_deep = false;
-  while (!too_deep && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0));
-    too_deep = text != nullptr && text::json_text_deeper_than(std::string_view(text, size), text::kMaxKeptJsonDepth);
-  }
-  sqlite3_finalize(stmt);
-  if (too_deep) throw integrity_error(std::string(kUnreadableFilter));
-  if (rc != SQLITE_DONE) throw_library_failure(file.failure());
-}
-
-// Refuses a source that lacks a table of its own schema version or holds rows whose references
-// lead nowhere: restored, either would break the program later, far from the restore.
-void check_source_content(const fs::path& source, std::int64_t version) {
-  // A file that records no migration holds no schema of the program at all.
-  if (version < 1) throw integrity_error(std::string(kNotAValmoraDatabase));
-  const auto expected = tables_of_version(version);
-  SourceFile file(source);
-  if (!file.opened()) throw_library_failure(file.failure());
-  const auto found = table_names(file.handle(), file.failure());
-  for (const auto& name : expected) {
-    if (!found.contains(name)) throw integrity_error(std::string(kNotAValmoraDatabase));
-  }
-  if (found.contains("saved_filters")) check_saved_filters(file);
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(file.handle(), kForeignKeyCheck, -1, &stmt, nullptr) != SQLITE_OK) {
-    throw_library_failure(file.failure());
-  }
-  const int rc = sqlite3_step(stmt);
-  sqlite3_finalize(stmt);
-  if (rc == SQLITE_ROW) throw integrity_error(std::string(kBrokenReferences));
-  if (rc != SQLITE_DONE) throw_library_failure(file.failure());
-}
-
-// The highest migration version recorded in `source`, 0 when none is.
-std::int64_t read_schema_version(const fs::path& source) {
-  SourceFile file(source);
-  if (!file.opened()) throw_library_failure(file.failure());
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(file.handle(), kReadSchemaVersion, -1, &stmt, nullptr) != SQLITE_OK) {
-    throw_library_failure(file.failure());
+  if (sqlite3_prepare_v2(source.handle(), kReadSchemaVersion, -1, &stmt, nullptr) != SQLITE_OK) {
+    throw_library_failure(source.failure());
   }
   const int rc = sqlite3_step(stmt);
   const std::int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
   sqlite3_finalize(stmt);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw_library_failure(file.failure());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw_library_failure(source.failure());
   return version;
+}
+
+// Copies the database `source` (read-only, as the library reads it, its write-ahead log
+// included) into the empty file `target`. The library's failure is thrown.
+void copy_database_file(const fs::path& source, const fs::path& target) {
+  SourceFile from(source);
+  if (!from.opened()) throw_library_failure(from.failure());
+  sqlite3* to = nullptr;
+  if (sqlite3_open_v2(target.c_str(), &to, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    const LibraryFailure failure = to != nullptr ? LibraryFailure{sqlite3_extended_errcode(to), sqlite3_errmsg(to)}
+                                                 : LibraryFailure{SQLITE_NOMEM, sqlite3_errstr(SQLITE_NOMEM)};
+    sqlite3_close_v2(to);
+    throw_library_failure(failure);
+  }
+  sqlite3_backup* copy = sqlite3_backup_init(to, "main", from.handle(), "main");
+  if (copy == nullptr) {
+    const LibraryFailure failure{sqlite3_extended_errcode(to), sqlite3_errmsg(to)};
+    sqlite3_close_v2(to);
+    throw_library_failure(failure);
+  }
+  int rc = SQLITE_OK;
+  int busy_answers = 0;
+  while ((rc = sqlite3_backup_step(copy, -1)) != SQLITE_DONE) {
+    if (((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) && ++busy_answers < kBusyAnswersAllowed) {
+      std::this_thread::sleep_for(kBusyWait);
+      continue;
+    }
+    break;
+  }
+  const int finished = sqlite3_backup_finish(copy);
+  const int code = rc != SQLITE_DONE ? rc : finished;
+  // The source's own account of a failure says more than the copy's code alone.
+  LibraryFailure failure{code, sqlite3_errstr(code)};
+  if (code != SQLITE_OK && sqlite3_extended_errcode(from.handle()) != SQLITE_OK) failure = from.failure();
+  sqlite3_close_v2(to);
+  if (code != SQLITE_OK) throw_library_failure(failure);
+}
+
+// Writes `bytes` into the open, empty file `fd`; the system's failure is thrown.
+void write_all(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw io_error(std::strerror(errno));
+    if (n == 0) throw io_error(std::strerror(EIO));
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+// The private temporary of a prepared restore, removed (with what the library kept beside it)
+// when it goes.
+class PreparedRestore::Copy {
+ public:
+  explicit Copy(location::HeldTemp file) : file_(std::move(file)) {}
+  ~Copy() {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      fs::path part = file_.path();
+      part += suffix;
+      ::unlink(part.c_str());
+    }
+  }
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+  const location::HeldTemp& file() const { return file_; }
+
+ private:
+  location::HeldTemp file_;
+};
+
+PreparedRestore::PreparedRestore(std::shared_ptr<const Copy> copy, std::int64_t version)
+    : copy_(std::move(copy)), version_(version) {}
+
+const fs::path& PreparedRestore::file() const { return copy_->file().path(); }
+
+namespace {
+
+std::shared_ptr<const PreparedRestore::Copy> new_private_copy(const fs::path& data_dir) {
+  return std::make_shared<const PreparedRestore::Copy>(location::create_temp_beside(data_dir / kPrivateCopyName));
+}
+
+// The checks of the private copy of a source, and its tidying: its speed structures dropped and,
+// at the program's schema, made again, so that the restore under the lock only catches them up.
+PreparedRestore check_private_copy(std::shared_ptr<const PreparedRestore::Copy> copy) {
+  const fs::path& file = copy->file().path();
+  validate_database_file(file);
+  const std::int64_t version = read_schema_version(file);
+  if (version > db::kSchemaVersion) throw db_newer_than_app_error(version, db::kSchemaVersion);
+  // A file that records no migration holds no schema of the program at all.
+  if (version < 1) throw integrity_error(std::string(kNotAValmoraDatabase));
+  {
+    db::Db checked = db::Db::open(file);
+    check_and_tidy_schema(checked, version);
+    check_source_content(checked);
+    if (version == db::kSchemaVersion) db::apply_speed_script(checked);
+    // Back to a single file, as the page copy reads it.
+    checked.exec_script("PRAGMA journal_mode = DELETE;");
+  }
+  return PreparedRestore(std::move(copy), version);
 }
 
 // Copies every page of `source` over the main database of `db`; nothing when it worked, else
@@ -205,31 +234,42 @@ void put_back(db::Db& db, const fs::path& safety_copy, std::string_view failure_
   if (const auto failure = copy_pages(db, safety_copy)) {
     throw integrity_error(fmt::format(
         "a restauração falhou ({}) e não foi possível voltar ao estado anterior ({}); seus dados de antes estão em {}",
-        failure_text, failure->text, safety_copy.string()));
+        failure_text, database_failure_text(failure->code), safety_copy.string()),
+        failure->text);
   }
 }
 
 }  // namespace
 
-RestoreResult restore_database_from_file(db::Db& db, const fs::path& data_dir, const fs::path& db_path,
-                                         const fs::path& source) {
-  // Data restored into a connection whose data folder has moved would be lost at the next start.
-  if (const auto refusal = db::write_refusal(db)) throw invalid_input(*refusal);
+PreparedRestore prepare_restore(const fs::path& data_dir, const fs::path& db_path, const fs::path& source) {
   require_regular_file(source);
   if (is_live_database_file(source, db_path)) throw invalid_input(kSourceIsLiveDatabase);
-  validate_database_file(source);
-  const std::int64_t version = read_schema_version(source);
-  if (version > db::kSchemaVersion) throw db_newer_than_app_error(version, db::kSchemaVersion);
-  check_source_content(source, version);
+  auto copy = new_private_copy(data_dir);
+  copy_database_file(source, copy->file().path());
+  return check_private_copy(std::move(copy));
+}
 
+PreparedRestore prepare_restore_of_bytes(const fs::path& data_dir, std::span<const std::uint8_t> bytes) {
+  auto copy = new_private_copy(data_dir);
+  write_all(copy->file().fd(), bytes);
+  return check_private_copy(std::move(copy));
+}
+
+void check_restore_allowed(const db::Db& db) {
+  // Data restored into a connection whose data folder has moved would be lost at the next start.
+  if (const auto refusal = db::write_refusal(db)) throw invalid_input(*refusal);
+}
+
+RestoreResult finish_restore(db::Db& db, const fs::path& data_dir, const PreparedRestore& prepared) {
+  check_restore_allowed(db);
   const fs::path folder = backup_folder(data_dir, BackupKind::PreRestore);
   RestoreResult result;
   result.pre_restore_backup = create_backup(db, folder, BackupKind::PreRestore);
-  result.restored_version = version;
+  result.restored_version = prepared.version();
   try {
-    result.applied_migrations = restore_and_migrate(db, source);
+    result.applied_migrations = restore_and_migrate(db, prepared.file());
   } catch (const AppError& failure) {
-    put_back(db, result.pre_restore_backup, failure.message());
+    put_back(db, result.pre_restore_backup, user_message(failure));
     throw;
   } catch (const std::exception& failure) {
     put_back(db, result.pre_restore_backup, failure.what());
@@ -237,6 +277,13 @@ RestoreResult restore_database_from_file(db::Db& db, const fs::path& data_dir, c
   }
   prune_backups(folder, BackupKind::PreRestore, kPreRestoreKeep);
   return result;
+}
+
+RestoreResult restore_database_from_file(db::Db& db, const fs::path& data_dir, const fs::path& db_path,
+                                         const fs::path& source) {
+  check_restore_allowed(db);
+  const PreparedRestore prepared = prepare_restore(data_dir, db_path, source);
+  return finish_restore(db, data_dir, prepared);
 }
 
 std::vector<std::int64_t> restore_and_migrate(db::Db& db, const fs::path& source) {

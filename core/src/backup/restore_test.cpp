@@ -13,6 +13,7 @@
 
 #include "core/src/backup/backups.h"
 #include "core/src/db/migrations.h"
+#include "core/src/db/speed_script.h"
 #include "core/src/db/test_support.h"
 #include "core/src/db/write_refusal.h"
 #include "core/src/error/app_error.h"
@@ -147,7 +148,8 @@ TEST_F(Restore, FilesThatAreNotBackupsChangeNothing) {
   expect_error([&] { restore(foreign); }, ErrorKind::Integrity,
                "verificação de integridade falhou: o arquivo não é um banco do Valmora");
 
-  expect_error([&] { restore(files_.file("nao-existe.db")); }, ErrorKind::DbError);
+  expect_error([&] { restore(files_.file("nao-existe.db")); }, ErrorKind::IoError,
+               "erro de arquivo: arquivo ou pasta não encontrado");
   EXPECT_FALSE(fs::exists(pre_restore_dir()));
   EXPECT_EQ(marker(db()), "atual");
 }
@@ -246,6 +248,145 @@ TEST_F(Restore, RefusesAnEmptyShellAndAFilterNestedBeyondWhatIsKept) {
   db::refuse_writes(db(), "reabra o Valmora para continuar usando a nova pasta");
   expect_error([&] { restore(sound); }, ErrorKind::InvalidInput, "reabra o Valmora para continuar usando a nova pasta");
   EXPECT_EQ(marker(db()), "atual");
+}
+
+// A copy of the live database's backup `source` changed by `script` (as an outside tool would).
+void change(const fs::path& file, const std::string& script) {
+  auto database = db::Db::open(file);
+  database.exec_script(script);
+  database.exec_script("PRAGMA journal_mode = DELETE;");
+}
+
+constexpr auto kSchemaRefusal =
+    "verificação de integridade falhou: o backup foi alterado fora do Valmora: a estrutura do banco não é a que o "
+    "Valmora cria";
+constexpr auto kSizeRefusal =
+    "verificação de integridade falhou: o backup foi alterado fora do Valmora: guarda textos ou arquivos maiores do "
+    "que o Valmora aceita";
+
+// A backup edited outside the program, with code or a shape of its own, is refused and changes
+// nothing: its schema must be exactly the one of the version it records.
+TEST_F(Restore, RefusesASchemaItsMigrationsDoNotMake) {
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"a trigger", "CREATE TRIGGER zz AFTER INSERT ON transactions BEGIN "
+                    "UPDATE transactions SET amount = amount * 100 WHERE id = NEW.id; END;"},
+      {"a table without its key",
+       "CREATE TABLE p (family_id TEXT, month TEXT, accounts INTEGER, investments INTEGER, assets INTEGER, "
+       "liabilities INTEGER, cards INTEGER, net INTEGER, updated_at TEXT); DROP TABLE patrimony_snapshots; "
+       "ALTER TABLE p RENAME TO patrimony_snapshots;"},
+      {"a check taken off", "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                            "'CHECK (amount > 0)', '') WHERE name = 'installments'; PRAGMA writable_schema = OFF;"},
+      {"an index of its own", "CREATE INDEX zz ON transactions (notes);"},
+      {"a view", "CREATE VIEW zz AS SELECT id FROM transactions;"},
+      {"a column more", "ALTER TABLE accounts ADD COLUMN extra TEXT;"},
+      {"a table more", "CREATE TABLE zz (x TEXT);"},
+      {"an index dropped", "DROP INDEX idx_tx_account;"},
+      {"a history trigger dropped", "DROP TRIGGER trg_hist_transactions_ins;"},
+  };
+  for (const auto& c : cases) {
+    const fs::path source = backup_with_marker("antiga", std::string(c.name) + ".db");
+    change(source, c.script);
+    const std::string before = content_of(db());
+    expect_error([&] { restore(source); }, ErrorKind::Integrity, kSchemaRefusal);
+    EXPECT_FALSE(fs::exists(pre_restore_dir())) << c.name;
+    EXPECT_EQ(content_of(db()), before) << c.name;
+  }
+  // Nothing of the private copies stays in the data folder.
+  EXPECT_EQ(testing::names_in(data_dir()), (std::vector<std::string>{"valmora.db", "valmora.db-shm", "valmora.db-wal"}));
+}
+
+// The speed structures are the program's own to make: whatever a backup holds under their names
+// (an older build's, or code put there) is dropped and made again, and a backup of a database
+// brought up from an older version is the same as one made new.
+TEST_F(Restore, TakesItsOwnSpeedStructuresFromAnyBuildAndMakesThemAgain) {
+  // The live database as the program keeps it, with its speed structures.
+  db::apply_speed_script(db());
+  const fs::path source = backup_with_marker("antiga", "rapida.db");
+  change(source, R"sql(
+    DROP TRIGGER trg_tx_search_ins;
+    CREATE TRIGGER trg_tx_search_ins AFTER INSERT ON transactions BEGIN
+      UPDATE transactions SET amount = amount * 100 WHERE id = NEW.id;
+    END;
+    DROP INDEX idx_tx_account_sums;
+    CREATE INDEX idx_tx_account_sums ON transactions (account_id, status, type, amount);
+    ANALYZE;
+  )sql");
+  restore(source);
+  EXPECT_EQ(marker(db()), "antiga");
+  EXPECT_TRUE(db::has_entry_search(db()));
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'"), 0);
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%amount * 100%'"), 0);
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM pragma_index_info('idx_tx_account_sums') WHERE name = 'date'"), 1);
+
+  // Migrated 1..8, then 9..12: the same schema as 1..12 at once.
+  db::TempDb old = db::make_temp_db(8);
+  db::run_migrations(old.db);
+  put_marker(old.db, "atualizada");
+  restore(copy_of(old.db, "atualizada.db"));
+  EXPECT_EQ(marker(db()), "atualizada");
+}
+
+// What the program writes within a bound (a name of 60 characters, a description of 120, notes of
+// 500, a receipt of 10 MiB) comes back; one character or byte more, or a receipt whose size is
+// not its content's, and the file is refused whole.
+TEST_F(Restore, RefusesTextsAndFilesBeyondWhatTheProgramWrites) {
+  const std::string family = "INSERT INTO families (id, name) VALUES ('f', 'Casa');"
+                             "INSERT INTO accounts (id, family_id, name, type, initial_balance_date) "
+                             "VALUES ('a', 'f', 'Banco', 'checking', '2025-01-01');";
+  const auto entry = [](const std::string& description, const std::string& notes) {
+    return "INSERT INTO transactions (id, family_id, type, description, amount, date, account_id, notes) VALUES "
+           "('t', 'f', 'income', '" + description + "', 100, '2025-01-02', 'a', '" + notes + "');";
+  };
+  const auto receipt = [](std::int64_t bytes, std::int64_t size) {
+    return "INSERT INTO attachments (id, transaction_id, file_name, mime, size, content) VALUES ('r', 't', 'r.pdf', "
+           "'application/pdf', " + std::to_string(size) + ", zeroblob(" + std::to_string(bytes) + "));";
+  };
+  std::string a120;
+  for (int i = 0; i < 120; ++i) a120 += "ã";
+  struct Case {
+    std::string name;
+    std::string script;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"description 120", family + entry(std::string(120, 'd'), "n"), false},
+      {"description of 120 accented letters", family + entry(a120, "n"), false},
+      {"description 121", family + entry(std::string(121, 'd'), "n"), true},
+      {"notes 500", family + entry("d", std::string(500, 'n')), false},
+      {"notes 501", family + entry("d", std::string(501, 'n')), true},
+      {"account name 61", family + "UPDATE accounts SET name = '" + std::string(61, 'c') + "';", true},
+      {"goal description 301",
+       family + "INSERT INTO goals (id, family_id, name, target_amount, description) VALUES ('g', 'f', 'Meta', 1, '" +
+           std::string(301, 'g') + "');",
+       true},
+      {"an identifier of 300", "INSERT INTO families (id, name) VALUES ('" + std::string(300, 'f') + "', 'Casa');", true},
+      {"a description cut short by a NUL",
+       family + entry("d", "n") + "UPDATE transactions SET description = 'd' || CAST(zeroblob(1000) AS TEXT);", true},
+      {"receipt of 10 MiB", family + entry("d", "n") + receipt(10485760, 10485760), false},
+      {"receipt of 10 MiB and a byte", family + entry("d", "n") + receipt(10485761, 10485760), true},
+      {"receipt whose size is not its content's", family + entry("d", "n") + receipt(10, 20), true},
+      {"a setting of 16 MiB and a byte",
+       "INSERT INTO settings (key, value) VALUES ('x', CAST(zeroblob(16777217) AS TEXT));", true},
+  };
+  const fs::path original = backup_with_marker("atual", "original.db");
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path source = backup_with_marker("antiga", "limite-" + std::to_string(++n) + ".db");
+    change(source, c.script);
+    const std::string before = content_of(db());
+    if (c.refused) {
+      expect_error([&] { restore(source); }, ErrorKind::Integrity, kSizeRefusal);
+      EXPECT_EQ(content_of(db()), before) << c.name;
+    } else {
+      EXPECT_NO_THROW(restore(source)) << c.name;
+      EXPECT_EQ(marker(db()), "antiga") << c.name;
+      restore(original);
+    }
+  }
 }
 
 TEST_F(Restore, KeepsTheTenNewestSafetyCopies) {

@@ -1,5 +1,7 @@
 #include "core/src/db/speed_script.h"
 
+#include <string>
+
 namespace valmora::db {
 namespace {
 
@@ -102,7 +104,67 @@ SET last_rowid = MAX(last_rowid, (SELECT COALESCE(MAX(rowid), 0) FROM transactio
 WHERE id = 1;
 )sql";
 
+// Every name a speed structure has had, by kind of schema entry. The text-search index keeps its
+// content in tables of its own, named after it.
+constexpr std::string_view kSpeedIndexes[] = {"idx_tx_account_sums",    "idx_tx_destination_sums",
+                                              "idx_tx_family_status_date", "idx_tx_recurring_dates",
+                                              "idx_audit_entity_recent", "idx_transaction_tags_tag"};
+constexpr std::string_view kSpeedTriggers[] = {"trg_tx_search_ins", "trg_tx_search_del", "trg_tx_search_upd"};
+constexpr std::string_view kSearchIndex = "transactions_search";
+constexpr std::string_view kSearchTables[] = {"transactions_search_data", "transactions_search_idx",
+                                             "transactions_search_docsize", "transactions_search_config",
+                                             "transactions_search_content"};
+constexpr std::string_view kSearchMark = "transactions_search_mark";
+constexpr std::string_view kPlannerStatistics[] = {"sqlite_stat1", "sqlite_stat2", "sqlite_stat3", "sqlite_stat4"};
+
+template <std::size_t N>
+bool listed(const std::string_view (&names)[N], std::string_view name) {
+  for (const auto known : names) {
+    if (known == name) return true;
+  }
+  return false;
+}
+
+bool is_speed_table(std::string_view name) {
+  return name == kSearchIndex || name == kSearchMark || listed(kSearchTables, name) ||
+         listed(kPlannerStatistics, name);
+}
+
+// The text of a statement about one of the names above (never outside text).
+std::string statement(std::string_view head, std::string_view name) { return std::string(head) + std::string(name); }
+
 }  // namespace
+
+bool is_speed_structure(std::string_view type, std::string_view name) {
+  if (type == "index") {
+    if (listed(kSpeedIndexes, name)) return true;
+    // The index SQLite makes itself for a key of one of the tables below.
+    constexpr std::string_view kAutoIndex = "sqlite_autoindex_";
+    if (name.substr(0, kAutoIndex.size()) != kAutoIndex) return false;
+    std::string_view table = name.substr(kAutoIndex.size());
+    const auto last = table.rfind('_');
+    return last != std::string_view::npos && is_speed_table(table.substr(0, last));
+  }
+  if (type == "trigger") return listed(kSpeedTriggers, name);
+  if (type == "table") return is_speed_table(name);
+  return false;
+}
+
+void drop_speed_structures(Db& db) {
+  Transaction tx(db);
+  for (const auto name : kSpeedTriggers) db.exec_script(statement("DROP TRIGGER IF EXISTS ", name));
+  for (const auto name : kSpeedIndexes) db.exec_script(statement("DROP INDEX IF EXISTS ", name));
+  // The text-search index takes its own tables with it; parts left without it go one by one.
+  db.exec_script(statement("DROP TABLE IF EXISTS ", kSearchIndex));
+  for (const auto name : kSearchTables) db.exec_script(statement("DROP TABLE IF EXISTS ", name));
+  db.exec_script(statement("DROP TABLE IF EXISTS ", kSearchMark));
+  for (const auto name : kPlannerStatistics) {
+    if (db.query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1", name).value_or(0) != 0) {
+      db.exec_script(statement("DROP TABLE ", name));
+    }
+  }
+  tx.commit();
+}
 
 bool has_entry_search(Db& db) {
   if (db.query_int(kSearchParts).value_or(0) != 5) return false;
