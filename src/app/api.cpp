@@ -83,16 +83,22 @@ Outcome api(DbLock& lock, const commands::CommandTable& table, std::string_view 
   return run_deferred(file, deferred);
 }
 
-bool has_preparation(const commands::CommandTable& table, std::string_view envelope_json) {
+std::optional<commands::PreparedOn> preparation_road(const commands::CommandTable& table,
+                                                     std::string_view envelope_json) {
   try {
     const json envelope = commands::parse_request_json(envelope_json);
     const auto command = envelope.is_object() ? envelope.find("command") : envelope.end();
-    if (command == envelope.end() || !command->is_string()) return false;
+    if (command == envelope.end() || !command->is_string()) return std::nullopt;
     const auto* found = table.find(command->get<std::string>());
-    return found != nullptr && found->prepare != nullptr;
+    if (found == nullptr || found->prepare == nullptr) return std::nullopt;
+    return found->prepared_on;
   } catch (const commands::JsonSyntaxError&) {
-    return false;
+    return std::nullopt;
   }
+}
+
+bool has_preparation(const commands::CommandTable& table, std::string_view envelope_json) {
+  return preparation_road(table, envelope_json).has_value();
 }
 
 ChannelReply to_channel_reply(const Outcome& outcome) {

@@ -2,6 +2,7 @@
 // The `api` command of the request channel: every domain request of the interface, as the
 // envelope {command, args}. The database lock is taken before the name is looked at, so without
 // a database even an unknown name answers DB_UNAVAILABLE.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -39,8 +40,12 @@ struct ApiEnvelope {
 [[nodiscard]] ChannelReply api_reply(DbLock& lock, std::string_view envelope_json);
 [[nodiscard]] ChannelReply api_reply(DbLock& lock, const commands::CommandTable& table, std::string_view envelope_json);
 
-// Whether the envelope names a command with a preparation (a statement import), which the
-// request channel runs apart from the others so that they are answered meanwhile.
+// Where the request channel runs the envelope's command apart from the others, so that they are
+// answered meanwhile: the threads of a command with a preparation (a statement import, a command
+// that reads a file the user named); nothing for any other command.
+[[nodiscard]] std::optional<commands::PreparedOn> preparation_road(const commands::CommandTable& table,
+                                                                   std::string_view envelope_json);
+// Whether the envelope names a command with a preparation.
 [[nodiscard]] bool has_preparation(const commands::CommandTable& table, std::string_view envelope_json);
 
 // The reply of an outcome: the answer's text, or the error value's text.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "core/src/backup/backups.h"
 #include "core/src/backup/encrypted.h"
@@ -193,10 +194,41 @@ ordered_json restore_result(const backup::RestoreResult& result) {
 // The answer to every write once the data folder changed, until the program starts again.
 constexpr std::string_view kReopenForNewFolder = "reabra o Valmora para continuar usando a nova pasta";
 
+// What a command did before taking the database lock with the file or folder the user named: its
+// value, or the refusal it met, raised under the lock after the owner's check so that the answers
+// keep their order. Nothing is read while no database is open: the lock answers then.
+template <class T>
+struct BeforeLock {
+  std::optional<T> value;
+  std::exception_ptr error;
+  const T& get() const {
+    if (error) std::rethrow_exception(error);
+    return *value;
+  }
+};
+
+template <class F>
+auto before_lock(AppState& state, F&& work) {
+  BeforeLock<std::decay_t<decltype(work())>> out;
+  if (!state.db.has_database()) return out;
+  try {
+    out.value.emplace(work());
+  } catch (const AppError&) {
+    out.error = std::current_exception();
+  }
+  return out;
+}
+
 ChannelReply change_data_location(AppState& state, const std::string& path, location::DataLocationMode mode) {
+  // The chosen folder, and the database already there, are looked at before the lock.
+  const auto checked = before_lock(state, [&] {
+    location::check_data_folder_choice(path, mode);
+    return true;
+  });
   return with_database(state, [&](db::Db& db) {
     require_owner_signed_in(db);
-    location::change_data_folder(db, state.default_data_dir, path, mode);
+    checked.get();
+    location::take_data_folder(db, state.default_data_dir, path, mode);
     // What this connection wrote from now on would stay behind in the old folder.
     db::refuse_writes(db, std::string(kReopenForNewFolder));
     return ordered_json(nullptr);
@@ -222,18 +254,30 @@ ChannelReply reset_data_location(AppState& state) {
   return answer(nullptr);
 }
 
+// The chosen file is read and checked into a private copy before the lock; under the lock only
+// the private copy is read.
 ChannelReply restore_backup(AppState& state, const std::string& path) {
+  const auto prepared = before_lock(state, [&] { return backup::prepare_restore(state.data_dir, state.db_path, path); });
   return with_database(state, [&](db::Db& db) {
     require_owner_signed_in(db);
-    return restore_result(backup::restore_database_from_file(db, state.data_dir, state.db_path, path));
+    backup::check_restore_allowed(db);
+    return restore_result(backup::finish_restore(db, state.data_dir, prepared.get()));
   });
 }
 
 ChannelReply restore_encrypted_backup(AppState& state, const std::string& path, const std::string& password) {
+  const auto prepared =
+      before_lock(state, [&] { return backup::prepare_encrypted_restore(state.data_dir, path, password); });
   return with_database(state, [&](db::Db& db) {
     require_owner_signed_in(db);
-    return restore_result(backup::decrypt_and_restore_backup(db, state.data_dir, state.db_path, path, password));
+    backup::check_restore_allowed(db);
+    return restore_result(backup::finish_restore(db, state.data_dir, prepared.get()));
   });
+}
+
+// The system commands that read a file or folder the user named.
+bool reads_named_file(std::string_view name) {
+  return name == "restore_backup" || name == "restore_encrypted_backup" || name == "change_data_location";
 }
 
 ChannelReply run_system_command(AppState& state, std::string_view name, const json& args) {
@@ -259,13 +303,29 @@ ChannelReply run_system_command(AppState& state, std::string_view name, const js
   throw ShellRefusal{fmt::format("comando desconhecido: {}", name)};
 }
 
+// The answer of a call of the channel that is not an online refresh.
+ChannelReply answer_request(AppState& state, std::string_view name, std::string_view args_json) {
+  try {
+    return name == "api" ? api_reply(state.db, args_json)
+                         : run_system_command(state, name, parse_arguments(name, args_json));
+  } catch (const ShellRefusal& refusal) {
+    return answer_refusal(refusal.text);
+  } catch (const AppError& error) {
+    return answer_error(commands::api_error_from(error));
+  } catch (const json::exception& error) {
+    // An answer that cannot be written as JSON (a path that is not valid UTF-8).
+    return answer_refusal(error.what());
+  } catch (const std::exception& error) {
+    return answer_refusal(fmt::format("o comando {} falhou: {}", name, error.what()));
+  }
+}
+
 }  // namespace
 
 void handle_request(AppState& state, std::string_view name, std::string_view args_json, ReplyFn reply) {
-  ChannelReply out;
-  try {
-    // The online refreshes answer later, from their background task.
-    if (name == "refresh_online" || name == "refresh_quotes") {
+  // The online refreshes answer later, from their background task.
+  if (name == "refresh_online" || name == "refresh_quotes") {
+    try {
       const json args = parse_arguments(name, args_json);
       std::string today = text_argument(name, args, "today");
       if (name == "refresh_quotes") {
@@ -274,35 +334,32 @@ void handle_request(AppState& state, std::string_view name, std::string_view arg
         const bool force = bool_argument(name, args, "force");
         commands::online::start_refresh_online(state, std::move(today), force, std::move(reply));
       }
-      return;
+    } catch (const ShellRefusal& refusal) {
+      reply(answer_refusal(refusal.text));
+    } catch (const AppError& error) {
+      reply(answer_error(commands::api_error_from(error)));
+    } catch (const std::exception& error) {
+      reply(answer_refusal(fmt::format("o comando {} falhou: {}", name, error.what())));
     }
-    // A statement import reads its file, then plans it, for a long while on a big file: it runs
-    // on a thread of its own and answers from there, so the other calls are answered meanwhile.
-    if (name == "api" && has_preparation(commands::command_table(), args_json)) {
-      statement_pool().submit([&state, envelope = std::string(args_json), reply]() {
-        ChannelReply answer;
-        try {
-          answer = api_reply(state.db, envelope);
-        } catch (const std::exception& error) {
-          answer = answer_refusal(fmt::format("o comando api falhou: {}", error.what()));
-        }
-        reply(std::move(answer));
-      });
-      return;
-    }
-    out = name == "api" ? api_reply(state.db, args_json)
-                        : run_system_command(state, name, parse_arguments(name, args_json));
-  } catch (const ShellRefusal& refusal) {
-    out = answer_refusal(refusal.text);
-  } catch (const AppError& error) {
-    out = answer_error(commands::api_error_from(error));
-  } catch (const json::exception& error) {
-    // An answer that cannot be written as JSON (a path that is not valid UTF-8).
-    out = answer_refusal(error.what());
-  } catch (const std::exception& error) {
-    out = answer_refusal(fmt::format("o comando {} falhou: {}", name, error.what()));
+    return;
   }
-  reply(std::move(out));
+  // A statement import reads its file, then plans it, for a long while on a big file; a command
+  // that reads a file the user named may wait on a slow drive. Each runs on a thread apart and
+  // answers from there, so the other calls are answered meanwhile.
+  std::optional<commands::PreparedOn> road;
+  if (name == "api") {
+    road = preparation_road(commands::command_table(), args_json);
+  } else if (reads_named_file(name)) {
+    road = commands::PreparedOn::file_threads;
+  }
+  if (road) {
+    WorkerPool& pool = *road == commands::PreparedOn::statement_thread ? statement_pool() : file_pool();
+    pool.submit([&state, name = std::string(name), args = std::string(args_json), reply]() {
+      reply(answer_request(state, name, args));
+    });
+    return;
+  }
+  reply(answer_request(state, name, args_json));
 }
 
 }  // namespace valmora::app

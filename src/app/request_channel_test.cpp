@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -16,10 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The reply, also when it comes later from another thread.
 ChannelReply call(AppState& state, std::string_view name, std::string_view args = "{}") {
-  ChannelReply out;
-  handle_request(state, name, args, [&](ChannelReply reply) { out = std::move(reply); });
-  return out;
+  auto promise = std::make_shared<std::promise<ChannelReply>>();
+  auto answered = promise->get_future();
+  handle_request(state, name, args, [promise](ChannelReply reply) { promise->set_value(std::move(reply)); });
+  return answered.get();
 }
 
 // After an abnormal failure no owner can be checked; the data location can still be reset and the

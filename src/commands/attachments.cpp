@@ -46,8 +46,12 @@ std::vector<attachments::AttachmentInfo> list_attachments(Ctx& ctx, TransactionI
   return attachments::load_attachments(ctx.db, args.transactionId);
 }
 
-std::vector<attachments::AttachmentInfo> add_attachment(Ctx& ctx, AddArgs args) {
-  return attachments::add_attachment(ctx.db, args.transactionId, args.path.text);
+// The file is read before the database lock is taken.
+attachments::ChosenReceipt read_receipt(const AddArgs& args) { return attachments::read_receipt_file(args.path.text); }
+
+std::vector<attachments::AttachmentInfo> add_attachment(Ctx& ctx, AddArgs args,
+                                                        const attachments::ChosenReceipt& receipt) {
+  return attachments::store_receipt(ctx.db, args.transactionId, receipt);
 }
 
 void open_attachment(Ctx& ctx, IdArgs args) {
@@ -65,7 +69,7 @@ json attachments_usage(Ctx& ctx) {
 
 constexpr Command kAttachmentCommands[] = {
     command<list_attachments>("list_attachments"),
-    command<add_attachment>("add_attachment"),
+    command_reading_file<read_receipt, add_attachment>("add_attachment"),
     command<open_attachment>("open_attachment"),
     command<delete_attachment>("delete_attachment"),
     command<attachments_usage>("attachments_usage"),

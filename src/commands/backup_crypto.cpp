@@ -31,12 +31,21 @@ json save_encrypted_backup(Ctx& ctx, SaveEncryptedArgs args) {
   return backup::save_encrypted_backup(ctx.db, data_dir, args.path, args.password).string();
 }
 
-// Needs no database: only the file is read, so it answers without one too.
-json is_encrypted_backup(PathArgs args) { return backup::is_encrypted_backup(args.path); }
+// Needs no database: only the file is read, before the database lock is taken, and it answers
+// without a database too.
+bool read_magic(const PathArgs& args) { return backup::is_encrypted_backup(args.path); }
+json is_encrypted_backup(Ctx&, PathArgs, const bool& encrypted) { return encrypted; }
+json is_encrypted_backup_without_database(PathArgs args) { return read_magic(args); }
+
+constexpr Command is_encrypted_backup_row() {
+  Command row = command_reading_file<read_magic, is_encrypted_backup>("is_encrypted_backup");
+  row.run_without_database = &run_handler_without_database<is_encrypted_backup_without_database>;
+  return row;
+}
 
 constexpr Command kBackupCryptoCommands[] = {
     command<save_encrypted_backup>("save_encrypted_backup", OwnerOnly::yes),
-    command_without_database<is_encrypted_backup>("is_encrypted_backup"),
+    is_encrypted_backup_row(),
 };
 
 }  // namespace

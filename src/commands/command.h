@@ -95,12 +95,19 @@ using HandlerWithoutDatabase = json (*)(const json& args);
 // never throws: its error is kept for the handler.
 using Preparation = Prepared (*)(const json& args);
 
+// Where the request channel runs a command that has a preparation, apart from the other calls:
+// the statement imports on their one thread, one at a time (each holds a whole file in memory);
+// the other commands that read a file the user named on threads of their own, so that a slow or
+// stalled drive holds only its own command.
+enum class PreparedOn : bool { statement_thread, file_threads };
+
 struct Command {
   std::string_view name;
   Handler run = nullptr;
   OwnerOnly owner_only = OwnerOnly::no;
   HandlerWithoutDatabase run_without_database = nullptr;
   Preparation prepare = nullptr;
+  PreparedOn prepared_on = PreparedOn::statement_thread;
 };
 
 namespace detail {
@@ -216,6 +223,15 @@ constexpr Command command(std::string_view name, OwnerOnly owner_only = OwnerOnl
 template <auto PrepareFn, auto Fn>
 constexpr Command command_with_preparation(std::string_view name, OwnerOnly owner_only = OwnerOnly::no) {
   return Command{name, &run_prepared_handler<PrepareFn, Fn>, owner_only, nullptr, &run_preparation<PrepareFn>};
+}
+
+// The same for a command that reads a file the user named in its preparation (checks it and reads
+// it before the database lock): it runs on the file threads (PreparedOn).
+template <auto PrepareFn, auto Fn>
+constexpr Command command_reading_file(std::string_view name, OwnerOnly owner_only = OwnerOnly::no) {
+  Command row = command_with_preparation<PrepareFn, Fn>(name, owner_only);
+  row.prepared_on = PreparedOn::file_threads;
+  return row;
 }
 
 // A table row for a handler `R f(Args)` that needs no database: with a database it runs as every

@@ -77,6 +77,12 @@ void replace_file(const fs::path& file, std::string_view content) {
   }
 }
 
+void refuse_database_there(const fs::path& target) {
+  if (exists_no_follow(target)) {
+    throw invalid_input("essa pasta já tem um banco do Valmora; escolha usar o banco que já está lá");
+  }
+}
+
 }  // namespace
 
 std::optional<DataLocationMode> data_location_mode_from_text(std::string_view text) {
@@ -85,7 +91,7 @@ std::optional<DataLocationMode> data_location_mode_from_text(std::string_view te
   return std::nullopt;
 }
 
-void change_data_folder(db::Db& db, const fs::path& app_data_dir, std::string_view chosen, DataLocationMode mode) {
+void check_data_folder_choice(std::string_view chosen, DataLocationMode mode) {
   const fs::path folder(chosen);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw invalid_input("a pasta escolhida não existe");
@@ -96,14 +102,25 @@ void change_data_folder(db::Db& db, const fs::path& app_data_dir, std::string_vi
       backup::validate_database_file(target);
       break;
     case DataLocationMode::Copy:
-      if (exists_no_follow(target)) {
-        throw invalid_input("essa pasta já tem um banco do Valmora; escolha usar o banco que já está lá");
-      }
-      backup::export_database_copy(db, target);
+      refuse_database_there(target);
       break;
+  }
+}
+
+void take_data_folder(db::Db& db, const fs::path& app_data_dir, std::string_view chosen, DataLocationMode mode) {
+  if (mode == DataLocationMode::Copy) {
+    // Looked at again here: the copy must never replace a database that appeared meanwhile.
+    const fs::path target = fs::path(chosen) / kDatabaseFileName;
+    refuse_database_there(target);
+    backup::export_database_copy(db, target);
   }
   create_private_folders(app_data_dir);
   replace_file(app_data_dir / kPointerFileName, utf8_lossy(chosen));
+}
+
+void change_data_folder(db::Db& db, const fs::path& app_data_dir, std::string_view chosen, DataLocationMode mode) {
+  check_data_folder_choice(chosen, mode);
+  take_data_folder(db, app_data_dir, chosen, mode);
 }
 
 void clear_data_location(const fs::path& app_data_dir) {

@@ -32,6 +32,15 @@ enum class DataLocationMode { Copy, UseExisting };
 void change_data_folder(db::Db& db, const std::filesystem::path& app_data_dir, std::string_view chosen,
                         DataLocationMode mode);
 
+// The first half of change_data_folder, which needs no database and reads the chosen folder (and
+// for UseExisting the database there) before the database lock is taken: its refusals above.
+void check_data_folder_choice(std::string_view chosen, DataLocationMode mode);
+
+// The second half, once check_data_folder_choice passed, under the database lock: for Copy the
+// refusal of a "valmora.db" that appeared meanwhile and the copy; then the pointer file.
+void take_data_folder(db::Db& db, const std::filesystem::path& app_data_dir, std::string_view chosen,
+                      DataLocationMode mode);
+
 // Removes the pointer file of `app_data_dir` when anything is there (AppError{IoError} when it
 // cannot be removed); the data folder is the application-data folder again from the next start.
 void clear_data_location(const std::filesystem::path& app_data_dir);

@@ -206,28 +206,37 @@ std::vector<AttachmentInfo> load_attachments(db::Db& db, const std::string& tran
   return out;
 }
 
-std::vector<AttachmentInfo> add_attachment(db::Db& db, const std::string& transaction_id, const fs::path& path) {
+ChosenReceipt read_receipt_file(const fs::path& path) {
   // The system would read the name only up to a NUL: another file than the one named.
   if (path.native().find('\0') != std::string::npos) fail_io(kCannotRead);
-  const std::string own_name = own_file_name(path);
+  ChosenReceipt receipt;
+  receipt.own_name = own_file_name(path);
 
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) fail_io(kCannotRead);
   // A named pipe or a device never ends: it is refused before anything is opened.
   if (!S_ISREG(st.st_mode)) throw io_error(kNotRegularFile);
   if (static_cast<std::int64_t>(st.st_size) > kMaxAttachmentBytes) fail_io(kTooLarge);
-  const auto content = read_bounded(path, kMaxAttachmentBytes);
+  auto content = read_bounded(path, kMaxAttachmentBytes);
   if (!content) fail_io(kCannotRead);
+  receipt.content = std::move(*content);
+  return receipt;
+}
 
+std::vector<AttachmentInfo> store_receipt(db::Db& db, const std::string& transaction_id, const ChosenReceipt& receipt) {
   ensure_transaction_exists(db, transaction_id);
-  const std::string name = text::trim(own_name);
+  const std::string name = text::trim(receipt.own_name);
   if (name.empty()) throw invalid_input("o arquivo precisa de um nome");
-  if (content->empty()) throw invalid_input("o arquivo está vazio");
-  if (static_cast<std::int64_t>(content->size()) > kMaxAttachmentBytes) throw invalid_input(kTooLarge);
+  if (receipt.content.empty()) throw invalid_input("o arquivo está vazio");
+  if (static_cast<std::int64_t>(receipt.content.size()) > kMaxAttachmentBytes) throw invalid_input(kTooLarge);
 
   db.exec(kInsertAttachment, ids::new_uuid_v7(), transaction_id, name, mime_for_extension(name),
-          static_cast<std::int64_t>(content->size()), *content);
+          static_cast<std::int64_t>(receipt.content.size()), receipt.content);
   return load_attachments(db, transaction_id);
+}
+
+std::vector<AttachmentInfo> add_attachment(db::Db& db, const std::string& transaction_id, const fs::path& path) {
+  return store_receipt(db, transaction_id, read_receipt_file(path));
 }
 
 std::string copy_file_name(std::string_view id, std::string_view file_name) {

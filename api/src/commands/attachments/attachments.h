@@ -50,13 +50,25 @@ void ensure_transaction_exists(db::Db& db, const std::string& transaction_id);
 // first). Never reads the content.
 [[nodiscard]] std::vector<AttachmentInfo> load_attachments(db::Db& db, const std::string& transaction_id);
 
-// Reads the file at `path` and stores it on the entry; answers the entry's attachments. In
-// order: IoError "não foi possível ler o arquivo escolhido" when the file's metadata cannot be
-// read; IoError "o arquivo passa de 10 MB; reduza a foto ou o PDF e tente de novo" when it is
-// larger than the limit (the file is then not read); IoError "não foi possível ler o arquivo
-// escolhido" when it cannot be read (a folder too); then the entry check; InvalidInput "o arquivo
-// precisa de um nome", "o arquivo está vazio", and the size text for content read beyond the
-// limit. Nothing is written before the one INSERT.
+// A receipt file as it was read, before it is stored.
+struct ChosenReceipt {
+  std::string own_name;  // the file's own name ("comprovante" when it has none that is valid text)
+  db::Blob content;      // at most one byte more than the limit
+};
+
+// Reads the file at `path` (needs no database: done before the database lock is taken, so that a
+// slow drive holds only this command). In order: IoError "não foi possível ler o arquivo
+// escolhido" when the file's metadata cannot be read; IoError "o arquivo passa de 10 MB; reduza a
+// foto ou o PDF e tente de novo" when it is larger than the limit (the file is then not read);
+// IoError "não foi possível ler o arquivo escolhido" when it cannot be read (a folder too).
+[[nodiscard]] ChosenReceipt read_receipt_file(const std::filesystem::path& path);
+
+// Stores a receipt read by read_receipt_file on the entry; answers the entry's attachments. In
+// order: the entry check; InvalidInput "o arquivo precisa de um nome", "o arquivo está vazio",
+// and the size text for content read beyond the limit. Nothing is written before the one INSERT.
+std::vector<AttachmentInfo> store_receipt(db::Db& db, const std::string& transaction_id, const ChosenReceipt& receipt);
+
+// read_receipt_file and store_receipt in one.
 std::vector<AttachmentInfo> add_attachment(db::Db& db, const std::string& transaction_id,
                                            const std::filesystem::path& path);
 
