@@ -10,6 +10,7 @@
 
 #include "api/src/online/http.h"
 #include "core/src/db/migrations.h"
+#include "core/src/location/data_folder.h"
 #include "src/app/db_lock.h"
 #include "src/commands/api_error.h"
 
@@ -40,6 +41,9 @@ struct AppState {
   std::int64_t latest_schema_version = db::kSchemaVersion;
   // True when data_dir comes from the pointer file.
   bool custom_location = false;
+  // This copy's hold on data_dir, shared with the other running copies of this computer: the last
+  // one to leave gives the lock file back.
+  location::FolderHold data_folder_hold;
   // Where and how the online refreshes ask (VALMORA_TEST_ONLINE_BASE read at start-up).
   api::online::OnlineContext online{api::online::online_endpoints(), {}};
 };

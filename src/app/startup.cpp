@@ -51,6 +51,7 @@ void open_database(AppState& state, bool skip_lock_check) {
     }
   }
   location::create_private_folders(state.data_dir);
+  state.data_folder_hold = location::FolderHold(state.data_dir);
   location::write_lock_file(state.data_dir, {state.machine, location::utc_now_text()});
   // What a backup or an encrypted save interrupted by a crash left behind goes first.
   backup::remove_unfinished_backups(state.data_dir);
@@ -217,7 +218,10 @@ void exit_step(AppState& state) {
       }
     }
   }
-  if (!state.startup_error) location::remove_lock_file_if_ours(state.data_dir, location::machine_name());
+  // Another running copy of this computer that still uses the folder keeps the lock file.
+  if (!state.startup_error && state.data_folder_hold.last_holder()) {
+    location::remove_lock_file_if_ours(state.data_dir, location::machine_name());
+  }
   if (held) print_line("[valmora] backup automático falhou: " + held->message);
 }
 

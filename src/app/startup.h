@@ -41,7 +41,8 @@ void begin_exit(AppState& state);
 // The exit step, when the event loop has ended: begin_exit, then waits for the background
 // tasks (the refreshes) to end, so none outlives `state`; then the automatic backup (with its pruning and its
 // copy to the backup-copy folder) when switched on, the checkpoint of the write-ahead log, and the
-// removal of this computer's lock file when start-up had no error. Failures go to stderr only.
+// removal of this computer's lock file when start-up had no error and no other running copy of
+// this computer still uses the folder. Failures go to stderr only.
 void exit_step(AppState& state);
 
 // Re-executes this program (/proc/self/exe) with the arguments it was started with, at once,

@@ -134,6 +134,26 @@ TEST_F(HostTest, ALockOfAnotherComputerKeepsTheDatabaseClosedUntilOpenedAnyway) 
   }
 }
 
+// Two copies of the program on one computer share its folder: the first to leave keeps the lock
+// file, so that another computer still finds the folder in use; the last gives it back.
+TEST_F(HostTest, TheLockFileStaysWhileAnotherCopyOfThisComputerHasTheFolder) {
+  Valmora first(xdg_.path());
+  Valmora second(xdg_.path());
+  EXPECT_TRUE(first.ok("get_system_status")["error"].is_null());
+  EXPECT_TRUE(second.ok("get_system_status")["error"].is_null());
+  EXPECT_EQ(first.terminate(), 0);
+  ASSERT_TRUE(fs::exists(app_dir() / "valmora.lock"));
+  EXPECT_EQ(nlohmann::json::parse(read(app_dir() / "valmora.lock"))["machine"], kMachine);
+  {
+    Valmora other_computer(xdg_.path(), {"COMPUTERNAME=NOTEBOOK-DA-BIA"});
+    EXPECT_EQ(other_computer.ok("get_system_status")["error"]["code"], "DB_LOCKED");
+    EXPECT_EQ(other_computer.terminate(), 0);
+  }
+  second.api("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "personal"}});
+  EXPECT_EQ(second.terminate(), 0);
+  EXPECT_FALSE(fs::exists(app_dir() / "valmora.lock"));
+}
+
 TEST_F(HostTest, RestartKeepsTheLockAndSkipsTheExitStep) {
   Valmora app(xdg_.path());
   EXPECT_EQ(app.call("restart_app").status, 0);  // never answered
@@ -329,7 +349,8 @@ TEST_F(HostTest, TheChannelAnswersItsOwnRefusalsAsPlainText) {
   const auto later = app.call("restore_backup", R"({"path":"/tmp/nao-existe-valmora.db"})");
   EXPECT_EQ(later.status, 400);
   EXPECT_EQ(keys_of(later.body), (std::vector<std::string>{"code", "message"}));
-  EXPECT_EQ(later.body["code"], "DB_ERROR");
+  EXPECT_EQ(later.body, (nlohmann::ordered_json{{"code", "IO_ERROR"},
+                                               {"message", "erro de arquivo: arquivo ou pasta não encontrado"}}));
 
   // An envelope without args passes an empty object; the domain answer has sorted keys.
   const auto prefs = app.call("api", R"({"command":"get_preferences"})");

@@ -34,7 +34,9 @@ struct Answer {
 // terminate() stopped it first.
 class Valmora {
  public:
-  explicit Valmora(const std::filesystem::path& xdg);
+  // `extra_env` ("NAME=value" each) is added to the program's environment, in the place of an
+  // entry of the same name.
+  explicit Valmora(const std::filesystem::path& xdg, const std::vector<std::string>& extra_env = {});
   ~Valmora();
   Valmora(const Valmora&) = delete;
   Valmora& operator=(const Valmora&) = delete;
@@ -44,6 +46,8 @@ class Valmora {
 
   // POST /ipc/<name> with the right token.
   Answer call(const std::string& name, const std::string& body = "");
+  // The same, giving up after `seconds` without an answer (status 0 then).
+  Answer call_within(const std::string& name, const std::string& body, int seconds);
   // POST /ipc/<name> with exactly `headers`; keeps the answer's headers for last_headers().
   Answer post(const std::string& name, const std::string& body, const httplib::Headers& headers);
   // The body of a call that must succeed (status 200).

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-Valmora::Valmora(const fs::path& xdg) : stderr_file_(xdg / "stderr.txt") {
+Valmora::Valmora(const fs::path& xdg, const std::vector<std::string>& extra_env) : stderr_file_(xdg / "stderr.txt") {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
@@ -41,6 +41,12 @@ Valmora::Valmora(const fs::path& xdg) : stderr_file_(xdg / "stderr.txt") {
   env_text.push_back("XDG_DATA_HOME=" + xdg.string());
   env_text.push_back(std::string("COMPUTERNAME=") + kMachine);
   env_text.push_back("TZ=America/Sao_Paulo");
+  // An extra entry takes the place of one of the same name.
+  for (const auto& entry : extra_env) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env_text, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    env_text.push_back(entry);
+  }
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -78,6 +84,14 @@ void Valmora::read_address() {
 
 Answer Valmora::call(const std::string& name, const std::string& body) {
   return post(name, body, {{"X-Valmora-Token", token_}});
+}
+
+Answer Valmora::call_within(const std::string& name, const std::string& body, int seconds) {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_read_timeout(seconds, 0);
+  auto res = client.Post(("/ipc/" + name).c_str(), {{"X-Valmora-Token", token_}}, body, "application/json");
+  if (!res) return {0, nullptr};
+  return {res->status, ordered_json::parse(res->body, nullptr, false)};
 }
 
 Answer Valmora::post(const std::string& name, const std::string& body, const httplib::Headers& headers) {

@@ -1,6 +1,7 @@
 #include "core/src/location/data_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -320,6 +321,43 @@ std::optional<LockInfo> read_lock_file(const fs::path& data_dir) {
 
 void write_lock_file(const fs::path& data_dir, const LockInfo& info) {
   write_text_file(data_dir / kLockFileName, lock_info_json(info));
+}
+
+FolderHold::FolderHold(const fs::path& data_dir) {
+  fd_ = ::open(data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  int rc = 0;
+  do {
+    rc = ::flock(fd_, LOCK_SH);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+FolderHold::~FolderHold() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FolderHold::FolderHold(FolderHold&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool FolderHold::last_holder() {
+  if (fd_ < 0) return true;
+  // Another copy's shared hold keeps this one from becoming exclusive.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+  // A refused change may have given the shared hold up on the way: it is taken again.
+  ::flock(fd_, LOCK_SH);
+  return false;
 }
 
 bool remove_lock_file_if_ours(const fs::path& data_dir, std::string_view machine) {

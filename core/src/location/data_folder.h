@@ -49,6 +49,32 @@ struct LockInfo {
 // Writes (creates or replaces) the lock file of `data_dir` with `info`. Throws AppError{IoError}.
 void write_lock_file(const std::filesystem::path& data_dir, const LockInfo& info);
 
+// A running copy's hold on its data folder: an advisory lock on the folder itself, shared by every
+// running copy of the program on this computer that uses the folder, so that the last of them can
+// tell it is the last. The lock file is a matter between computers; this hold is a matter within
+// one.
+class FolderHold {
+ public:
+  FolderHold() = default;
+  // Takes the shared hold of `data_dir`, waiting while the last copy that leaves gives the lock
+  // file back. A folder that cannot be opened, or a file system without such locks, leaves the
+  // object holding nothing.
+  explicit FolderHold(const std::filesystem::path& data_dir);
+  ~FolderHold();
+  FolderHold(FolderHold&& other) noexcept;
+  FolderHold& operator=(FolderHold&& other) noexcept;
+  FolderHold(const FolderHold&) = delete;
+  FolderHold& operator=(const FolderHold&) = delete;
+
+  // Whether no other running copy on this computer holds the folder; when so, the hold becomes
+  // exclusive until the object goes, so that no copy starts to use the folder meanwhile, else it
+  // stays shared. Without a hold nothing tells of other copies: true.
+  [[nodiscard]] bool last_holder();
+
+ private:
+  int fd_ = -1;
+};
+
 // Deletes the lock file of `data_dir` when it names `machine` byte for byte. Every failure
 // (missing, unreadable, another computer, deletion refused) is silent; true when it was deleted.
 bool remove_lock_file_if_ours(const std::filesystem::path& data_dir, std::string_view machine);

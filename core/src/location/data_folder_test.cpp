@@ -149,6 +149,19 @@ TEST(LockFile, WriteReadAndRemoveOnlyOurs) {
   EXPECT_THROW(write_lock_file(dir.path() / "nao-existe", {"PC", "s"}), AppError);
 }
 
+// Each running copy holds its folder; only the last one to leave is told it is the last, and a
+// copy that starts while the last one gives the lock file back waits for it.
+TEST(FolderHold, OnlyTheLastHolderIsToldSo) {
+  db::TempDir dir;
+  FolderHold first(dir.path());
+  FolderHold second(dir.path());
+  EXPECT_FALSE(first.last_holder());
+  EXPECT_FALSE(second.last_holder());  // the first still holds the folder after asking
+  second = FolderHold();
+  EXPECT_TRUE(first.last_holder());
+  EXPECT_TRUE(FolderHold(dir.file("nao-existe")).last_holder());
+}
+
 TEST(ResolveDataFolder, PointerFileCases) {
   db::TempDir app;
   db::TempDir chosen;
