@@ -40,13 +40,13 @@ void forget_write_refusal(const sqlite3* handle) noexcept {
   refusals().erase(handle);
 }
 
-CopyWhileWritesRefused::CopyWhileWritesRefused(Db& db) : db_(db) {
+WriteRefusalLifted::WriteRefusalLifted(Db& db) : db_(db) {
   if (!write_refusal(db_)) return;
   db_.exec_script("PRAGMA query_only = OFF");
   lifted_ = true;
 }
 
-CopyWhileWritesRefused::~CopyWhileWritesRefused() {
+WriteRefusalLifted::~WriteRefusalLifted() {
   if (lifted_) sqlite3_exec(db_.handle(), "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
 }
 

@@ -5,6 +5,7 @@
 //   db::refuse_writes(db, "reabra o Valmora para continuar usando a nova pasta");
 //   db.exec("INSERT ...");                       // AppError{InvalidInput} with that text
 //   { const db::CopyWhileWritesRefused copying(db); db.exec("VACUUM INTO ?1", file); }  // still works
+//   { const db::SessionWhileWritesRefused session(db); /* sign out */ }                 // still works
 #include <optional>
 #include <string>
 
@@ -23,18 +24,34 @@ void refuse_writes(Db& db, std::string reason);
 [[nodiscard]] std::optional<std::string> write_refusal_of(const sqlite3* handle);
 void forget_write_refusal(const sqlite3* handle) noexcept;
 
-// While alive, lets the connection make a copy of the database (VACUUM INTO) although it refuses
-// writes: a copy changes nothing in the data. Does nothing on a connection that accepts writes.
-class CopyWhileWritesRefused {
+// While alive, lets a connection that refuses writes write again; does nothing on a connection
+// that accepts writes. Only through the two named kinds below.
+class WriteRefusalLifted {
  public:
-  explicit CopyWhileWritesRefused(Db& db);
-  ~CopyWhileWritesRefused();
-  CopyWhileWritesRefused(const CopyWhileWritesRefused&) = delete;
-  CopyWhileWritesRefused& operator=(const CopyWhileWritesRefused&) = delete;
+  WriteRefusalLifted(const WriteRefusalLifted&) = delete;
+  WriteRefusalLifted& operator=(const WriteRefusalLifted&) = delete;
+
+ protected:
+  explicit WriteRefusalLifted(Db& db);
+  ~WriteRefusalLifted();
 
  private:
   Db& db_;
   bool lifted_ = false;
+};
+
+// A copy of the database (VACUUM INTO): it changes nothing in the data.
+class CopyWhileWritesRefused : public WriteRefusalLifted {
+ public:
+  explicit CopyWhileWritesRefused(Db& db) : WriteRefusalLifted(db) {}
+};
+
+// The session row (who is using the program now): it belongs to this run of the program alone and
+// is made anew at every start, so locking the app and signing out still work, and nothing of the
+// family's data stays behind.
+class SessionWhileWritesRefused : public WriteRefusalLifted {
+ public:
+  explicit SessionWhileWritesRefused(Db& db) : WriteRefusalLifted(db) {}
 };
 
 }  // namespace valmora::db

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/src/db/write_refusal.h"
 #include "core/src/error/app_error.h"
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/family/passwords.h"
@@ -143,7 +144,10 @@ AuthStatus login(db::Db& db, const std::string& user_id, std::string_view passwo
 }
 
 AuthStatus logout(db::Db& db) {
-  start_session(db);
+  {
+    const db::SessionWhileWritesRefused session(db);
+    start_session(db);
+  }
   return load_auth_status(db);
 }
 

@@ -75,7 +75,8 @@ void require_signed_in(db::Db& db);
 // AppError{InvalidInput} "este membro ainda não tem senha: peça ao dono para criar uma em
 // Configurações → Segurança" without a password; "senha errada" for a wrong one.
 AuthStatus login(db::Db& db, const std::string& user_id, std::string_view password);
-// Starts the session afresh (nobody while an owner has a password, else the first owner).
+// Starts the session afresh (nobody while an owner has a password, else the first owner), also
+// on a connection that refuses writes (db::SessionWhileWritesRefused).
 AuthStatus logout(db::Db& db);
 // Sets the session user's own password and clears its must-change flag. Needs someone signed in
 // ("entre com o seu usuário antes"); a user with a password must give it as `current` ("a senha

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/src/dates/dates.h"
+#include "core/src/db/write_refusal.h"
 #include "core/src/money/money.h"
 #include "core/src/services/accounts/accounts.h"
 #include "core/src/services/cards/summaries.h"
@@ -31,6 +32,7 @@ ON CONFLICT (family_id, month) DO UPDATE SET
 constexpr auto kHistory = R"sql(
 SELECT month, accounts, investments, assets, liabilities, cards FROM patrimony_snapshots
 WHERE family_id = ?1 AND month <= ?2 ORDER BY month DESC LIMIT 24)sql";
+constexpr std::size_t kHistoryMonths = 24;
 
 constexpr i128 kOne = 1'000'000'000'000;  // 1.0 with twelve decimals
 constexpr i128 kHalf = 500'000'000'000;
@@ -133,12 +135,26 @@ Patrimony get_patrimony(db::Db& db, std::string_view today) {
                                 checked_sum(db, kActiveInvestments, family), checked_sum(db, kActiveAssets, family),
                                 checked_sum(db, kActiveLiabilities, family), cards::family_card_debt(db));
   const NetWorthParts& c = out.current;
+  // A connection that refuses writes (its data folder has moved) answers the same without keeping
+  // the month's picture.
+  const bool keep = !db::write_refusal(db);
   // No kept balance or investment series is read from the snapshots: they stay valid through it.
-  db.exec_uncounted(kUpsertSnapshot, family, month, c.accounts, c.investments, c.assets, c.liabilities, c.cards,
-                    c.net);
+  if (keep) {
+    db.exec_uncounted(kUpsertSnapshot, family, month, c.accounts, c.investments, c.assets, c.liabilities, c.cards,
+                      c.net);
+  }
 
   std::vector<PatrimonySnapshot> rows;
   db.query(kHistory, [&](const db::Row& row) { rows.push_back(read_snapshot_row(row)); }, family, month);
+  if (!keep) {
+    const PatrimonySnapshot now{month, c.accounts, c.investments, c.assets, c.liabilities, c.cards};
+    if (!rows.empty() && rows.front().month == month) {
+      rows.front() = now;
+    } else {
+      rows.insert(rows.begin(), now);
+      if (rows.size() > kHistoryMonths) rows.pop_back();
+    }
+  }
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) out.history.push_back(patrimony_month(db, *it));
   if (out.history.size() >= 2) {
     const std::int64_t before = out.history[out.history.size() - 2].parts.net;

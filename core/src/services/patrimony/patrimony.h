@@ -65,7 +65,9 @@ struct Patrimony {
 // The command: `today` must be exactly "YYYY-MM-DD" (else "data de hoje inválida", before
 // anything is read). Stores the snapshot of today's month with the figures of now, in one
 // statement outside any transaction, then answers the history of the latest 24 stored months up
-// to that month. An overflow in the history comes after the snapshot was stored.
+// to that month. An overflow in the history comes after the snapshot was stored. On a connection
+// that refuses writes (db::write_refusal) nothing is stored and the answer is the same: the month's
+// picture of now takes its place in the history read.
 [[nodiscard]] Patrimony get_patrimony(db::Db& db, std::string_view today);
 
 }  // namespace valmora::services::patrimony
