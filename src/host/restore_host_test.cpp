@@ -289,6 +289,140 @@ TEST_F(RestoreHost, ChangeDataLocationTakesEffectAtTheNextStart) {
   }
 }
 
+// A backup edited to hold a trigger of its own would multiply every new entry by 100, forever
+// after; one whose table lost its key would break the net worth. Both are refused and change
+// nothing; the next entry of R$ 12,34 leaves R$ 5.000,00 at R$ 4.987,66.
+TEST_F(RestoreHost, ARestoredFileBringsNoCodeNorShapeOfItsOwn) {
+  Valmora app(xdg_.path());
+  setup(app);
+  const auto account = app.api("create_account", {{"input",
+                                                    {{"name", "Banco"},
+                                                     {"type", "checking"},
+                                                     {"initialBalance", 500000},
+                                                     {"initialBalanceDate", "2025-01-01"}}}})["accounts"][0]["id"];
+  const auto category = app.api("create_category", {{"input", {{"name", "Mercado"}, {"kind", "expense"}}}})[0]["id"];
+  const fs::path trigger = file("gatilho.db");
+  const fs::path keyless = file("sem-chave.db");
+  app.api("save_backup_copy", {{"path", trigger.string()}});
+  fs::copy_file(trigger, keyless);
+  const auto edit = [](const fs::path& path, const char* script) {
+    auto database = db::Db::open(path);
+    database.exec_script(script);
+    database.exec_script("PRAGMA journal_mode = DELETE;");
+  };
+  edit(trigger, "CREATE TRIGGER zz AFTER INSERT ON transactions BEGIN "
+                "UPDATE transactions SET amount = amount * 100 WHERE id = NEW.id; END;");
+  edit(keyless, "CREATE TABLE p AS SELECT * FROM patrimony_snapshots; DROP TABLE patrimony_snapshots; "
+                "ALTER TABLE p RENAME TO patrimony_snapshots;");
+  const std::string refused = error_text(
+      "INTEGRITY",
+      "verificação de integridade falhou: o backup foi alterado fora do Valmora: a estrutura do banco não é a que o "
+      "Valmora cria");
+  EXPECT_EQ(app.error("restore_backup", {{"path", trigger.string()}}), refused);
+  EXPECT_EQ(app.error("restore_backup", {{"path", keyless.string()}}), refused);
+  EXPECT_FALSE(fs::exists(pre_restore_dir()));
+
+  const auto entry = app.api("create_transaction", {{"input",
+                                                      {{"type", "expense"},
+                                                       {"description", "Feira"},
+                                                       {"amount", 1234},
+                                                       {"date", "2025-03-10"},
+                                                       {"accountId", account},
+                                                       {"categoryId", category},
+                                                       {"status", "confirmed"}}}});
+  EXPECT_EQ(entry["amount"], 1234);
+  EXPECT_EQ(app.api("list_accounts")["accounts"][0]["currentBalance"], 498766);
+  EXPECT_EQ(app.api("get_patrimony", {{"today", "2025-03-15"}})["history"].size(), 1u);
+  app.terminate();
+}
+
+// A backup whose one description is far longer than the 120 characters the program writes is
+// refused before anything is copied; the list of entries stays as it was.
+TEST_F(RestoreHost, ARestoredFileHoldsOnlyWhatTheProgramCouldHaveWritten) {
+  Valmora app(xdg_.path());
+  setup(app);
+  const fs::path crafted = file("descricao-enorme.db");
+  app.api("save_backup_copy", {{"path", crafted.string()}});
+  {
+    auto database = db::Db::open(crafted);
+    database.exec_script(R"sql(
+      INSERT INTO accounts (id, family_id, name, type, initial_balance_date)
+      SELECT 'a', id, 'Banco', 'checking', '2025-01-01' FROM families;
+      INSERT INTO transactions (id, family_id, type, description, amount, date, account_id)
+      SELECT 't', id, 'income', printf('%.*c', 4000000, 'x'), 100, '2025-01-02', 'a' FROM families;
+      PRAGMA journal_mode = DELETE;
+    )sql");
+  }
+  EXPECT_EQ(app.error("restore_backup", {{"path", crafted.string()}}),
+            error_text("INTEGRITY",
+                       "verificação de integridade falhou: o backup foi alterado fora do Valmora: guarda textos ou "
+                       "arquivos maiores do que o Valmora aceita"));
+  EXPECT_TRUE(app.api("list_accounts")["accounts"].empty());
+  EXPECT_FALSE(fs::exists(pre_restore_dir()));
+  app.terminate();
+}
+
+// Every failure of the database library that reaches the user is one sentence in Portuguese; the
+// library's own words go to the log.
+TEST_F(RestoreHost, DatabaseFailuresAreToldInPortuguese) {
+  Valmora app(xdg_.path());
+  setup(app);
+  const fs::path good = file("boa.db");
+  app.api("save_backup_copy", {{"path", good.string()}});
+  std::string bytes = read(good);
+  write(file("texto.db"), "isto não é um banco de dados, apenas um texto qualquer com mais de cem bytes ....");
+  // A page in the middle overwritten: the file opens, but its content is damaged.
+  std::string damaged = bytes;
+  for (std::size_t i = 8192; i < 12288 && i < damaged.size(); ++i) damaged[i] = '\x5a';
+  write(file("danificada.db"), damaged);
+  struct Case {
+    const char* name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"nao-existe.db", error_text("IO_ERROR", "erro de arquivo: arquivo ou pasta não encontrado")},
+      {"texto.db", error_text("DB_ERROR", "o arquivo não é um banco de dados")},
+      {"danificada.db", error_text("INTEGRITY", "verificação de integridade falhou: o banco de dados está danificado")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app.error("restore_backup", {{"path", file(c.name).string()}}), c.expected) << c.name;
+  }
+  EXPECT_EQ(family_name(app), "Casa");
+  EXPECT_EQ(app.terminate(), 0);
+  EXPECT_NE(app.stderr_text().find("file is not a database"), std::string::npos) << app.stderr_text();
+}
+
+// After the data folder moved, the app still locks (the session is not the family's data) and its
+// net worth still reads, without keeping the month's picture, while every write is refused.
+TEST_F(RestoreHost, AfterMovingTheDataFolderTheAppStillLocksAndReads) {
+  const fs::path chosen = files_.path() / "nuvem";
+  fs::create_directories(chosen);
+  Valmora app(xdg_.path());
+  setup(app);
+  app.api("create_account", {{"input",
+                              {{"name", "Banco"},
+                               {"type", "checking"},
+                               {"initialBalance", 500000},
+                               {"initialBalanceDate", "2025-01-01"}}}});
+  app.api("set_own_password", {{"newPassword", "senha-da-ana"}});
+  EXPECT_TRUE(app.ok("change_data_location", {{"path", chosen.string()}, {"mode", "copy"}}).is_null());
+
+  const auto patrimony = app.api("get_patrimony", {{"today", "2025-03-15"}});
+  ASSERT_EQ(patrimony["history"].size(), 1u);
+  EXPECT_EQ(patrimony["history"][0]["month"], "2025-03");
+  EXPECT_EQ(patrimony["current"]["net"], 500000);
+  const std::string reopen = error_text("INVALID_INPUT", "reabra o Valmora para continuar usando a nova pasta");
+  EXPECT_EQ(app.api_error("rename_family", {{"name", "Outra"}}), reopen);
+
+  const auto locked = app.api("logout");
+  EXPECT_TRUE(locked["current"].is_null()) << locked.dump();
+  EXPECT_EQ(app.api_error("list_accounts"), error_text("INVALID_INPUT", "entre com o seu usuário antes"));
+  EXPECT_EQ(app.terminate(), 0);
+  // Nothing of this run went into the old folder's database.
+  auto old = db::Db::open(app_dir() / "valmora.db");
+  EXPECT_EQ(old.query_int("SELECT COUNT(*) FROM patrimony_snapshots"), 0);
+}
+
 TEST_F(RestoreHost, ResetNeedsNoOwnerWhenTheDatabaseNeverOpened) {
   const fs::path chosen = files_.path() / "nuvem";
   fs::create_directories(chosen);

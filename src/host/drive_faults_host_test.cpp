@@ -1,0 +1,297 @@
+// The real program on a drive that misbehaves for one path, played by a library preloaded into it
+// (test_shims/path_shim.c): a file whose first touch stalls, a save killed half-way, a full disk.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/src/db/test_support.h"
+#include "core/src/testing/test_helpers.h"
+#include "src/host/serve_fixture.h"
+
+namespace valmora::host {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+using testing::read;
+using testing::Valmora;
+using testing::write;
+
+constexpr const char* kPassword = "senha-do-backup";
+
+// A path the preloaded library holds: the program stops at its first touch of it until the test
+// lets it go. The two named pipes are opened here for reading and writing, so that neither side
+// ever waits for the other to open them, and never reach the program (close-on-exec).
+class HeldPath {
+ public:
+  explicit HeldPath(const fs::path& folder) : folder_(folder) {
+    fs::create_directories(folder_);
+    EXPECT_EQ(::mkfifo((folder_ / "held").c_str(), 0600), 0);
+    EXPECT_EQ(::mkfifo((folder_ / "gate").c_str(), 0600), 0);
+    held_ = ::open((folder_ / "held").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    gate_ = ::open((folder_ / "gate").c_str(), O_RDWR | O_CLOEXEC);
+  }
+  ~HeldPath() {
+    release();
+    ::close(held_);
+  }
+  HeldPath(const HeldPath&) = delete;
+  HeldPath& operator=(const HeldPath&) = delete;
+
+  // The program's environment: the library, the path (a prefix) and the calls that stop on it.
+  std::vector<std::string> env(const fs::path& prefix, const std::string& calls) const {
+    return {std::string("LD_PRELOAD=") + VALMORA_PATH_SHIM, "VALMORA_TEST_HOLD_PATH=" + prefix.string(),
+            "VALMORA_TEST_HOLD_ON=" + calls, "VALMORA_TEST_HOLD_FIFOS=" + folder_.string(),
+            "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+  }
+  // Whether the program reached the path within `seconds`.
+  bool wait_held(int seconds) {
+    pollfd p{held_, POLLIN, 0};
+    if (::poll(&p, 1, seconds * 1000) != 1) return false;
+    char byte = 0;
+    return ::read(held_, &byte, 1) == 1;
+  }
+  // Lets the program go on.
+  void release() {
+    if (gate_ >= 0) ::close(gate_);
+    gate_ = -1;
+  }
+
+ private:
+  fs::path folder_;
+  int held_ = -1;
+  int gate_ = -1;
+};
+
+std::string error_text(std::string_view code, std::string_view message) {
+  return ordered_json{{"code", code}, {"message", message}}.dump();
+}
+
+class DriveFaults : public ::testing::Test {
+ protected:
+  fs::path app_dir(const db::TempDir& xdg) const { return xdg.path() / testing::kIdentifier; }
+  fs::path file(const std::string& name) const { return files_.path() / name; }
+
+  // The family "Casa" of Ana with the account "Banco" of R$ 5.000,00 and one entry in it;
+  // answers the entry's id.
+  static std::string setup(Valmora& app) {
+    app.api("setup_family", {{"familyName", "Casa"}, {"ownerName", "Ana"}, {"usageMode", "personal"}});
+    const auto accounts = app.api("create_account", {{"input",
+                                                      {{"name", "Banco"},
+                                                       {"type", "checking"},
+                                                       {"initialBalance", 500000},
+                                                       {"initialBalanceDate", "2025-01-01"}}}});
+    const auto categories = app.api("create_category", {{"input", {{"name", "Mercado"}, {"kind", "expense"}}}});
+    const auto entry = app.api("create_transaction", {{"input",
+                                                       {{"type", "expense"},
+                                                        {"description", "Feira"},
+                                                        {"amount", 1234},
+                                                        {"date", "2025-03-10"},
+                                                        {"accountId", accounts["accounts"][0]["id"]},
+                                                        {"categoryId", categories[0]["id"]},
+                                                        {"status", "confirmed"}}}});
+    return entry["id"].get<std::string>();
+  }
+
+  db::TempDir files_;
+};
+
+// Every command that opens a file the user named reads it before it takes the database lock: while
+// the drive holds that file, the other commands answer at once, and the command itself answers
+// once the drive does.
+TEST_F(DriveFaults, ASlowDriveHoldsOnlyTheCommandThatReadsFromIt) {
+  struct Case {
+    const char* name;
+    const char* calls;  // what stalls: the file's first open, or already its first look-up
+    // Makes the slow file (or folder) with the program running, and answers the call on it.
+    std::function<std::pair<std::string, json>(Valmora&, const std::string& entry, const fs::path& slow)> make;
+    std::function<void(const testing::Answer&)> check;
+  };
+  const auto api = [](const char* command, json args) {
+    return std::make_pair(std::string("api"), json{{"command", command}, {"args", std::move(args)}});
+  };
+  const Case cases[] = {
+      {"add_attachment on open", "open",
+       [&](Valmora&, const std::string& entry, const fs::path& slow) {
+         write(slow, "recibo da feira");
+         return api("add_attachment", {{"transactionId", entry}, {"path", slow.string()}});
+       },
+       [](const testing::Answer& a) { EXPECT_EQ(a.body[0]["size"], 15) << a.body.dump(); }},
+      {"add_attachment on stat", "stat",
+       [&](Valmora&, const std::string& entry, const fs::path& slow) {
+         write(slow, "recibo da feira");
+         return api("add_attachment", {{"transactionId", entry}, {"path", slow.string()}});
+       },
+       [](const testing::Answer& a) { EXPECT_EQ(a.body[0]["size"], 15) << a.body.dump(); }},
+      {"is_encrypted_backup", "open",
+       [&](Valmora&, const std::string&, const fs::path& slow) {
+         write(slow, "VMENC1 e o resto");
+         return api("is_encrypted_backup", {{"path", slow.string()}});
+       },
+       [](const testing::Answer& a) { EXPECT_EQ(a.body, true); }},
+      {"restore_backup on open", "open",
+       [&](Valmora& app, const std::string&, const fs::path& slow) {
+         app.api("save_backup_copy", {{"path", (slow.parent_path() / "origem.db").string()}});
+         fs::rename(slow.parent_path() / "origem.db", slow);
+         return std::make_pair(std::string("restore_backup"), json{{"path", slow.string()}});
+       },
+       [](const testing::Answer& a) { EXPECT_EQ(a.body["restoredVersion"], 12) << a.body.dump(); }},
+      {"restore_backup on stat", "stat",
+       [&](Valmora& app, const std::string&, const fs::path& slow) {
+         app.api("save_backup_copy", {{"path", (slow.parent_path() / "origem.db").string()}});
+         fs::rename(slow.parent_path() / "origem.db", slow);
+         return std::make_pair(std::string("restore_backup"), json{{"path", slow.string()}});
+       },
+       [](const testing::Answer& a) { EXPECT_EQ(a.body["restoredVersion"], 12) << a.body.dump(); }},
+      {"restore_encrypted_backup", "open",
+       [&](Valmora& app, const std::string&, const fs::path& slow) {
+         const fs::path made = slow.parent_path() / "origem.vmcrypt";
+         app.api("save_encrypted_backup", {{"path", made.string()}, {"password", kPassword}});
+         fs::rename(made, slow);
+         return std::make_pair(std::string("restore_encrypted_backup"),
+                               json{{"path", slow.string()}, {"password", kPassword}});
+       },
+       [](const testing::Answer& a) { EXPECT_EQ(a.body["restoredVersion"], 12) << a.body.dump(); }},
+      {"change_data_location to a database there", "open",
+       [&](Valmora& app, const std::string&, const fs::path& slow) {
+         fs::create_directories(slow);
+         app.api("save_backup_copy", {{"path", (slow.parent_path() / "origem.db").string()}});
+         fs::rename(slow.parent_path() / "origem.db", slow / "valmora.db");
+         return std::make_pair(std::string("change_data_location"),
+                               json{{"path", slow.string()}, {"mode", "use_existing"}});
+       },
+       [](const testing::Answer& a) { EXPECT_TRUE(a.body.is_null()) << a.body.dump(); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db::TempDir xdg;
+    const fs::path folder = files_.path() / std::to_string(++n);
+    fs::create_directories(folder);
+    const fs::path slow = folder / "lento";
+    HeldPath held(folder / "pipes");
+    Valmora app(xdg.path(), held.env(slow, c.calls));
+    const std::string entry = setup(app);
+    const auto [name, args] = c.make(app, entry, slow);
+
+    testing::Answer answer;
+    std::thread command([&, name = name, args = args] { answer = app.call(name, args.dump()); });
+    const bool held_there = held.wait_held(60);
+    EXPECT_TRUE(held_there);
+    const auto others = app.call_within("api", R"({"command":"list_accounts"})", held_there ? 10 : 1);
+    held.release();
+    command.join();
+    EXPECT_EQ(others.status, 200);
+    if (others.status == 200) EXPECT_EQ(others.body["activeTotal"], 500000 - 1234);
+    EXPECT_EQ(answer.status, 200) << answer.body.dump();
+    if (answer.status == 200) c.check(answer);
+    EXPECT_EQ(app.terminate(), 0);
+  }
+}
+
+// kill -9 while a copy is being saved (held just before it takes its name): the next save to the
+// same folder and name, and for the data folder the next start, remove what it left, which holds
+// the family's data in the clear; a user's file named like one stays.
+TEST_F(DriveFaults, AnInterruptedSaveLeavesNoCopyBehind) {
+  db::TempDir xdg;
+  const fs::path data = app_dir(xdg);
+  const fs::path plain = file("copia-da-familia.db");
+  const fs::path encrypted = file("copia-da-familia.vmcrypt");
+  struct Save {
+    fs::path target;
+    const char* command;
+  };
+  const Save saves[] = {{plain, "save_backup_copy"}, {encrypted, "save_encrypted_backup"}, {data / "minha-copia.db", "save_backup_copy"}};
+  int n = 0;
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.target.string());
+    HeldPath held(files_.path() / ("pipes-" + std::to_string(++n)));
+    Valmora app(xdg.path(), held.env(save.target.string() + ".", "rename"));
+    if (n == 1) setup(app);
+    json args{{"path", save.target.string()}};
+    if (std::string_view(save.command) == "save_encrypted_backup") args["password"] = kPassword;
+    std::thread saving([&] { app.call("api", json{{"command", save.command}, {"args", args}}.dump()); });
+    EXPECT_TRUE(held.wait_held(60));
+    ::kill(app.pid(), SIGKILL);
+    saving.join();
+    EXPECT_FALSE(fs::exists(save.target));
+  }
+  const auto leftovers = [](const fs::path& folder, const std::string& name) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string file = entry.path().filename().string();
+      if (file.rfind(name + ".", 0) == 0 && file.find(".parcial") != std::string::npos &&
+          file != name + ".0123456789abcdef.parcial") {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  };
+  const auto left = leftovers(files_.path(), "copia-da-familia.db");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_NE(read(left[0]).find("Feira"), std::string::npos);  // the family's entries, in the clear
+  ASSERT_EQ(leftovers(files_.path(), "copia-da-familia.vmcrypt").size(), 1u);
+  ASSERT_EQ(leftovers(data, "minha-copia.db").size(), 1u);
+  for (const fs::path& folder : {files_.path(), data}) {
+    for (const char* name : {"copia-da-familia.db.0123456789abcdef.parcial", "minha-copia.db.0123456789abcdef.parcial"}) {
+      write(folder / name, "do usuário");
+    }
+  }
+
+  Valmora app(xdg.path());
+  // The data folder is the program's own: cleaned at start.
+  EXPECT_TRUE(leftovers(data, "minha-copia.db").empty());
+  EXPECT_EQ(leftovers(files_.path(), "copia-da-familia.db").size(), 1u);
+  app.api("save_backup_copy", {{"path", plain.string()}});
+  app.api("save_encrypted_backup", {{"path", encrypted.string()}, {"password", kPassword}});
+  EXPECT_TRUE(leftovers(files_.path(), "copia-da-familia.db").empty());
+  EXPECT_TRUE(leftovers(files_.path(), "copia-da-familia.vmcrypt").empty());
+  EXPECT_FALSE(fs::exists(data / "criptografando.tmp"));
+  for (const fs::path& folder : {files_.path(), data}) {
+    for (const char* name : {"copia-da-familia.db.0123456789abcdef.parcial", "minha-copia.db.0123456789abcdef.parcial"}) {
+      EXPECT_EQ(read(folder / name), "do usuário") << folder / name;
+    }
+  }
+  EXPECT_EQ(app.api("is_encrypted_backup", {{"path", encrypted.string()}}), true);
+  EXPECT_EQ(app.terminate(), 0);
+}
+
+// A full disk is told in Portuguese, whatever writes there: the database library (a backup, a
+// copy) or the program itself (an encrypted copy); the library's own words go to the log.
+TEST_F(DriveFaults, AFullDiskIsToldInPortuguese) {
+  db::TempDir xdg;
+  const fs::path full = files_.path() / "cheio";
+  fs::create_directories(full);
+  const std::string disk_full = error_text("DB_ERROR", "o disco está cheio: libere espaço e tente de novo");
+  {
+    Valmora app(xdg.path(), {std::string("LD_PRELOAD=") + VALMORA_PATH_SHIM, "VALMORA_TEST_FULL_PATH=" + full.string() + "/",
+                             "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+    setup(app);
+    EXPECT_EQ(app.api_error("save_backup_copy", {{"path", (full / "copia.db").string()}}), disk_full);
+    EXPECT_EQ(app.api_error("save_encrypted_backup", {{"path", (full / "copia.vmcrypt").string()}, {"password", kPassword}}),
+              error_text("IO_ERROR", "erro de arquivo: sem espaço no disco"));
+    EXPECT_TRUE(testing::names_in(full).empty());
+    EXPECT_EQ(app.terminate(), 0);
+    EXPECT_NE(app.stderr_text().find("database or disk is full"), std::string::npos) << app.stderr_text();
+  }
+  Valmora app(xdg.path(), {std::string("LD_PRELOAD=") + VALMORA_PATH_SHIM,
+                           "VALMORA_TEST_FULL_PATH=" + (app_dir(xdg) / "backups").string() + "/",
+                           "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+  EXPECT_EQ(app.error("create_backup_now"), disk_full);
+  for (const auto& entry : app.ok("list_backups")) EXPECT_NE(entry["kind"], "manual") << entry.dump();
+  EXPECT_EQ(app.terminate(), 0);
+}
+
+}  // namespace
+}  // namespace valmora::host

@@ -1,0 +1,214 @@
+/* Test-only: a library the end-to-end tests preload into the program to play a drive that
+ * misbehaves for one path, without any change to the program itself.
+ *
+ *   VALMORA_TEST_HOLD_PATH=<prefix>   the first open, stat or rename (as listed in
+ *   VALMORA_TEST_HOLD_ON=open,stat,rename  VALMORA_TEST_HOLD_ON, all three when unset) of a path that
+ *   VALMORA_TEST_HOLD_FIFOS=<folder>  begins with the prefix waits: it writes one byte into the named
+ *                                     pipe <folder>/held, then waits until the pipe <folder>/gate is
+ *                                     opened for writing and closed, then goes on. Later calls pass.
+ *   VALMORA_TEST_FULL_PATH=<prefix>   writes into files opened under the prefix fail with ENOSPC, as
+ *                                     on a full disk.
+ *
+ * The test thus knows, without waiting on a clock, when the program is stuck on the path, and
+ * decides when it goes on (or kills it there). Built by the tests alone, never into the program. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+static atomic_int held_once = 0;
+
+static int matches(const char* path, const char* variable) {
+  const char* prefix = getenv(variable);
+  return path != NULL && prefix != NULL && *prefix != '\0' && strncmp(path, prefix, strlen(prefix)) == 0;
+}
+
+static int hold_on(const char* call) {
+  const char* calls = getenv("VALMORA_TEST_HOLD_ON");
+  return calls == NULL || strstr(calls, call) != NULL;
+}
+
+/* The pipes are opened by system call, so that this library never holds itself. */
+static void hold(const char* path, const char* call) {
+  if (!matches(path, "VALMORA_TEST_HOLD_PATH") || !hold_on(call)) return;
+  int expected = 0;
+  if (!atomic_compare_exchange_strong(&held_once, &expected, 1)) return;
+  const char* folder = getenv("VALMORA_TEST_HOLD_FIFOS");
+  if (folder == NULL) return;
+  const int saved = errno;
+  char held[4096];
+  char gate[4096];
+  snprintf(held, sizeof held, "%s/held", folder);
+  snprintf(gate, sizeof gate, "%s/gate", folder);
+  const int out = (int)syscall(SYS_openat, AT_FDCWD, held, O_WRONLY | O_CLOEXEC);
+  if (out >= 0) {
+    const char byte = 'h';
+    (void)syscall(SYS_write, out, &byte, 1);
+    syscall(SYS_close, out);
+  }
+  const int in = (int)syscall(SYS_openat, AT_FDCWD, gate, O_RDONLY | O_CLOEXEC);
+  if (in >= 0) {
+    char buffer[16];
+    while (syscall(SYS_read, in, buffer, sizeof buffer) > 0) {
+    }
+    syscall(SYS_close, in);
+  }
+  errno = saved;
+}
+
+/* Descriptors opened under the full prefix. */
+#define kMaxWatched 65536
+static atomic_char full_fd[kMaxWatched];
+
+static void note_open(int fd, const char* path) {
+  if (fd >= 0 && fd < kMaxWatched) atomic_store(&full_fd[fd], matches(path, "VALMORA_TEST_FULL_PATH") ? 1 : 0);
+}
+
+static int is_full(int fd) { return fd >= 0 && fd < kMaxWatched && atomic_load(&full_fd[fd]) != 0; }
+
+/* The next definition of a function (the C library's), looked up once. */
+#define NEXT(name)                                                                  \
+  ({                                                                                \
+    static __typeof__(&name) next_##name = NULL;                                    \
+    if (next_##name == NULL) next_##name = (__typeof__(&name))dlsym(RTLD_NEXT, #name); \
+    next_##name;                                                                    \
+  })
+
+static mode_t mode_of(int flags, va_list args) {
+  return (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_of(flags, args);
+  va_end(args);
+  hold(path, "open");
+  const int fd = NEXT(open)(path, flags, mode);
+  note_open(fd, path);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_of(flags, args);
+  va_end(args);
+  hold(path, "open");
+  const int fd = NEXT(open64)(path, flags, mode);
+  note_open(fd, path);
+  return fd;
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_of(flags, args);
+  va_end(args);
+  hold(path, "open");
+  const int fd = NEXT(openat)(dir, path, flags, mode);
+  note_open(fd, path);
+  return fd;
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = mode_of(flags, args);
+  va_end(args);
+  hold(path, "open");
+  const int fd = NEXT(openat64)(dir, path, flags, mode);
+  note_open(fd, path);
+  return fd;
+}
+
+int close(int fd) {
+  if (fd >= 0 && fd < kMaxWatched) atomic_store(&full_fd[fd], 0);
+  return NEXT(close)(fd);
+}
+
+int stat(const char* path, struct stat* info) {
+  hold(path, "stat");
+  return NEXT(stat)(path, info);
+}
+
+int stat64(const char* path, struct stat64* info) {
+  hold(path, "stat");
+  return NEXT(stat64)(path, info);
+}
+
+int lstat(const char* path, struct stat* info) {
+  hold(path, "stat");
+  return NEXT(lstat)(path, info);
+}
+
+int lstat64(const char* path, struct stat64* info) {
+  hold(path, "stat");
+  return NEXT(lstat64)(path, info);
+}
+
+int fstatat(int dir, const char* path, struct stat* info, int flags) {
+  hold(path, "stat");
+  return NEXT(fstatat)(dir, path, info, flags);
+}
+
+int fstatat64(int dir, const char* path, struct stat64* info, int flags) {
+  hold(path, "stat");
+  return NEXT(fstatat64)(dir, path, info, flags);
+}
+
+int statx(int dir, const char* path, int flags, unsigned int mask, struct statx* info) {
+  hold(path, "stat");
+  return NEXT(statx)(dir, path, flags, mask, info);
+}
+
+int rename(const char* from, const char* to) {
+  hold(from, "rename");
+  return NEXT(rename)(from, to);
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  hold(from, "rename");
+  return NEXT(renameat)(from_dir, from, to_dir, to);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  if (is_full(fd) && size > 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return NEXT(write)(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  if (is_full(fd) && size > 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return NEXT(pwrite)(fd, data, size, offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
+  if (is_full(fd) && size > 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return NEXT(pwrite64)(fd, data, size, offset);
+}
+
+ssize_t writev(int fd, const struct iovec* parts, int count) {
+  if (is_full(fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return NEXT(writev)(fd, parts, count);
+}
