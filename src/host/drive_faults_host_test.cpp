@@ -193,9 +193,13 @@ TEST_F(DriveFaults, ASlowDriveHoldsOnlyTheCommandThatReadsFromIt) {
     held.release();
     command.join();
     EXPECT_EQ(others.status, 200);
-    if (others.status == 200) EXPECT_EQ(others.body["activeTotal"], 500000 - 1234);
+    if (others.status == 200) {
+      EXPECT_EQ(others.body["activeTotal"], 500000 - 1234);
+    }
     EXPECT_EQ(answer.status, 200) << answer.body.dump();
-    if (answer.status == 200) c.check(answer);
+    if (answer.status == 200) {
+      c.check(answer);
+    }
     EXPECT_EQ(app.terminate(), 0);
   }
 }
