@@ -9,6 +9,7 @@
 
 #include "core/src/dates/clock.h"
 #include "core/src/error/app_error.h"
+#include "core/src/money/money.h"
 #include "core/src/services/investments/accrual.h"
 
 namespace valmora::api::online {
@@ -19,7 +20,7 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 using services::online::OnlineFeature;
 
-constexpr std::int64_t kMaxStoredValue = 100000000000;  // R$ 1 bilhão
+constexpr std::int64_t kMaxGoalTarget = 100000000000;  // R$ 1 bilhão, the most a goal aims at
 constexpr std::int64_t kE8 = 100000000;
 const __int128 kE12 = 1000000000000;
 constexpr std::int64_t kMaxDailyRate = 1000000;          // 1% a day
@@ -174,7 +175,8 @@ std::optional<std::string> apply_quote(db::Db& db, const std::string& investment
   if (!held) return std::nullopt;
   if (quote.price < 1) return fmt::format("cotação inválida para {}", held->symbol);
   const __int128 value = (static_cast<__int128>(held->quantity_e8) * quote.price + 50000000) / kE8;
-  if (value > kMaxStoredValue) return fmt::format("valor fora do limite para {}", held->symbol);
+  // The most an investment's value may be, as typed or moved (R$ 1 trilhão).
+  if (value > money::kMoneyLimit) return fmt::format("valor fora do limite para {}", held->symbol);
   const auto new_value = static_cast<std::int64_t>(value);
   db.exec(kStoreQuotedValue, investment_id, new_value);
   ordered_json payload;
@@ -326,7 +328,7 @@ void move_linked_goals(db::Db& db, RefreshResult& result) {
     __int128 target = 0;
     if (__builtin_mul_overflow(static_cast<__int128>(goal.base), factor, &target)) continue;
     target = (target + kE12 / 2) / kE12;
-    if (target < 1 || target > kMaxStoredValue) continue;
+    if (target < 1 || target > kMaxGoalTarget) continue;
     const auto new_target = static_cast<std::int64_t>(target);
     if (new_target == goal.target) continue;
     db.exec(kStoreGoalTarget, goal.id, new_target);
