@@ -138,7 +138,8 @@ FetchedOnlineData fetch_online_data(const FetchPlan& plan, const OnlineContext& 
     const auto url = fmt::format("{}/v8/finance/chart/{}?range=1d&interval=1d", endpoints.chart_base,
                                  url_escape(request.symbol.value));
     const HttpResult answer = http_get(context.http, url, false);
-    data.quotes.push_back({request.investment_id, stock_quote(answer, request), answer.ok || refused_as_unknown(answer)});
+    data.quotes.push_back(
+        {request.investment_id, stock_quote(answer, request), answer.ok || refused_as_unknown(answer)});
   }
   for (const auto& request : plan.histories) {
     const auto url = fmt::format("{}/v8/finance/chart/{}?period1={}&period2={}&interval=1d", endpoints.chart_base,
