@@ -16,7 +16,7 @@ import {
 import type { AccountList } from '../../api/accounts';
 import type { BudgetLine, BudgetMonthView } from '../../api/budgets';
 import type { GoalList } from '../../api/goals';
-import type { Patrimony } from '../../api/patrimony';
+import { type Patrimony, changeSinceLabel } from '../../api/patrimony';
 import type { BalanceEvolution, CategoryReport, MonthlyTotals } from '../../api/reports';
 import type { TransactionSummary } from '../../api/transactions';
 import { Money } from '../../components/Money';
@@ -304,7 +304,7 @@ export function NetWorthBlock({ patrimony }: { patrimony: Read<Patrimony> }) {
             </p>
             {p.changeFromPrevious !== null && p.changeFromPrevious !== undefined && (
               <p class="vm-dash-change">
-                <Money value={p.changeFromPrevious} signed /> no último mês
+                <Money value={p.changeFromPrevious} signed /> {changeSinceLabel(p) ?? 'no último mês'}
               </p>
             )}
             <Sparkline values={p.history.map((m) => m.net)} height={56} />
