@@ -568,7 +568,9 @@ RecurringList end_recurring(db::Db& db, std::string_view id, Date today) {
     // moves past it is left out with the end, else the next generation would make it again.
     const std::optional<Date> end =
         end_date_on(rule_running_schedule(rule, holidays), rule.day_rule_spec(), holidays, today);
-    if (!end || *end < typed_start) throw invalid_input("esta recorrência ainda não começou; exclua-a se não for usar");
+    if (!end || *end < typed_start) {
+      throw invalid_input("esta recorrência ainda não começou; exclua-a se não for usar");
+    }
     db.exec(kEndRule, id, dates::format_date(*end), family);
     cancel_future_pending(db, family, id, day);
     log_recurring_event(db, id, "end", day);

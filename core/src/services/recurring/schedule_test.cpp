@@ -286,7 +286,8 @@ TEST(RecurrenceSchedule, AnEndTodayLeavesNoPaymentAfterToday) {
        d("2025-03-14")},
       {"nothing moved past today", schedule(Frequency::Monthly, 1, "2025-01-05"), plain, d("2025-03-10"),
        d("2025-03-10")},
-      {"due after today", normalize_schedule_start(schedule(Frequency::Monthly, 1, "2025-01-01"), DayRule::BusinessFromEnd),
+      {"due after today",
+       normalize_schedule_start(schedule(Frequency::Monthly, 1, "2025-01-01"), DayRule::BusinessFromEnd),
        last_business, d("2025-03-16"), d("2025-03-16")},
       // Sunday 31/08 is paid on Monday 01/09.
       {"the last day on a Sunday",
