@@ -15,6 +15,7 @@ import { errorText } from '../../lib/text';
 import * as cards from '../../stores/cards';
 import { StatusBadge } from './StatusBadge';
 import { UsageBar } from './UsageBar';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 /** The picture's room for text (64 px less its padding) and its usual letter size, in pixels. */
 const PICTURE_TEXT_WIDTH = 56;
@@ -80,7 +81,7 @@ export function CardRow({ card, onEdit }: { card: CardSummary; onEdit: () => voi
           )}
         </button>
         {asking ? (
-          <div class="vm-card-actions" role="group" aria-label={`Excluir ${card.name}?`} {...ownerOnly}>
+          <OpenedQuestion class="vm-card-actions" role="group" aria-label={`Excluir ${card.name}?`} {...ownerOnly}>
             <span class="vm-card-question">Excluir {card.name}?</span>
             <Button
               size="sm"
@@ -93,10 +94,10 @@ export function CardRow({ card, onEdit }: { card: CardSummary; onEdit: () => voi
             >
               Excluir
             </Button>
-            <Button size="sm" variant="outline" onClick={() => setAsking(false)}>
+            <Button class={WAY_BACK} size="sm" variant="outline" onClick={() => setAsking(false)}>
               Cancelar
             </Button>
-          </div>
+          </OpenedQuestion>
         ) : (
           <div class="vm-card-actions" {...ownerOnly}>
             <Button size="sm" variant="ghost" onClick={onEdit}>

@@ -15,6 +15,7 @@ import { formatMoney, parseMoney } from '../../lib/format';
 import { errorText } from '../../lib/text';
 import { categoryPath, compareNames } from '../../stores/categories';
 import './boleto.css';
+import { OpenedForm } from '../../components/Opened';
 
 /** A barcode has 44 digits; the typed lines 47 or 48. Fewer cannot be read. */
 const BARCODE_DIGITS = 44;
@@ -116,7 +117,7 @@ export function BoletoCard({ accounts, categories, onClose }: BoletoCardProps) {
         <CardDescription>Cole a linha digitável: o valor, o vencimento e o banco vêm dela.</CardDescription>
       </CardHeader>
       <CardContent class="vm-boleto-content">
-        <form
+        <OpenedForm
           class="vm-boleto-form"
           noValidate
           onSubmit={(event) => {
@@ -208,7 +209,7 @@ export function BoletoCard({ accounts, categories, onClose }: BoletoCardProps) {
             </Button>
           </div>
           <ErrorLine text={action.error} />
-        </form>
+        </OpenedForm>
       </CardContent>
     </Card>
   );

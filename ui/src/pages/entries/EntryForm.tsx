@@ -23,6 +23,7 @@ import { SplitsEditor } from './SplitsEditor';
 import { TagsPicker } from './TagsPicker';
 import { type DraftType, type EntryDraft, chooseType, endSplit, startSplit } from './entryDraft';
 import { type EntrySubmit, checkEntryForm, isPurchase } from './purchaseDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface EntryFormProps {
   idPrefix: string;
@@ -99,7 +100,7 @@ export function EntryForm(props: EntryFormProps) {
   const split = !transfer && draft.splits.length > 0;
 
   return (
-    <form class="vm-entry-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-entry-form" onSubmit={submit} noValidate>
       <div class="vm-entry-types" role="group" aria-label="Tipo">
         {TYPES.map(([type, label]) => (
           <Button
@@ -288,6 +289,6 @@ export function EntryForm(props: EntryFormProps) {
           Cancelar
         </Button>
       </div>
-    </form>
+    </OpenedForm>
   );
 }
