@@ -16,6 +16,7 @@ import { errorText } from '../../lib/text';
 import { categoryPath, compareNames } from '../../stores/categories';
 import './boleto.css';
 import { OpenedForm } from '../../components/Opened';
+import { noteEntriesChanged } from '../../stores/ledger';
 
 /** A barcode has 44 digits; the typed lines 47 or 48. Fewer cannot be read. */
 const BARCODE_DIGITS = 44;
@@ -106,6 +107,7 @@ export function BoletoCard({ accounts, categories, onClose }: BoletoCardProps) {
         { code: reading.code, description, amount: value, dueDate: due, accountId, categoryId, allowDuplicate },
         today(),
       );
+      noteEntriesChanged();
       onClose(due);
     });
   };

@@ -178,7 +178,7 @@ export function EntryForm(props: EntryFormProps) {
             </Select>
           </Field>
         ) : split ? (
-          <div class="vm-field">
+          <div class="vm-field vm-entry-category">
             <span class="vm-label">Categoria</span>
             <p class="vm-entry-split-note">
               Dividida em {draft.splits.length} partes
@@ -188,43 +188,45 @@ export function EntryForm(props: EntryFormProps) {
             </p>
           </div>
         ) : (
-          <Field label="Categoria" id={id('category')}>
-            <Select
-              id={id('category')}
-              value={draft.categoryId}
-              onChange={(e) => {
-                setSuggested(null);
-                text('categoryId')(e);
-              }}
-            >
-              <option value="">Escolha…</option>
-              {tree.map((o) => (
-                <option key={o.id} value={o.id}>
-                  {o.label}
-                </option>
-              ))}
-            </Select>
-            {suggested === 'rule' && (
-              <span class="vm-entry-suggested" title="Escolhida por uma regra de categorização">
-                pela regra
-              </span>
-            )}
-            {suggested === 'history' && (
-              <span class="vm-entry-suggested" title="A categoria que você mais usou para esta descrição nos últimos 12 meses">
-                sugerida pelo histórico
-              </span>
-            )}
-            <button
-              type="button"
-              class="vm-entry-link"
-              onClick={() => {
-                setSuggested(null);
-                setDraft(startSplit);
-              }}
-            >
-              <Split size={13} aria-hidden="true" /> Dividir entre categorias
-            </button>
-          </Field>
+          <div class="vm-entry-category">
+            <Field label="Categoria" id={id('category')}>
+              <Select
+                id={id('category')}
+                value={draft.categoryId}
+                onChange={(e) => {
+                  setSuggested(null);
+                  text('categoryId')(e);
+                }}
+              >
+                <option value="">Escolha…</option>
+                {tree.map((o) => (
+                  <option key={o.id} value={o.id}>
+                    {o.label}
+                  </option>
+                ))}
+              </Select>
+              {suggested === 'rule' && (
+                <span class="vm-entry-suggested" title="Escolhida por uma regra de categorização">
+                  pela regra
+                </span>
+              )}
+              {suggested === 'history' && (
+                <span class="vm-entry-suggested" title="A categoria que você mais usou para esta descrição nos últimos 12 meses">
+                  sugerida pelo histórico
+                </span>
+              )}
+              <button
+                type="button"
+                class="vm-entry-link"
+                onClick={() => {
+                  setSuggested(null);
+                  setDraft(startSplit);
+                }}
+              >
+                <Split size={13} aria-hidden="true" /> Dividir entre categorias
+              </button>
+            </Field>
+          </div>
         )}
         {split && (
           <div class="vm-entry-wide">
