@@ -78,6 +78,31 @@ class CardMonths : public ::testing::Test {
         [&](const db::Row& r) { out.push_back(r.text(0)); }, card);
     return out;
   }
+  // Every purchase of the card, "description | amount | date | n/t amount due-month ...", each of
+  // its installments in order of number.
+  std::vector<std::string> purchases(const std::string& card) {
+    std::vector<std::string> out;
+    app_.db().query(
+        "SELECT t.description || ' | ' || t.amount || ' | ' || t.date || ' |' || "
+        "  (SELECT group_concat(x, '') FROM (SELECT ' ' || i.installment_number || '/' || i.total_installments || "
+        "   ' ' || i.amount || ' ' || v.reference_month AS x "
+        "   FROM installments i JOIN invoices v ON v.id = i.invoice_id "
+        "   WHERE i.transaction_id = t.id AND i.status <> 'cancelled' ORDER BY i.installment_number)) "
+        "FROM transactions t WHERE t.credit_card_id = ?1 AND t.type = 'expense' AND t.status <> 'cancelled' "
+        "ORDER BY 1",
+        [&](const db::Row& r) { out.push_back(r.text(0)); }, card);
+    return out;
+  }
+  // "n/t amount due-month" of each of `count` installments of `part` centavos, the first numbered
+  // `first` of `total` and on the invoice due in `month` ("YYYY-MM").
+  static std::string parts(int first, int count, int total, std::int64_t part, int year, int month) {
+    std::string out;
+    for (int k = 0; k < count; ++k) {
+      const int m = year * 12 + month - 1 + k;
+      out += fmt::format(" {}/{} {} {:04}-{:02}", first + k, total, part, m / 12, m % 12 + 1);
+    }
+    return out;
+  }
   static json result(int imported, int reconciled, int ignored) {
     return {{"imported", imported}, {"skippedDuplicates", 0}, {"reconciled", reconciled}, {"skippedInvalid", 0},
             {"ignored", ignored}};
@@ -177,6 +202,64 @@ TEST_F(CardMonths, MarkerAtTheEndOfALongDescriptionIsRead) {
   }
 }
 
+// A statement imported after a later one of the same purchase makes that purchase begin at its
+// own installment, when an import booked it; a purchase typed by hand stays as it was typed.
+TEST_F(CardMonths, EarlierStatementExtendsThePurchaseItsLaterStatementBooked) {
+  const std::string july_line = "2025-07-15,NOTEBOOK 07/12,250.00\n";
+  const std::string march_line = "2025-03-15,NOTEBOOK 03/12,250.00\n";
+  // NOTEBOOK from its 3rd installment, bought (as the line books it) on 15/03, due 10/04/2025 on.
+  const std::string whole_from_march =
+      "NOTEBOOK 03/12 (parcelas 3 a 12 de 12) | 250000 | 2025-03-15 |" + parts(1, 10, 10, 25000, 2025, 4);
+  struct Case {
+    std::string name;
+    int alike;     // purchases bought alike, one line each on both statements
+    bool by_hand;  // July's part typed by hand rather than imported
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"booked by an import", 1, false, {whole_from_march}},
+      {"two bought alike", 2, false, {whole_from_march, whole_from_march}},
+      {"typed by hand",
+       1,
+       true,
+       {"NOTEBOOK 03/12 (parcelas 3 a 6 de 12) | 100000 | 2025-03-15 |" + parts(1, 4, 4, 25000, 2025, 4),
+        "NOTEBOOK 07/12 (parcelas 7 a 12 de 12) | 150000 | 2025-07-15 |" + parts(1, 6, 6, 25000, 2025, 8)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string card = new_card("Cartão " + c.name);
+    std::string july;
+    std::string march;
+    for (int k = 0; k < c.alike; ++k) {
+      july += july_line;
+      march += march_line;
+    }
+    if (c.by_hand) {
+      app_.invoke("create_card_purchase", {{"input",
+                                            {{"creditCardId", card},
+                                             {"description", "NOTEBOOK 07/12 (parcelas 7 a 12 de 12)"},
+                                             {"amount", 150000},
+                                             {"date", "2025-07-15"},
+                                             {"installments", 6},
+                                             {"categoryId", expense_}}}});
+    } else {
+      EXPECT_EQ(app_.invoke("run_import", args(file("julho.csv", july), card)), result(c.alike, 0, 0));
+    }
+    const std::vector<std::string> before = purchases(card);
+    // The preview tells what the run does, and leaves every purchase as it was.
+    const std::string path = file("marco.csv", march);
+    const json preview = app_.invoke("preview_import", args(path, card));
+    EXPECT_EQ(preview["newCount"], c.alike);
+    EXPECT_EQ(purchases(card), before);
+    EXPECT_EQ(app_.invoke("run_import", args(path, card)), result(c.alike, 0, 0));
+    EXPECT_EQ(purchases(card), c.expected);
+    // Both statements again book nothing.
+    EXPECT_EQ(app_.invoke("run_import", args(path, card))["imported"], 0);
+    if (!c.by_hand) EXPECT_EQ(app_.invoke("run_import", args(file("julho.csv", july), card))["imported"], 0);
+    EXPECT_EQ(purchases(card), c.expected);
+  }
+}
+
 // A family's year on one card: twelve monthly statements (due 10/02/2025 to 10/01/2026) with
 // purchases in 12 and 10 installments, one in 3, plain purchases and the payments. Some
 // installments are printed on the purchase's day, others on a day of the statement's own period.
@@ -247,11 +330,23 @@ TEST_F(CardYear, InOrderAndOutOfOrderEveryPurchaseIsBookedOnceAndEveryInvoiceIsE
   const std::map<std::string, int> parts = {{"NOTEBOOK", 12}, {"GELADEIRA", 8}, {"CURSO", 12},
                                             {"CELULAR", 10},  {"STUDIO Z", 3},  {"TV", 12}};
 
+  // Each purchase as one entry, as its first line in the year books it: the fridge from its third
+  // installment, dated the day that installment falls on; the others whole, on the purchase's day.
+  const std::map<std::string, std::pair<std::string, std::string>> booked = {
+      {"NOTEBOOK", {"NOTEBOOK 01/12", "2025-01-15"}},
+      {"GELADEIRA", {"GELADEIRA 03/10 (parcelas 3 a 10 de 10)", "2025-01-20"}},
+      {"CURSO", {"CURSO 01/12", "2025-04-07"}},
+      {"CELULAR", {"CELULAR 01/10", "2025-06-28"}},
+      {"STUDIO Z", {"STUDIO Z - Parcela 1/3", "2025-09-20"}},
+      {"TV", {"TV 01/12", "2025-02-27"}},
+  };
   const std::vector<int> in_order = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   const std::vector<int> out_of_order = {7, 3, 12, 1, 9, 5, 11, 2, 8, 4, 10, 6};
+  std::vector<std::string> cards;
   for (const auto& order : {in_order, out_of_order}) {
     const std::string card = order == in_order ? card_ : new_card("Segundo");
     SCOPED_TRACE(order == in_order ? "in order" : "out of order");
+    cards.push_back(card);
     for (const int k : order) {
       SCOPED_TRACE(k);
       const json result = app_.invoke("run_import", args(paths[k], card));
@@ -279,6 +374,24 @@ TEST_F(CardYear, InOrderAndOutOfOrderEveryPurchaseIsBookedOnceAndEveryInvoiceIsE
               .value_or("");
       const int n = parts.at(b.name);
       EXPECT_EQ(seen, fmt::format("{}/{}/{}", n, n, n * b.part)) << b.name;
+      // One entry for the purchase, whatever the order: its description, date and sum, and its
+      // installments numbered 1..n of n.
+      const auto& [description, date] = booked.at(b.name);
+      const std::vector<std::string> entries = [&] {
+        std::vector<std::string> out;
+        app_.db().query(
+            "SELECT t.description || ' | ' || t.amount || ' | ' || t.date || ' | ' || "
+            "  (SELECT group_concat(x, ',') FROM (SELECT i.installment_number || '/' || i.total_installments AS x "
+            "   FROM installments i WHERE i.transaction_id = t.id ORDER BY i.installment_number)) "
+            "FROM transactions t WHERE t.credit_card_id = ?1 AND t.type = 'expense' AND t.description LIKE ?2",
+            [&](const db::Row& r) { out.push_back(r.text(0)); }, card, b.name + " %");
+        return out;
+      }();
+      std::string numbers;
+      for (int k = 1; k <= n; ++k) numbers += fmt::format("{}{}/{}", k == 1 ? "" : ",", k, n);
+      EXPECT_EQ(entries, (std::vector<std::string>{fmt::format("{} | {} | {} | {}", description, n * b.part, date,
+                                                               numbers)}))
+          << b.name;
     }
     // Every statement again: each of its purchases is recognised, nothing is booked.
     for (const int k : order) {
@@ -286,6 +399,12 @@ TEST_F(CardYear, InOrderAndOutOfOrderEveryPurchaseIsBookedOnceAndEveryInvoiceIsE
       EXPECT_EQ(again["imported"], 0) << k;
     }
   }
+  // Both cards end with the same purchases (the six and the 24 plain ones), each installment on
+  // the same invoice.
+  ASSERT_EQ(cards.size(), 2u);
+  const auto first = purchases(cards[0]);
+  EXPECT_EQ(first.size(), bought_.size() + 24);
+  EXPECT_EQ(purchases(cards[1]), first);
 }
 
 }  // namespace

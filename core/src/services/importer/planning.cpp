@@ -458,13 +458,21 @@ std::string month_after(std::string_view month, std::int64_t months) {
   return dates::format_month_key(dates::add_months(*first, months));
 }
 
-// How many installments of the line's purchase to book, from the line's own: up to the last
+// The installments of a line's purchase still missing: how many from the line's own, and the
+// first installment of the later part of the purchase they end before, if any.
+struct MissingInstallments {
+  std::int64_t parts = 1;
+  std::optional<std::size_t> later;
+};
+
+// How many installments of the line's purchase are missing, from the line's own: up to the last
 // one, or up to the first of a later part of the same purchase that an import already booked
 // (a later statement imported first): that part's first installment K lies K − N invoices after
 // the line's (or falls within 3 days of the line's shifted date K − N months later), so only
 // N to K − 1 are missing. That part is then `continued` and serves no other line of the plan.
-std::int64_t installments_to_book(const std::vector<ExistingInstallment>& installments, const InstallmentIndex& index,
-                                  const PurchaseLine& line, std::string_view month, std::vector<char>& continued) {
+MissingInstallments installments_to_book(const std::vector<ExistingInstallment>& installments,
+                                         const InstallmentIndex& index, const PurchaseLine& line,
+                                         std::string_view month, std::vector<char>& continued) {
   for (std::int64_t later = line.number + 1; later <= line.total; ++later) {
     const auto* bucket = index.at(line.amount, later, line.total);
     if (bucket == nullptr) continue;
@@ -477,11 +485,11 @@ std::int64_t installments_to_book(const std::vector<ExistingInstallment>& instal
       const bool same_day = std::abs(dates::days_between(installment.purchase_date, later_day)) <= kMatchWindowDays;
       if (same_invoice || same_day) {
         continued[i] = 1;
-        return later - line.number;
+        return {later - line.number, i};
       }
     }
   }
-  return line.total - line.number + 1;
+  return {line.total - line.number + 1, std::nullopt};
 }
 
 std::vector<ExistingInstallment> load_installments(db::Db& db, std::string_view family_id, std::string_view card_id) {
@@ -528,25 +536,32 @@ std::string description_with_range(std::string_view description, std::int64_t nu
   return base + range;
 }
 
+// The description of the line's purchase booked from its own installment to `last`: the line's
+// own, with the range when the purchase is not booked whole.
+std::string purchase_description(const StatementRow& row, const PurchaseLine& line, std::int64_t last) {
+  std::string description = description_or_placeholder(row.description);
+  if (line.number >= 2 || last < line.total) {
+    description = description_with_range(description, line.number, last, line.total);
+  }
+  return description;
+}
+
+// The line's amount times `parts`, saturating.
+std::int64_t amount_of_parts(const PurchaseLine& line, std::int64_t parts) {
+  return line.amount > std::numeric_limits<std::int64_t>::max() / parts ? std::numeric_limits<std::int64_t>::max()
+                                                                         : line.amount * parts;
+}
+
 // Books `parts` installments of the line's purchase from its own number on; a purchase that is
 // not booked whole carries its range in its description.
 void book_card_purchase(PlanContext& plan, const std::string& card_id, const StatementRow& row,
                         const PurchaseLine& line, std::int64_t parts, PlannedRow& out) {
-  const std::int64_t amount = line.amount;
-  const std::int64_t number = line.number;
-  const std::int64_t total = line.total;
-  const dates::Date shifted = line.shifted;
   const ChosenCategory chosen = choose_category(plan, row.description, false);
-  std::string description = description_or_placeholder(row.description);
-  if (number >= 2 || parts < total) {
-    description = description_with_range(description, number, number + parts - 1, total);
-  }
   cards::PurchaseInput input;
   input.credit_card_id = card_id;
-  input.description = std::move(description);
-  input.amount = amount > std::numeric_limits<std::int64_t>::max() / parts ? std::numeric_limits<std::int64_t>::max()
-                                                                           : amount * parts;
-  input.date = shifted.to_string();
+  input.description = purchase_description(row, line, line.number + parts - 1);
+  input.amount = amount_of_parts(line, parts);
+  input.date = line.shifted.to_string();
   input.installments = static_cast<std::uint32_t>(parts);
   input.category_id = chosen.id;
   std::string id;
@@ -567,6 +582,54 @@ std::string invoice_month_for(PlanContext& plan, std::string_view card_id, dates
   } catch (const AppError&) {
     return {};
   }
+}
+
+// The category of a purchase booked by an earlier import that may take installments before its
+// own: one left as the import booked it (its mark, every installment live and of the line's
+// amount, none anticipated, no split, no refund); nothing for any other.
+constexpr std::string_view kExtensibleImportSql = R"sql(
+SELECT t.category_id FROM transactions t
+WHERE t.id = ?1 AND t.family_id = ?2 AND t.notes = ?3 AND t.status <> 'cancelled' AND t.category_id IS NOT NULL
+  AND t.amount = ?4 * (SELECT COUNT(*) FROM installments i WHERE i.transaction_id = t.id)
+  AND NOT EXISTS (SELECT 1 FROM installments i WHERE i.transaction_id = t.id
+                  AND (i.amount <> ?4 OR i.status = 'cancelled' OR i.original_invoice_id IS NOT NULL))
+  AND NOT EXISTS (SELECT 1 FROM transaction_splits s WHERE s.transaction_id = t.id)
+  AND NOT EXISTS (SELECT 1 FROM card_credits c WHERE c.transaction_id = t.id))sql";
+
+constexpr std::string_view kPartsSql = R"sql(SELECT COUNT(*) FROM installments WHERE transaction_id = ?1)sql";
+
+// Books the line's purchase as the beginning of its later part booked by an earlier import
+// (`later`, that part's first installment, `parts` installments after the line's): the recorded
+// purchase takes the `parts` installments before its own on the invoices they fall on, and
+// becomes the purchase the line would have booked from its installment to that part's last, with
+// its date and description. False, with nothing done, when that part cannot be extended so (it
+// was typed or changed by hand, or its first installment is not on the invoice right after the
+// missing ones): the line then books a purchase of its own.
+bool extend_later_part(PlanContext& plan, const std::string& card_id, const StatementRow& row,
+                       const PurchaseLine& line, std::int64_t parts, const ExistingInstallment& later,
+                       PlannedRow& out) {
+  const auto category =
+      plan.db.query_one(kExtensibleImportSql, [](const db::Row& r) { return r.text(0); }, later.transaction_id,
+                        plan.family_id, kImportNotes, line.amount);
+  if (!category) return false;
+  const std::int64_t recorded = plan.db.query_int(kPartsSql, later.transaction_id).value_or(0);
+  const std::int64_t last = line.number + parts + recorded - 1;
+  if (last > line.total) return false;
+  const std::string first_month = invoice_month_for(plan, card_id, line.shifted);
+  if (first_month.empty() || month_after(first_month, parts) != later.reference_month) return false;
+  cards::PurchaseExtension extension;
+  extension.description = purchase_description(row, line, last);
+  extension.date = line.shifted.to_string();
+  extension.amount = amount_of_parts(line, parts);
+  extension.installments = static_cast<std::uint32_t>(parts);
+  if (auto refusal = book(plan.db, [&] {
+        cards::extend_card_purchase_back(plan.db, plan.family_id, later.transaction_id, extension);
+      })) {
+    refuse(plan, out, *refusal);
+    return true;
+  }
+  set_category(plan, out, ChosenCategory{*category, false, false});
+  return true;
 }
 
 // Purchase lines are recognised before anything is booked, the nearest recorded installment
@@ -662,8 +725,11 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
         planned.matched_with = add_text(plan, matched_text(installment.description, installment.purchase_date));
         if (plan.write) plan.db.exec(kReconcilePurchaseSql, installment.transaction_id, plan.family_id);
       } else {
-        const std::int64_t parts = installments_to_book(installments, index, line, statement_month, continued);
-        book_card_purchase(plan, card_id, row, line, parts, planned);
+        const auto missing = installments_to_book(installments, index, line, statement_month, continued);
+        if (!missing.later ||
+            !extend_later_part(plan, card_id, row, line, missing.parts, installments[*missing.later], planned)) {
+          book_card_purchase(plan, card_id, row, line, missing.parts, planned);
+        }
       }
     }
   }
