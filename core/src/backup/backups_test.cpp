@@ -438,6 +438,32 @@ TEST_F(BackupTest, TheProgramsTemporariesInItsOwnFoldersGoAtStart) {
   EXPECT_EQ(read(data() / "minha-copia.db.0123456789abcdef.parcial"), "do usuário");
 }
 
+// Automatic backups never take a name twice, so a copy of one interrupted in the copy folder is
+// removed by the next copy of any automatic backup there; temporaries of the user's own saves in
+// that folder, and one still being written, stay.
+TEST_F(BackupTest, TheNextCopyRemovesInterruptedCopiesOfAutomaticBackups) {
+  db::TempDir copies;
+  const auto made = create_backup(*db_, backup_folder(data(), BackupKind::Automatic), BackupKind::Automatic);
+  fs::path interrupted;
+  fs::path users_save;
+  {
+    const location::HeldTemp copy = location::create_temp_beside(copies.path() / "valmora-auto-2020-01-01_000000.db");
+    const location::HeldTemp save = location::create_temp_beside(copies.path() / "minha-copia.db");
+    write(copy.path(), "dados da família");
+    interrupted = copy.path();
+    users_save = save.path();
+  }
+  const location::HeldTemp running = location::create_temp_beside(copies.path() / "valmora-auto-2020-01-02_000000.db");
+  write(copies.path() / "valmora-auto-2020-01-01_000000.db.0123456789abcdef.parcial", "do usuário");
+
+  copy_backup_to_folder(made, copies.path(), 2);
+  EXPECT_FALSE(fs::exists(interrupted));
+  EXPECT_TRUE(fs::exists(users_save));
+  EXPECT_TRUE(fs::exists(running.path()));
+  EXPECT_EQ(read(copies.path() / "valmora-auto-2020-01-01_000000.db.0123456789abcdef.parcial"), "do usuário");
+  validate_database_file(copies.path() / made.filename());
+}
+
 TEST_F(BackupTest, BackupsAreThisUsersAlone) {
   const auto file = create_backup(*db_, backup_folder(data(), BackupKind::Automatic), BackupKind::Automatic);
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
