@@ -80,8 +80,11 @@ json run_import(Ctx& ctx, ImportArgs args, const services::importer::StatementCo
 }
 
 constexpr Command kImportCommands[] = {
+    // Reads only a bounded beginning of its file: on the file threads, so that a file on a slow
+    // drive holds neither the statement imports nor the next inspection.
     Command{"inspect_import_file", &run_prepared_handler<inspect_file, inspect_import_file>, OwnerOnly::no,
-            &run_handler_without_database<inspect_without_database>, &run_preparation<inspect_file>},
+            &run_handler_without_database<inspect_without_database>, &run_preparation<inspect_file>,
+            PreparedOn::file_threads},
     command_with_preparation<read_file, preview_import>("preview_import"),
     command_with_preparation<read_file, run_import>("run_import"),
 };

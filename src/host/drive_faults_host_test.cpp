@@ -117,6 +117,9 @@ TEST_F(DriveFaults, ASlowDriveHoldsOnlyTheCommandThatReadsFromIt) {
     // Makes the slow file (or folder) with the program running, and answers the call on it.
     std::function<std::pair<std::string, json>(Valmora&, const std::string& entry, const fs::path& slow)> make;
     std::function<void(const testing::Answer&)> check;
+    // Another call made while the drive holds the file (the account list when none), and its check.
+    std::function<std::string(const fs::path& folder)> other = nullptr;
+    std::function<void(const testing::Answer&)> check_other = nullptr;
   };
   const auto api = [](const char* command, json args) {
     return std::make_pair(std::string("api"), json{{"command", command}, {"args", std::move(args)}});
@@ -172,6 +175,18 @@ TEST_F(DriveFaults, ASlowDriveHoldsOnlyTheCommandThatReadsFromIt) {
                                json{{"path", slow.string()}, {"mode", "use_existing"}});
        },
        [](const testing::Answer& a) { EXPECT_TRUE(a.body.is_null()) << a.body.dump(); }},
+      // A statement held on a slow drive holds neither the other commands nor the next statement.
+      {"inspect_import_file", "open",
+       [&](Valmora&, const std::string&, const fs::path& slow) {
+         write(slow, "data;descricao;valor\n10/03/2025;Feira;-12,34\n");
+         return api("inspect_import_file", {{"path", slow.string()}});
+       },
+       [](const testing::Answer& a) { EXPECT_EQ(a.body["format"], "csv") << a.body.dump(); },
+       [](const fs::path& folder) {
+         write(folder / "rapido.csv", "data;descricao;valor\n11/03/2025;Padaria;-5,00\n");
+         return json{{"command", "inspect_import_file"}, {"args", {{"path", (folder / "rapido.csv").string()}}}}.dump();
+       },
+       [](const testing::Answer& a) { EXPECT_EQ(a.body["sample"].size(), 1u) << a.body.dump(); }},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -189,11 +204,14 @@ TEST_F(DriveFaults, ASlowDriveHoldsOnlyTheCommandThatReadsFromIt) {
     std::thread command([&, name = name, args = args] { answer = app.call(name, args.dump()); });
     const bool held_there = held.wait_held(60);
     EXPECT_TRUE(held_there);
-    const auto others = app.call_within("api", R"({"command":"list_accounts"})", held_there ? 10 : 1);
+    const std::string other = c.other ? c.other(folder) : R"({"command":"list_accounts"})";
+    const auto others = app.call_within("api", other, held_there ? 10 : 1);
     held.release();
     command.join();
-    EXPECT_EQ(others.status, 200);
-    if (others.status == 200) {
+    EXPECT_EQ(others.status, 200) << others.body.dump();
+    if (others.status == 200 && c.check_other) {
+      c.check_other(others);
+    } else if (others.status == 200) {
       EXPECT_EQ(others.body["activeTotal"], 500000 - 1234);
     }
     EXPECT_EQ(answer.status, 200) << answer.body.dump();
