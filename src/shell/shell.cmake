@@ -88,3 +88,16 @@ foreach(dialog_test IN ITEMS "shell_file_dialogs;FileDialogsTest.EveryDialogAnsw
   set_tests_properties(${test_name} PROPERTIES LABELS native TIMEOUT 1800 RESOURCE_LOCK shell_file_dialogs
     ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C;LC_ALL=C;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
 endforeach()
+
+# The window in steady use (tests/steady_use_test.cpp), one process per test, in the C locale.
+add_executable(vm_shell_steady_tests ${shell_dir}/tests/steady_use_test.cpp)
+target_link_libraries(vm_shell_steady_tests PRIVATE vm_shell_gtk vm_app GTest::gtest Threads::Threads)
+foreach(steady_test IN ITEMS "shell_steady_page_changes;SteadyUseTest.PageChangesAndDialogsNeverEndTheProcess")
+  list(GET steady_test 0 test_name)
+  list(GET steady_test 1 test_filter)
+  add_test(NAME ${test_name}
+    COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/quiet_stderr.sh
+            $<TARGET_FILE:vm_shell_steady_tests> --gtest_filter=${test_filter})
+  set_tests_properties(${test_name} PROPERTIES LABELS native TIMEOUT 900 RESOURCE_LOCK shell_file_dialogs
+    ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C;LC_ALL=C;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
+endforeach()

@@ -22,12 +22,9 @@
 
 #include "src/app/request_channel.h"
 #include "src/shell/base/app_config.h"
+#include "src/shell/base/command_thread.h"
 
 namespace valmora::shell {
-
-// Answers one call of the interface; calls `reply` exactly once, on this thread or later from any
-// thread.
-using RequestHandler = std::function<void(std::string_view name, std::string_view args_json, app::ReplyFn reply)>;
 
 class FileDialogs;
 
@@ -58,6 +55,7 @@ class MainWindow {
 
  private:
   struct Impl;
+  class Replies;
   const AppConfig& config_;
   RequestHandler handler_;
   GtkWindow* window_ = nullptr;
@@ -66,6 +64,7 @@ class MainWindow {
   WebKitUserContentManager* content_ = nullptr;
   std::thread::id main_thread_;
   std::unique_ptr<FileDialogs> dialogs_;
+  std::shared_ptr<Replies> replies_;
   std::function<void()> on_closed_;
   bool closed_ = false;
 
