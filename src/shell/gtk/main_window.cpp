@@ -1,6 +1,9 @@
 #include "src/shell/gtk/main_window.h"
 
+#include <glib-unix.h>
 #include <libsoup/soup.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +34,16 @@ constexpr const char* kPageLanguage = "pt-BR";
 // Marks the window's page as running inside the desktop window.
 constexpr const char* kDesktopMarkerScript =
     "Object.defineProperty(window, '__VALMORA_DESKTOP__', {value: true, enumerable: false});";
+
+// A click on a date field opens WebKit's calendar, which takes the keys typed next (the date typed
+// is lost) and speaks the process's language, not the page's. In this window a click only puts
+// the caret in the field, where the date is typed day first, as in a browser.
+constexpr const char* kDateFieldScript =
+    "document.addEventListener('click', (event) => {"
+    "  const field = event.target;"
+    "  if (field instanceof HTMLInputElement &&"
+    "      ['date', 'datetime-local', 'month', 'week', 'time'].includes(field.type)) event.preventDefault();"
+    "}, true);";
 
 // WebKit reads every reply value through the one script context it keeps for the messages of its
 // pages, and gives each message's value in that same context. A value made in any other context
@@ -450,6 +463,65 @@ struct MainWindow::Impl {
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
   }
 
+  // The topmost dialog on screen that is not the file-dialog service's own (the print dialog, a
+  // question of the file chooser or of the print dialog), if any.
+  static GtkDialog* other_dialog(MainWindow* self) {
+    std::vector<GtkWindow*> shown;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it != nullptr; it = it->next) {
+      auto* window = GTK_WINDOW(it->data);
+      if (GTK_IS_DIALOG(window) && !GTK_IS_FILE_CHOOSER_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
+          (self->dialogs_ == nullptr || window != self->dialogs_->question())) {
+        shown.push_back(window);
+      }
+    }
+    g_list_free(windows);
+    for (GtkWindow* window : shown) {
+      bool covered = false;
+      for (GtkWindow* other : shown) covered = covered || gtk_window_get_transient_for(other) == window;
+      if (!covered) return GTK_DIALOG(window);
+    }
+    return nullptr;
+  }
+
+  // One step of the end: cancels the topmost dialog of someone else's and waits for its loop to
+  // end, or, once there is none, cancels the file dialog and destroys the window. True when done.
+  static bool end_step(MainWindow* self) {
+    if (self->window_ == nullptr) return true;
+    if (GtkDialog* dialog = other_dialog(self)) {
+      gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+      return false;
+    }
+    // Inside a dialog's own loop (the print dialog runs one): the window goes once it has ended.
+    if (g_main_depth() > 1) return false;
+    if (self->dialogs_ != nullptr) self->dialogs_->cancel();
+    gtk_widget_destroy(GTK_WIDGET(self->window_));
+    return true;
+  }
+
+  static gboolean end_later(gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (!end_step(self)) return G_SOURCE_CONTINUE;
+    self->ending_source_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_signal(gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (self->window_ != nullptr && self->stuck_source_ == 0 && self->on_stuck_) {
+      self->stuck_source_ = g_timeout_add(1500, &Impl::still_there, self);
+    }
+    self->end();
+    return G_SOURCE_CONTINUE;
+  }
+
+  static gboolean still_there(gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    self->stuck_source_ = 0;
+    if (self->window_ != nullptr && self->on_stuck_) self->on_stuck_();
+    return G_SOURCE_REMOVE;
+  }
+
   static void window_destroyed(GtkWidget*, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
     self->dialogs_.reset();  // a dialog still open goes with its window, unanswered
@@ -487,6 +559,10 @@ MainWindow::MainWindow(const AppConfig& config, RequestHandler handler, const We
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, marker);
   webkit_user_script_unref(marker);
+  WebKitUserScript* dates = webkit_user_script_new(kDateFieldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, dates);
+  webkit_user_script_unref(dates);
 
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_, nullptr));
@@ -519,6 +595,11 @@ MainWindow::MainWindow(const AppConfig& config, RequestHandler handler, const We
 }
 
 MainWindow::~MainWindow() {
+  for (guint& source : signal_sources_) {
+    if (source != 0) g_source_remove(std::exchange(source, 0));
+  }
+  if (ending_source_ != 0) g_source_remove(std::exchange(ending_source_, 0));
+  if (stuck_source_ != 0) g_source_remove(std::exchange(stuck_source_, 0));
   dialogs_.reset();
   replies_->close();
   if (window_ != nullptr) {
@@ -538,6 +619,19 @@ void MainWindow::show_and_load() {
 
 void MainWindow::close() {
   if (window_ != nullptr) gtk_window_close(window_);
+}
+
+void MainWindow::end() {
+  if (window_ == nullptr || ending_) return;
+  ending_ = true;
+  if (!Impl::end_step(this) && window_ != nullptr) ending_source_ = g_timeout_add(50, &Impl::end_later, this);
+}
+
+void MainWindow::end_on_signals(std::function<void()> stuck) {
+  on_stuck_ = std::move(stuck);
+  if (signal_sources_[0] != 0) return;
+  signal_sources_[0] = g_unix_signal_add(SIGTERM, &Impl::on_signal, this);
+  signal_sources_[1] = g_unix_signal_add(SIGINT, &Impl::on_signal, this);
 }
 
 }  // namespace valmora::shell

@@ -10,7 +10,8 @@
 // goes to the request handler given at construction.
 //
 // The page's locale is Brazilian Portuguese whatever the process's: date fields read and show
-// day/month/year and the page's language is "pt-BR".
+// day/month/year and the page's language is "pt-BR". A click on a date field puts the caret in it
+// for typing; WebKit's own calendar (in the process's language, taking the keys) is not opened.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -46,6 +47,14 @@ class MainWindow {
   void show_and_load();
   // Closes the window as the user would; the "closed" callback follows.
   void close();
+  // Ends the window whatever it shows: the dialogs on it are closed as cancelled first (a file
+  // dialog answers the page that nothing was chosen; the print dialog and any question are
+  // cancelled), then the window goes and the "closed" callback follows. A dialog that runs a loop
+  // of its own is let out of it before the window goes. Calling it again changes nothing.
+  void end();
+  // From now on SIGTERM and SIGINT end the window. `stuck` is called, once, when the window is
+  // still there 1.5 s after such a signal (a dialog that would not close).
+  void end_on_signals(std::function<void()> stuck);
   // Called once when the window is gone (closed by the user, the window manager or close()).
   void on_closed(std::function<void()> callback) { on_closed_ = std::move(callback); }
 
@@ -66,6 +75,11 @@ class MainWindow {
   std::unique_ptr<FileDialogs> dialogs_;
   std::shared_ptr<Replies> replies_;
   std::function<void()> on_closed_;
+  std::function<void()> on_stuck_;
+  guint signal_sources_[2] = {0, 0};
+  guint ending_source_ = 0;
+  guint stuck_source_ = 0;
+  bool ending_ = false;
   bool closed_ = false;
 
   friend struct Impl;

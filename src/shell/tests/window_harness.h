@@ -397,14 +397,58 @@ class RealWindowTest : public ::testing::Test {
     enter(step);
   }
 
-  // The save dialog: the folder and the name are put in the dialog, then Enter answers it.
-  void save_as(const fs::path& path, const std::string& step) {
+  // The save dialog: the folder and the name are put in the dialog, then Enter answers it. With
+  // `as_typed`, the name is kept as typed: the folder is shown first and the name put in once its
+  // files are listed, so the name field does not complete it from them (as for a user who types
+  // it into a folder already shown).
+  void save_as(const fs::path& path, const std::string& step, bool as_typed = false) {
     GtkWindow* dialog = dialog_up(step);
     if (dialog == nullptr) return;
-    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), path.parent_path().c_str());
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), path.filename().c_str());
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+    if (as_typed) {
+      without_completion(GTK_WIDGET(dialog));
+      spin_for(800ms);
+    }
+    gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
     spin_for(300ms);
+    if (as_typed) {
+      gchar* name = gtk_file_chooser_get_current_name(chooser);
+      const std::string shown = name != nullptr ? name : "";
+      g_free(name);
+      if (shown != path.filename().string()) {
+        ADD_FAILURE() << "o nome digitado virou " << shown << " em " << step;
+        gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+        spin_for(300ms);
+      }
+    }
     enter(step);
+  }
+
+  static void without_completion(GtkWidget* widget) {
+    if (GTK_IS_ENTRY(widget)) {
+      if (GtkEntryCompletion* completion = gtk_entry_get_completion(GTK_ENTRY(widget))) {
+        gtk_entry_completion_set_inline_completion(completion, FALSE);
+        gtk_entry_completion_set_popup_completion(completion, FALSE);
+      }
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+      GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+      for (GList* it = children; it != nullptr; it = it->next) without_completion(GTK_WIDGET(it->data));
+      g_list_free(children);
+    }
+  }
+
+  // Runs `step` from the main loop every 100 ms until it answers true, also from inside the loop
+  // of a dialog that runs one of its own (the print dialog, a question of the file chooser), where
+  // the test's own code cannot run.
+  static void meanwhile(std::function<bool()> step) {
+    auto* held = new std::function<bool()>(std::move(step));
+    g_timeout_add_full(G_PRIORITY_DEFAULT, 100,
+                       [](gpointer data) -> gboolean {
+                         return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+                       },
+                       held, [](gpointer data) { delete static_cast<std::function<bool()>*>(data); });
   }
 
   void cancel(const std::string& step) {
