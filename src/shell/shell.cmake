@@ -46,9 +46,20 @@ target_link_libraries(valmora PRIVATE vm_shell_gtk)
 # Under the sanitizers, the caches that GTK and WebKit keep until exit are not counted as leaks.
 add_executable(vm_shell_gtk_tests ${shell_dir}/tests/main_window_test.cpp)
 target_link_libraries(vm_shell_gtk_tests PRIVATE vm_shell_gtk vm_app PkgConfig::HTTPLIB GTest::gtest Threads::Threads)
-add_test(NAME shell_web_view COMMAND ${shell_dir}/tests/with_display.sh $<TARGET_FILE:vm_shell_gtk_tests>)
+add_test(NAME shell_web_view COMMAND ${shell_dir}/tests/with_display.sh $<TARGET_FILE:vm_shell_gtk_tests>
+                                     --gtest_filter=-MainWindowTest.LateAnswersReachThePageAfterTheScriptContextChanged)
 set_tests_properties(shell_web_view PROPERTIES LABELS native TIMEOUT 600
   ENVIRONMENT "TZ=America/Sao_Paulo;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
+# Answers given minutes after their messages, with the clocks of the test and of the web engine
+# running ten times as fast under libfaketime.
+find_program(FAKETIME_FOR_SHELL faketime)
+if(FAKETIME_FOR_SHELL)
+  add_test(NAME shell_web_view_late_replies
+    COMMAND ${shell_dir}/tests/with_display.sh ${FAKETIME_FOR_SHELL} -f "+0 x10" $<TARGET_FILE:vm_shell_gtk_tests>
+            --gtest_filter=MainWindowTest.LateAnswersReachThePageAfterTheScriptContextChanged)
+  set_tests_properties(shell_web_view_late_replies PROPERTIES LABELS native TIMEOUT 600
+    ENVIRONMENT "TZ=America/Sao_Paulo;ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")
+endif()
 
 # The program itself from outside: its window, the start-up and the exit step.
 add_executable(vm_close_window ${shell_dir}/tests/close_window.cpp)

@@ -7,7 +7,10 @@
 // refused, new windows are never opened, and messages are taken only while the main frame shows
 // our origin. Calls of the file-dialog service are answered here (one dialog at a time; a dialog
 // still open when its page goes away or the window closes is closed unanswered); every other call
-// goes to the request handler given at construction.
+// goes to the request handler given at construction (the program gives a CommandThread's, so that
+// no command runs on the window's thread). Whatever thread answers, the answer is handed to the
+// page on the window's thread, made in the script context WebKit gave the message, and never once
+// the page that asked is gone.
 //
 // The page's locale is Brazilian Portuguese whatever the process's: date fields read and show
 // day/month/year and the page's language is "pt-BR". A click on a date field puts the caret in it
