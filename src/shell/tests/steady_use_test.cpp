@@ -59,10 +59,11 @@ constexpr MenuPage kMenuPages[] = {
     {"Orçamento", "Orçamento"},
 };
 
-// Page changes by the menu, as a user clicks them, with the import card's file dialog opened and
-// cancelled between them: every page shows, every dialog answers and the process stays up. The
-// answers of each page reach it in the script context WebKit gave its messages; an answer built in
-// a context of another script engine made the process die after a few dozen of them.
+// Page changes by the menu, as a user clicks them, each with a burst of the calls a busy page
+// sends at once, and the import card's file dialog opened and cancelled between them: every page
+// shows, every call and dialog answers and the process stays up. The answers reach the page in the
+// script context WebKit gave its messages; answers built in a context of another script engine
+// made the process die after a few dozen of them.
 TEST_F(SteadyUseTest, PageChangesAndDialogsNeverEndTheProcess) {
   first_day();
   const char* soak = std::getenv("VALMORA_STEADY_SECONDS");
@@ -89,7 +90,9 @@ TEST_F(SteadyUseTest, PageChangesAndDialogsNeverEndTheProcess) {
         // Cancelled by the keyboard without a screenshot each time.
         std::vector<GtkWindow*> up;
         ASSERT_TRUE(spin_until([&] { return !(up = file_choosers()).empty(); })) << "nenhum diálogo";
-        spin_for(200ms);
+        // In the soak every third dialog stays open for 12 s, longer than WebKit keeps a script
+        // context without messages: its answer then goes to the page in a new one.
+        spin_for(length.count() > 0 && dialogs % 3 == 2 ? std::chrono::milliseconds(12s) : 200ms);
         point_at(up.front());
         keys({"Escape"});
         dialog_gone("importar-cancelar");
@@ -288,13 +291,19 @@ TEST_P(SignalWithDialogTest, EndsTheWindowWithinTwoSeconds) {
   EXPECT_FALSE(stuck);
   EXPECT_TRUE(file_choosers().empty());
   EXPECT_TRUE(other_dialogs().empty());
-  // The program's exit step then runs as after a close, and gives the lock back.
+  // The program's exit step then runs as after a close, and gives the lock back, all within 2 s
+  // of the signal.
   window_.reset();
   commands_->stop();
   ASSERT_TRUE(fs::exists(app_data_ / "valmora.lock"));
   app::exit_step(*state_);
   EXPECT_FALSE(fs::exists(app_data_ / "valmora.lock"));
-  if (fs::exists(files_ / "relatorio.xlsx")) EXPECT_EQ(read_text(files_ / "relatorio.xlsx"), "o arquivo de antes");
+  const double ended = std::chrono::duration<double>(std::chrono::steady_clock::now() - *asked).count();
+  std::printf("%s: passo de saída concluído %.2f s depois do sinal\n", what.c_str(), ended);
+  EXPECT_LT(ended, 2.0);
+  if (fs::exists(files_ / "relatorio.xlsx")) {
+    EXPECT_EQ(read_text(files_ / "relatorio.xlsx"), "o arquivo de antes");
+  }
   const auto logged = warnings_but_the_print_system();
   EXPECT_TRUE(logged.empty()) << logged.size() << " avisos, o primeiro: " << logged.front();
 }
