@@ -7,6 +7,7 @@
 // preview under the lock (the file read and planned while the lock is held), first into the
 // account that already holds its lines, then into an account of its own, where all are new. Usage:
 //   import_file_bench [--dir FOLDER] [--lines N]... [--no-meanwhile] [--unreadable]
+// A file of one 80 MiB line is inspected too.
 // --lines measures only the statements of N lines (repeatable), --no-meanwhile leaves out the
 // other command's answer times, --unreadable adds a 3.4-million-line statement (about 200 MB)
 // previewed and run with the wrong date column, so that every line is unreadable.
@@ -185,6 +186,21 @@ int main(int argc, char** argv) {
       const double ms = ms_since(start);
       fmt::print("| {} UTF-16 | {:.1f} | inspect_import_file | {:.0f} | {:.1f} | {:.0f} |\n", sizes[2], file_mb, ms,
                  resident_mb().second - before, 2 * file_mb + 100);
+    }
+
+    {
+      // A file of one line of 80 MiB, no statement at all: its inspection reads a bounded
+      // beginning of it (the whole line used to become a column name).
+      const fs::path path = dir / "uma_linha_80mb.csv";
+      remove.files.push_back(path);
+      write_file(path, std::string(std::size_t{80} << 20, 'A'));
+      const double before = resident_mb().first;
+      reset_peak();
+      const auto start = Clock::now();
+      const std::string answer = call_text(lock, "inspect_import_file", json{{"path", path.string()}});
+      const double ms = ms_since(start);
+      fmt::print("| uma linha de 80 MiB | 80.0 | inspect_import_file | {:.0f} | {:.1f} | 260 | resposta: {} bytes |\n", ms,
+                 resident_mb().second - before, answer.size());
     }
 
     if (unreadable) {

@@ -149,7 +149,8 @@ TEST_F(ForecastCommandsAtFixedClock, TheComingInstallmentsOfScheduledDebtsAreFlo
   pay_debt(car, 9000, 9000, "2025-04-10", bank, debts);
   // SAC, 0.5% a month, never paid: 11200 due on 05/04 (expected today), 11150, 11100.
   scheduled_debt("Casa", "sac", 240000, "0,5", 24, 0, "2025-04-05");
-  // Paid from an account since archived: its money is not in the forecast's accounts.
+  // Paid from an account since archived: still owed, from the money left in the active accounts.
+  // Price, 1% a month, 180,00 left in 9 installments of 21,01 from 25/05.
   const std::string old = account("Antiga", 50000);
   const std::string bike = scheduled_debt("Moto", "price", 20000, "1", 10, 0, "2025-04-25");
   pay_debt(bike, 2000, 2000, "2025-04-01", old, debts);
@@ -158,9 +159,9 @@ TEST_F(ForecastCommandsAtFixedClock, TheComingInstallmentsOfScheduledDebtsAreFlo
   const json f = forecast(3);
   EXPECT_EQ(f["opening"], 991000);
   EXPECT_EQ(f["months"], (json{month("2025-04", 991000, 0, 11200, 0, 0, 979800),
-                               month("2025-05", 979800, 0, 11150 + 9608, 0, 0, 959042),
-                               month("2025-06", 959042, 0, 11100 + 9608, 0, 0, 938334)}));
-  EXPECT_EQ(f["lowest"], (json{{"date", "2025-06-20"}, {"balance", 938334}}));
+                               month("2025-05", 979800, 0, 11150 + 9608 + 2101, 0, 0, 956941),
+                               month("2025-06", 956941, 0, 11100 + 9608 + 2101, 0, 0, 934132)}));
+  EXPECT_EQ(f["lowest"], (json{{"date", "2025-06-25"}, {"balance", 934132}}));
 }
 
 }  // namespace

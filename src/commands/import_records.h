@@ -47,7 +47,8 @@ struct Describe<services::importer::CsvLayout> {
     return record("CsvLayout", field("delimiter", &T::delimiter), field("hasHeader", &T::has_header),
                   field("dateColumn", &T::date_column), field("descriptionColumn", &T::description_column),
                   field("amountColumn", &T::amount_column), field("creditColumn", &T::credit_column),
-                  field("debitColumn", &T::debit_column), field_or_default("invertSign", &T::invert_sign));
+                  field("debitColumn", &T::debit_column), field_or_default("invertSign", &T::invert_sign),
+                  field("signColumn", &T::sign_column), field("headerLine", &T::header_line));
   }
 };
 

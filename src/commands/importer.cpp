@@ -1,8 +1,8 @@
 // Commands of statement files. The inspection only reads the chosen file, so it needs no family
 // and no owner; the reading itself lives in core/src/services/importer and
-// api/src/commands/importer. The preview and the run read and parse the file before the database
-// lock is taken; the run then plans it under the lock (core/src/services/importer/planning.h),
-// and so does a card's preview; an account's preview plans it after the lock is released.
+// api/src/commands/importer. All three read the file before the database lock is taken; the run
+// then plans it under the lock (core/src/services/importer/planning.h), and so does a card's
+// preview; an account's preview plans it after the lock is released.
 #include <malloc.h>
 
 #include <optional>
@@ -23,10 +23,17 @@ struct PathArgs {
   static constexpr auto describe() { return record("Args", field("path", &PathArgs::path)); }
 };
 
-// Needs no database: only the file is read, so it answers without one too.
-json inspect_import_file(PathArgs args) {
-  return import_file_info_json(api::importer::inspect_import_file(args.path));
+// Read before the database lock is taken, so the other commands are answered meanwhile.
+api::importer::ImportFileInfo inspect_file(const PathArgs& args) {
+  return api::importer::inspect_import_file(args.path);
 }
+
+json inspect_import_file(Ctx&, PathArgs, const api::importer::ImportFileInfo& info) {
+  return import_file_info_json(info);
+}
+
+// Needs no database: only the file is read, so it answers without one too.
+json inspect_without_database(PathArgs args) { return import_file_info_json(inspect_file(args)); }
 
 struct ImportArgs {
   std::string path;
@@ -73,7 +80,8 @@ json run_import(Ctx& ctx, ImportArgs args, const services::importer::StatementCo
 }
 
 constexpr Command kImportCommands[] = {
-    command_without_database<inspect_import_file>("inspect_import_file"),
+    Command{"inspect_import_file", &run_prepared_handler<inspect_file, inspect_import_file>, OwnerOnly::no,
+            &run_handler_without_database<inspect_without_database>, &run_preparation<inspect_file>},
     command_with_preparation<read_file, preview_import>("preview_import"),
     command_with_preparation<read_file, run_import>("run_import"),
 };

@@ -56,7 +56,8 @@ TEST_F(ImportCommands, InspectCsvAnswersColumnsSampleAndSuggestion) {
             R"j(["31/02/2025","DATA ERRADA","-10,00","4.876,65"],)j"
             R"j(["10/03/2025","PAGTO FATURA CARTAO","-1.250,00","3.636,65"]],)j"
             R"j("suggested":{"amountColumn":2,"creditColumn":null,"dateColumn":0,"debitColumn":null,)j"
-            R"j("delimiter":";","descriptionColumn":1,"hasHeader":true,"invertSign":false}})j");
+            R"j("delimiter":";","descriptionColumn":1,"hasHeader":true,"headerLine":null,"invertSign":false,)j"
+            R"j("signColumn":null}})j");
 
   EXPECT_EQ(app_.invoke("inspect_import_file", {{"path", file("sem.csv", "01/02/2024\tPadaria\t-10,50\n")}}),
             (json{{"format", "csv"},

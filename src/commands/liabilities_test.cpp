@@ -508,6 +508,20 @@ TEST_F(LiabilityCommands, AmortizeAndUndoInOrder) {
             (ApiError{"NOT_FOUND", "dívida não encontrada"}));
 }
 
+// An archived debt owes nothing that shows: its extra comes off only once it is brought back.
+TEST_F(LiabilityCommands, AnExtraOfAnArchivedDebtComesOffOnlyOnceItIsBack) {
+  const std::string id = create(price(100000, "1", 12));
+  amortize(id, {{"amount", 40000}, {"date", "2025-03-10"}, {"mode", "term"}});
+  const std::string extra = extra_id(id, 0);
+  app_.invoke("archive_liability", {{"id", id}, {"today", kToday}});
+  EXPECT_EQ(app_.invoke_error("undo_extra_amortization", {{"extraId", extra}, {"today", kToday}}),
+            invalid("esta dívida está arquivada; reative-a antes de desfazer a amortização"));
+  EXPECT_EQ(liability(id)["currentBalance"], 60000);
+  app_.invoke("reactivate_liability", {{"id", id}, {"today", kToday}});
+  EXPECT_EQ(find(app_.invoke("undo_extra_amortization", {{"extraId", extra}, {"today", kToday}}), id)["currentBalance"],
+            100000);
+}
+
 // Extras entered out of date order, with installments paid between the undos: undoing them all
 // gives back the contract's term, and the remaining balance runs over it again.
 TEST_F(LiabilityCommands, UndoingEveryExtraRestoresTheContract) {

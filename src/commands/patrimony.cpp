@@ -39,7 +39,8 @@ json get_patrimony(Ctx& ctx, TodayArgs args) {
   });
   return {{"current", parts_json(p.current)},
           {"history", std::move(history)},
-          {"changeFromPrevious", to_json_optional_integer(p.change_from_previous)}};
+          {"changeFromPrevious", to_json_optional_integer(p.change_from_previous)},
+          {"changeSince", p.change_since ? json(*p.change_since) : json(nullptr)}};
 }
 
 constexpr Command kPatrimonyCommands[] = {

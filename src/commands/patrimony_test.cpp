@@ -113,6 +113,7 @@ TEST_F(PatrimonyCommand, CurrentFiguresFromEverySourceAreStored) {
 TEST_F(PatrimonyCommand, OneSnapshotPerMonthAndTheChange) {
   const std::string bank = account("Banco", 1000);
   EXPECT_TRUE(patrimony("2025-01-05")["changeFromPrevious"].is_null());
+  EXPECT_TRUE(patrimony("2025-01-05")["changeSince"].is_null());
   app_.db().exec("UPDATE patrimony_snapshots SET updated_at = 'antes'");
 
   // A second call in the month rewrites its row.
@@ -137,6 +138,18 @@ TEST_F(PatrimonyCommand, OneSnapshotPerMonthAndTheChange) {
   answer = patrimony("2025-03-10");
   EXPECT_EQ(months(answer), (std::vector<std::string>{"2025-01", "2025-03"}));
   EXPECT_EQ(answer["changeFromPrevious"], 5000 - 1500);
+
+  // The change says since when: the local day January's snapshot was last written, kept within
+  // January (its stamp here is the computer's date, long after).
+  EXPECT_EQ(answer["changeSince"], "2025-01-31");
+  const std::pair<const char*, const char*> stamps[] = {{"2025-01-15T15:00:00.000Z", "2025-01-15"},
+                                                         {"2025-02-01T02:59:59.999Z", "2025-01-31"},
+                                                         {"2025-01-01T02:59:59.999Z", "2025-01-01"},
+                                                         {"ontem", "2025-01-31"}};
+  for (const auto& [stamp, since] : stamps) {
+    app_.db().exec("UPDATE patrimony_snapshots SET updated_at = ?1 WHERE month = '2025-01'", std::string(stamp));
+    EXPECT_EQ(patrimony("2025-03-10")["changeSince"], since) << stamp;
+  }
 }
 
 TEST_F(PatrimonyCommand, HistoryInTodaysMoney) {

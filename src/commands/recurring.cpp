@@ -124,7 +124,8 @@ struct Describe<rec::RecurringList> {
   using T = rec::RecurringList;
   static constexpr auto describe() {
     return record("RecurringList", field("items", &T::items), field("monthlyIncome", &T::monthly_income),
-                  field("monthlyExpense", &T::monthly_expense), field("monthlyNet", &T::monthly_net));
+                  field("monthlyExpense", &T::monthly_expense), field("monthlyNet", &T::monthly_net),
+                  field("cancelledByEdit", &T::cancelled_by_edit));
   }
 };
 

@@ -252,6 +252,9 @@ TEST_F(RecurringCommandsInMidMarch, EndingARuleNeverGeneratesItsCancelledDatesAg
     EXPECT_EQ(item_of(list, description)["status"], "ended") << description;
     EXPECT_EQ(item_of(list, description)["nextDates"], json::array()) << description;
   }
+  // Due on Saturday 15/03 and paid on Monday 17/03, the cleaner's March is left out of the end.
+  EXPECT_EQ(item_of(list, "Escola")["endDate"], "2025-03-16");
+  EXPECT_EQ(item_of(list, "Diarista")["endDate"], "2025-03-14");
   // Nothing of theirs is still to come in the forecast of the month.
   EXPECT_EQ(app_.invoke("get_forecast", {{"months", 1}})["expense"], 4 * 50000);
 }

@@ -148,8 +148,9 @@ TEST_F(OnlineHost, BadQuotesAndImplausibleRatesAreLinesAndTheRestApplies) {
                         std::string(key)).value_or("-");
   };
   EXPECT_EQ(cached("taxa:cdi"), R"({"2026-03-02":55131})");
-  EXPECT_EQ(cached("taxa:selic"), "-");
-  EXPECT_EQ(cached("taxa:ipca"), "-");
+  // The implausible days are left out of answers that had nothing else.
+  EXPECT_EQ(cached("taxa:selic"), "{}");
+  EXPECT_EQ(cached("taxa:ipca"), "{}");
   EXPECT_EQ(cached("feriados:2026"), R"(["2026-01-01"])");
   EXPECT_EQ(cached("cotacao:PETR4"), "-");
 }

@@ -136,7 +136,7 @@ describe('card purchases in the entry form', () => {
     const bought = row(page, 'Geladeira');
     await bought.getByText('Casa · Roxinho em 3x').waitFor();
     await bought.getByText('Reforma', { exact: true }).waitFor();
-    expect(await bought.locator('.vm-entry-amount').textContent()).toBe('\u2212 R$ 100,00');
+    expect(await bought.locator('.vm-entry-amount').textContent()).toBe('\u2212R$ 100,00');
     const created = sent.find((s) => s.command === 'create_card_purchase')!.args.input;
     expect(created).toEqual({
       creditCardId: ids.card,

@@ -164,6 +164,8 @@ describe('entry filters', () => {
     ]) {
       const { page } = await openEntries(browser, valmora, TODAY, { viewport: { width, height } });
       await entriesShown(page);
+      // On a phone they are folded behind "Filtros" first.
+      if (width === 390) await page.getByRole('button', { name: 'Filtros', exact: true }).click();
       await filterRow(page).getByRole('combobox', { name: 'Tipo' }).selectOption({ label: 'Despesas' });
       await page.getByRole('button', { name: 'Mais filtros' }).click();
       await page.getByRole('button', { name: 'Mercado' }).click();

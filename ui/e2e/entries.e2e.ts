@@ -116,7 +116,7 @@ describe('entries page', () => {
     const list = page.getByRole('list', { name: 'Lançamentos de 15/12/2025' });
     const entry = list.locator('.vm-entry-row').filter({ hasText: 'Compras do mês' });
     await entry.waitFor();
-    expect(await entry.locator('.vm-entry-amount').textContent()).toBe('\u2212 R$ 1.234,56');
+    expect(await entry.locator('.vm-entry-amount').textContent()).toBe('\u2212R$ 1.234,56');
     await entry.getByText('Alimentação › Mercado · Nubank').waitFor();
     expect(await stat(page, 'Despesas do mês').textContent()).toBe('R$ 1.234,56');
     expect(await stat(page, 'Resultado').textContent()).toBe('−R$ 1.234,56');
@@ -223,7 +223,7 @@ describe('entries page', () => {
     await page.getByLabel('Valor (R$)').fill('1.000,00');
     await page.getByRole('button', { name: 'Salvar' }).click();
     await page.getByRole('button', { name: 'Salvar' }).waitFor({ state: 'detached' });
-    expect(await row(page, 'Compras do mês').locator('.vm-entry-amount').textContent()).toBe('\u2212 R$ 1.000,00');
+    expect(await row(page, 'Compras do mês').locator('.vm-entry-amount').textContent()).toBe('\u2212R$ 1.000,00');
     expect(await stat(page, 'Despesas do mês').textContent()).toBe('R$ 1.000,00');
 
     await row(page, 'Compras do mês').getByRole('button', { name: 'Cancelar', exact: true }).click();

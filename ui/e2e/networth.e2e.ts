@@ -24,8 +24,9 @@ afterAll(async () => {
 });
 
 /** The net worth page on the fixed day, counting the net worth requests it sends. */
-async function openNetWorth(options: BrowserContextOptions = {}) {
+async function openNetWorth(options: BrowserContextOptions = {}, prepare?: (page: Page) => Promise<unknown>) {
   const { page } = await openPage(browser, options);
+  await prepare?.(page);
   const sent: { command: string; args: Record<string, unknown> }[] = [];
   page.on('request', (request) => {
     if (request.url().endsWith('/ipc/api')) sent.push(request.postDataJSON());
@@ -165,6 +166,24 @@ describe('net worth page', () => {
     ]);
     await card(page, 'Evolução').locator('svg').waitFor();
     expect(await page.locator('main').innerText()).not.toContain('Em R$ de hoje');
+  });
+
+  it('says since when the change runs when the month before was not stored', async () => {
+    // The answer as it comes with snapshots of 15 January and of now only.
+    const { page } = await openNetWorth({}, (p) =>
+      p.route('**/ipc/api', async (route) => {
+        if (route.request().postDataJSON().command !== 'get_patrimony') return route.continue();
+        const response = await route.fetch();
+        const answer = await response.json();
+        answer.history = answer.history.filter((m: { month: string }) => m.month !== '2025-02');
+        answer.history.unshift({ ...answer.history[0], month: '2025-01' });
+        answer.changeSince = '2025-01-15';
+        await route.fulfill({ response, json: answer });
+      }),
+    );
+    const net = card(page, 'Patrimônio líquido');
+    await net.getByText('desde 15/01/2025').waitFor();
+    expect(await net.getByText('em relação ao mês anterior').count()).toBe(0);
   });
 
   it('fits a phone screen with open forms', async () => {

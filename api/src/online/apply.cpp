@@ -9,6 +9,7 @@
 
 #include "core/src/dates/clock.h"
 #include "core/src/error/app_error.h"
+#include "core/src/money/money.h"
 #include "core/src/services/investments/accrual.h"
 
 namespace valmora::api::online {
@@ -19,7 +20,7 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 using services::online::OnlineFeature;
 
-constexpr std::int64_t kMaxStoredValue = 100000000000;  // R$ 1 bilhão
+constexpr std::int64_t kMaxGoalTarget = 100000000000;  // R$ 1 bilhão, the most a goal aims at
 constexpr std::int64_t kE8 = 100000000;
 const __int128 kE12 = 1000000000000;
 constexpr std::int64_t kMaxDailyRate = 1000000;          // 1% a day
@@ -105,7 +106,10 @@ bool plausible_rate(RateSeries series, std::int64_t value) {
   return value >= 0 && value <= kMaxDailyRate;
 }
 
-std::optional<std::string> merge_series(db::Db& db, const SeriesAnswer& answer) {
+// Merges one series answer into the cache. A point whose rate no market gives is left out, with
+// its message in `left_out`, and every other point of the answer is applied: a day left out grows
+// nothing, like a day without a rate. Answers the message of an answer that cannot be used at all.
+std::optional<std::string> merge_series(db::Db& db, const SeriesAnswer& answer, std::vector<std::string>& left_out) {
   if (!answer.body.ok) return answer.body.text;
   const std::string unexpected = "resposta do Banco Central em formato inesperado";
   const json body = parse_answer(answer.body.text);
@@ -126,7 +130,8 @@ std::optional<std::string> merge_series(db::Db& db, const SeriesAnswer& answer) 
     if (!date || !value) continue;
     // A rate no market gives would value every indexed investment at nothing or at the limit.
     if (!plausible_rate(answer.series, *value)) {
-      return fmt::format("taxa fora do esperado em {}: {}%", data, point["valor"].get<std::string>());
+      left_out.push_back(fmt::format("taxa fora do esperado em {}: {}%", data, point["valor"].get<std::string>()));
+      continue;
     }
     read.emplace_back(*date, *value);
   }
@@ -170,7 +175,8 @@ std::optional<std::string> apply_quote(db::Db& db, const std::string& investment
   if (!held) return std::nullopt;
   if (quote.price < 1) return fmt::format("cotação inválida para {}", held->symbol);
   const __int128 value = (static_cast<__int128>(held->quantity_e8) * quote.price + 50000000) / kE8;
-  if (value > kMaxStoredValue) return fmt::format("valor fora do limite para {}", held->symbol);
+  // The most an investment's value may be, as typed or moved (R$ 1 trilhão).
+  if (value > money::kMoneyLimit) return fmt::format("valor fora do limite para {}", held->symbol);
   const auto new_value = static_cast<std::int64_t>(value);
   db.exec(kStoreQuotedValue, investment_id, new_value);
   ordered_json payload;
@@ -322,7 +328,7 @@ void move_linked_goals(db::Db& db, RefreshResult& result) {
     __int128 target = 0;
     if (__builtin_mul_overflow(static_cast<__int128>(goal.base), factor, &target)) continue;
     target = (target + kE12 / 2) / kE12;
-    if (target < 1 || target > kMaxStoredValue) continue;
+    if (target < 1 || target > kMaxGoalTarget) continue;
     const auto new_target = static_cast<std::int64_t>(target);
     if (new_target == goal.target) continue;
     db.exec(kStoreGoalTarget, goal.id, new_target);
@@ -340,13 +346,25 @@ RefreshResult apply_online_results(db::Db& db, const FetchPlan& plan, const Fetc
 
   if (!plan.series.empty()) {
     std::optional<std::string> first;
+    // Whether every answer was applied, implausible points left out: the rates were refreshed.
+    bool all_applied = true;
+    const auto line = [&](std::string message) {
+      result.errors.push_back(fmt::format("Taxas do Banco Central: {}", message));
+      if (!first) first = std::move(message);
+    };
     for (const auto& answer : data.series) {
-      if (auto failure = guarded(db, [&] { return merge_series(db, answer); })) {
-        result.errors.push_back(fmt::format("Taxas do Banco Central: {}", *failure));
-        if (!first) first = std::move(failure);
+      std::vector<std::string> left_out;
+      if (auto failure = guarded(db, [&] {
+            left_out.clear();
+            return merge_series(db, answer, left_out);
+          })) {
+        all_applied = false;
+        line(std::move(*failure));
+      } else {
+        for (auto& message : left_out) line(std::move(message));
       }
     }
-    record_feature_outcome(db, OnlineFeature::rates, first);
+    record_feature_outcome(db, OnlineFeature::rates, first, first.has_value() && all_applied);
   }
 
   if (!plan.holiday_years.empty()) {
@@ -362,14 +380,15 @@ RefreshResult apply_online_results(db::Db& db, const FetchPlan& plan, const Fetc
 
   if (!plan.quotes.empty()) {
     std::optional<std::string> first;
-    // Whether the provider answered: a quote applied, or a code it has no usable price for.
-    // Only a refresh that never reached it leaves the quotes due at the next opening.
+    // Whether the provider answered: a quote applied, a code it has no usable price for, or a
+    // code it refused as unknown. Only a refresh that never got an answer it could keep (no
+    // connection, a failure on its side) leaves the quotes due at the next opening.
     bool answered = false;
     for (const auto& answer : data.quotes) {
       std::optional<std::string> failure;
       if (const auto* message = std::get_if<std::string>(&answer.quote)) {
         failure = *message;
-        answered = answered || message->starts_with("sem cotação ");
+        answered = answered || answer.answered;
       } else {
         failure = apply_quote(db, answer.investment_id, std::get<Quote>(answer.quote), result);
         answered = true;

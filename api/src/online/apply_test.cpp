@@ -53,8 +53,8 @@ TEST_F(Apply, SeriesMergeIntoTheCacheAndFailuresBecomeLines) {
                  {RateSeries::ipca, body(R"({"data":"01/01/2025"})")},
                  {RateSeries::ipca, body(R"([{"data":"01/01/2025","valor":"1","valor":"2"}])")}};
   auto result = apply_online_results(db, plan, data, "2025-01-10");
-  // A negative daily CDI is no rate: the whole answer is refused, the cache keeps what it had.
-  EXPECT_EQ(payload("taxa:cdi"), R"({"2025-01-01":1,"2025-01-02":2})");
+  // A negative daily CDI is no rate: that point is left out, the rest of the answer applies.
+  EXPECT_EQ(payload("taxa:cdi"), R"({"2025-01-01":1,"2025-01-02":55131})");
   EXPECT_EQ(payload("taxa:selic"), "-");
   const std::string unexpected = "Taxas do Banco Central: resposta do Banco Central em formato inesperado";
   EXPECT_EQ(result.errors, (std::vector<std::string>{"Taxas do Banco Central: taxa fora do esperado em 06/01/2025: -0,5%",
@@ -85,6 +85,45 @@ TEST_F(Apply, SeriesMergeIntoTheCacheAndFailuresBecomeLines) {
     const auto key = fmt::format("taxa:{}", c.series == RateSeries::cdi ? "cdi" : c.series == RateSeries::selic ? "selic" : "ipca");
     EXPECT_EQ(payload(key).find("2025-01-07") != std::string::npos, c.taken) << c.valor;
     db.exec("DELETE FROM online_cache WHERE key = ?1 AND payload LIKE '%2025-01-07%'", key);
+  }
+}
+
+// Each implausible point is a line of its own, every other point applies, and the rates count as
+// refreshed; an answer that could not be used at all keeps them due. A quote the service refused
+// as unknown counts as answered; one it failed on its side does not.
+TEST_F(Apply, WhatTheServiceAnsweredCountsAsRefreshed) {
+  enable("online_rates");
+  FetchPlan plan;
+  plan.series = {{std::nullopt, RateSeries::cdi, std::nullopt}, {std::nullopt, RateSeries::ipca, std::nullopt}};
+  FetchedOnlineData data;
+  data.series = {{RateSeries::cdi, body(R"([{"data":"02/01/2025","valor":"0,05"},{"data":"03/01/2025","valor":"5,000000"},
+                                           {"data":"06/01/2025","valor":"0,05"},{"data":"07/01/2025","valor":"-0,01"}])")},
+                 {RateSeries::ipca, body(R"([{"data":"01/12/2024","valor":"0,52"},{"data":"01/01/2025","valor":"-12"}])")}};
+  auto result = apply_online_results(db, plan, data, "2025-01-10");
+  EXPECT_EQ(result.errors, (std::vector<std::string>{"Taxas do Banco Central: taxa fora do esperado em 03/01/2025: 5,000000%",
+                                                     "Taxas do Banco Central: taxa fora do esperado em 07/01/2025: -0,01%",
+                                                     "Taxas do Banco Central: taxa fora do esperado em 01/01/2025: -12%"}));
+  EXPECT_EQ(payload("taxa:cdi"), R"({"2025-01-02":50000,"2025-01-06":50000})");
+  EXPECT_EQ(payload("taxa:ipca"), R"({"2024-12-01":520000})");
+  EXPECT_TRUE(result.statuses[0].last_fetch.has_value());
+  EXPECT_EQ(result.statuses[0].last_error, "taxa fora do esperado em 03/01/2025: 5,000000%");
+
+  db.exec("DELETE FROM online_cache WHERE key = 'meta:online_rates'");
+  data.series[1].body = failure("sem conexão com bc");
+  result = apply_online_results(db, plan, data, "2025-01-10");
+  EXPECT_EQ(result.errors.size(), 3u);
+  EXPECT_EQ(result.statuses[0].last_fetch, std::nullopt);
+
+  plan.series.clear();
+  plan.quotes = {{{QuoteKind::stock, "PETR4.SA"}, petr, "PETR4"}};
+  for (const bool answered : {true, false}) {
+    db.exec("DELETE FROM online_cache WHERE key = 'meta:online_quotes'");
+    const std::string message = answered ? "127.0.0.1:1 respondeu com erro 404" : "127.0.0.1:1 respondeu com erro 503";
+    data.quotes = {{petr, message, answered}};
+    result = apply_online_results(db, plan, data, "2025-01-10");
+    EXPECT_EQ(result.errors, std::vector<std::string>{"Cotações: " + message});
+    EXPECT_EQ(result.statuses[2].last_fetch.has_value(), answered) << message;
+    EXPECT_EQ(result.statuses[2].last_error, message);
   }
 }
 
@@ -137,8 +176,8 @@ TEST_F(Apply, AQuoteThatCannotValueItsHoldingIsOneLineAndTheRestApplies) {
   FetchedOnlineData data;
   data.series = {{RateSeries::cdi, body(R"([{"data":"02/01/2025","valor":"1"}])")}};
   data.holidays = {{2025, body(R"([{"date":"2025-01-01"}])")}};
-  // A price below a centavo, and one that values the holding above R$ 1 bilhão.
-  for (const std::int64_t price : {std::int64_t{0}, std::int64_t{6666666666667}}) {
+  // A price below a centavo, and one that values the holding above R$ 1 trilhão.
+  for (const std::int64_t price : {std::int64_t{0}, std::int64_t{66666666666667}}) {
     data.quotes = {{petr, Quote{price, {}}}, {vale, Quote{6150, {}}}};
     const auto result = apply_online_results(db, plan, data, "2025-06-01");
     const std::string line = price == 0 ? "cotação inválida para PETR4" : "valor fora do limite para PETR4";

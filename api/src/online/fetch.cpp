@@ -129,14 +129,17 @@ FetchedOnlineData fetch_online_data(const FetchPlan& plan, const OnlineContext& 
     const json body = answer.ok ? parse_answer(answer.text) : json();
     for (const auto& request : plan.quotes) {
       if (request.symbol.kind != QuoteKind::crypto) continue;
-      data.quotes.push_back({request.investment_id, crypto_quote(answer, body, request)});
+      data.quotes.push_back({request.investment_id, crypto_quote(answer, body, request),
+                             answer.ok || refused_as_unknown(answer)});
     }
   }
   for (const auto& request : plan.quotes) {
     if (request.symbol.kind != QuoteKind::stock) continue;
     const auto url = fmt::format("{}/v8/finance/chart/{}?range=1d&interval=1d", endpoints.chart_base,
                                  url_escape(request.symbol.value));
-    data.quotes.push_back({request.investment_id, stock_quote(http_get(context.http, url, false), request)});
+    const HttpResult answer = http_get(context.http, url, false);
+    data.quotes.push_back(
+        {request.investment_id, stock_quote(answer, request), answer.ok || refused_as_unknown(answer)});
   }
   for (const auto& request : plan.histories) {
     const auto url = fmt::format("{}/v8/finance/chart/{}?period1={}&period2={}&interval=1d", endpoints.chart_base,

@@ -73,6 +73,9 @@ struct HolidayAnswer {
 struct QuoteAnswer {
   std::string investment_id;
   std::variant<Quote, std::string> quote;  // the quote or the error message
+  // The service answered for this code: a quote, an answer without a usable price, or a refusal
+  // of the code as unknown. False when no answer came or the service failed on its side.
+  bool answered = false;
 };
 struct HistoryAnswer {
   std::string investment_id;

@@ -37,6 +37,11 @@ class Fetch : public ::testing::Test {
     });
     server.routes().Get(R"(/v8/finance/chart/(.*))", [](const httplib::Request& req, httplib::Response& res) {
       const std::string symbol = req.matches[1];
+      // HTTPnnn answers with the status nnn.
+      if (symbol.starts_with("HTTP")) {
+        res.status = std::stoi(symbol.substr(4, 3));
+        return;
+      }
       std::string meta;
       if (symbol == "PETR4.SA") meta = R"({"currency":"BRL","regularMarketPrice":12.34,"chartPreviousClose":12})";
       if (symbol == "VALE3.SA") meta = R"({"currency":"BRL","regularMarketPrice":11.66,"previousClose":"12.00"})";
@@ -127,6 +132,44 @@ TEST_F(Fetch, AFailedCryptoRequestGivesItsMessageToEveryCoin) {
   ASSERT_EQ(data.quotes.size(), 2u);
   EXPECT_EQ(error_of(data.quotes[0]), server.host() + " respondeu com erro 404");
   EXPECT_EQ(error_of(data.quotes[1]), server.host() + " respondeu com erro 404");
+}
+
+// Whether the service answered for a code is told by the kind of failure, not by its words: a
+// quote, an answer without a usable price and a refusal of the code are answers; no connection,
+// a failure of the service itself, a time-out or too many requests are not.
+TEST_F(Fetch, WhetherTheServiceAnsweredForACodeIsTheKindOfFailure) {
+  struct Case {
+    std::string code;
+    bool answered;
+  };
+  const Case cases[] = {{"PETR4", true},    {"AAPL", true},     {"HTTP404", true},  {"HTTP410", true},
+                        {"HTTP400", true},  {"HTTP408", false}, {"HTTP429", false}, {"HTTP500", false},
+                        {"HTTP503", false}};
+  FetchPlan plan;
+  for (const auto& c : cases) {
+    plan.quotes.push_back({{QuoteKind::stock, c.code == "PETR4" ? "PETR4.SA" : c.code}, "i-" + c.code, c.code});
+  }
+  auto data = fetch_online_data(plan, server.context(), d("2024-04-02"));
+  ASSERT_EQ(data.quotes.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(data.quotes[i].answered, cases[i].answered) << cases[i].code << " " << error_of(data.quotes[i]);
+  }
+
+  // A crypto request answered without the coin is an answer; one that never arrived is not.
+  plan.quotes = {{{QuoteKind::crypto, "ripple"}, "i-xrp", "XRP"}};
+  data = fetch_online_data(plan, server.context(), d("2024-04-02"));
+  EXPECT_EQ(error_of(data.quotes[0]), "sem cotação para XRP");
+  EXPECT_TRUE(data.quotes[0].answered);
+  auto away = server.context();
+  away.endpoints.crypto_base = "http://127.0.0.1:1";
+  away.endpoints.chart_base = "http://127.0.0.1:1";
+  plan.quotes.push_back({{QuoteKind::stock, "PETR4.SA"}, "i-petr", "PETR4"});
+  data = fetch_online_data(plan, away, d("2024-04-02"));
+  ASSERT_EQ(data.quotes.size(), 2u);
+  for (const auto& answer : data.quotes) {
+    EXPECT_EQ(error_of(answer), "sem conexão com 127.0.0.1:1");
+    EXPECT_FALSE(answer.answered);
+  }
 }
 
 }  // namespace

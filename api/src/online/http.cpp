@@ -196,13 +196,17 @@ HttpResult http_get(const HttpOptions& options, const std::string& url, bool emp
   if (code == CURLE_ABORTED_BY_CALLBACK) return no_connection();
   if (transfer.status_refused || (code == CURLE_OK && transfer.status >= 400)) {
     if (empty_on_404 && transfer.status == 404) return {true, "[]"};
-    return {false, fmt::format("{} respondeu com erro {}", host, transfer.status)};
+    return {false, fmt::format("{} respondeu com erro {}", host, transfer.status), transfer.status};
   }
   if (code != CURLE_OK) {
     if (transfer.too_big || transfer.final_headers) return {false, fmt::format("resposta ilegível de {}", host)};
     return no_connection();
   }
   return {true, sanitize_utf8(transfer.body)};
+}
+
+bool refused_as_unknown(const HttpResult& result) {
+  return !result.ok && result.status >= 400 && result.status < 500 && result.status != 408 && result.status != 429;
 }
 
 std::string url_host(std::string_view url) {

@@ -52,7 +52,13 @@ struct OnlineContext {
 struct HttpResult {
   bool ok = false;
   std::string text;
+  // The status of an answer refused with 400 or more; 0 for a body and when no answer came.
+  long status = 0;
 };
+
+// Whether a refused answer says the service does not know what was asked (a client error other
+// than a time-out or too many requests): asking again within hours gets the same answer.
+[[nodiscard]] bool refused_as_unknown(const HttpResult& result);
 
 // GET `url`: the body (invalid UTF-8 replaced by U+FFFD), "[]" for a 404 when `empty_on_404`,
 // or one of "sem conexão com {host}", "{host} respondeu com erro {status}",

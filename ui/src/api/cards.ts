@@ -24,7 +24,8 @@ export interface CardSummary {
   used: number;
   available: number;
   overLimit: boolean;
-  currentInvoice: { referenceMonth: string; total: number; closingDate: string } | null;
+  /** The invoice a purchase made today falls in. */
+  currentInvoice: { referenceMonth: string; total: number; closingDate: string; dueDate: string; status: InvoiceStatus } | null;
   invoiceToPay: InvoiceToPay | null;
   /** Every closed or overdue invoice with a positive total, oldest first. */
   invoicesToPay: InvoiceToPay[];

@@ -12,6 +12,10 @@ export interface CsvLayout {
   creditColumn: number | null;
   debitColumn: number | null;
   invertSign: boolean;
+  /** A column of "D"/"C" that gives the amount its sign (only with `amountColumn`). */
+  signColumn?: number | null;
+  /** With `hasHeader`, the file's line (from 1) that holds the header, when title lines stand above it. */
+  headerLine?: number | null;
 }
 
 /** Where the lines go: an account's statement, or a card's invoices when `creditCardId` is set. */

@@ -83,6 +83,8 @@ export interface RecurringList {
   monthlyIncome: number;
   monthlyExpense: number;
   monthlyNet: number;
+  /** The pending entries that an edit of a rule cancelled; 0 in every other answer. */
+  cancelledByEdit: number;
 }
 
 export interface SchedulePreview {

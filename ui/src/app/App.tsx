@@ -1,6 +1,7 @@
 // The frame of the application behind the gates: the header on top and, below it, the menu and
 // the main area, which scrolls by itself and shows the page of the current address.
 import { useEffect, useRef } from 'preact/hooks';
+import { trackOpeners } from '../lib/focus';
 import { place } from '../lib/router';
 import { focusSearch } from './GlobalSearch';
 import { Header } from './Header';
@@ -13,6 +14,7 @@ export function App() {
   const path = place.value.path;
 
   useEffect(() => listenShortcuts(focusSearch), []);
+  useEffect(() => trackOpeners(), []);
   // A new page starts at its top.
   useEffect(() => {
     main.current?.scrollTo?.({ top: 0 });

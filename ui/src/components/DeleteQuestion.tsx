@@ -3,6 +3,7 @@
 import type { ComponentChildren } from 'preact';
 import type { ActionState } from '../lib/action';
 import { Button } from './Button';
+import { OpenedQuestion, WAY_BACK } from './Opened';
 
 interface DeleteQuestionProps {
   /** The row's name, read in the group's label "Excluir <name>?". */
@@ -21,7 +22,7 @@ interface DeleteQuestionProps {
 export function DeleteQuestion(props: DeleteQuestionProps) {
   const { name, children, class: groupClass, questionClass, action, remove, onDone, onCancel } = props;
   return (
-    <div class={groupClass} role="group" aria-label={`Excluir ${name}?`}>
+    <OpenedQuestion class={groupClass} role="group" aria-label={`Excluir ${name}?`}>
       <span class={questionClass}>{children}</span>
       <Button
         size="sm"
@@ -33,9 +34,9 @@ export function DeleteQuestion(props: DeleteQuestionProps) {
       >
         Excluir
       </Button>
-      <Button size="sm" variant="outline" onClick={onCancel}>
+      <Button class={WAY_BACK} size="sm" variant="outline" onClick={onCancel}>
         Cancelar
       </Button>
-    </div>
+    </OpenedQuestion>
   );
 }

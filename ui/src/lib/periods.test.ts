@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   MISSING_DATES,
   REVERSED_DATES,
+  axisMoneyLabels,
   categoryColor,
   categoryPaletteName,
   checkCustomPeriod,
@@ -30,6 +31,20 @@ describe('compactMoney', () => {
     [125000, 'R$ 1,3 mil'],
   ])('%d → %s', (cents, label) => {
     expect(compactMoney(cents)).toBe(label);
+  });
+});
+
+describe('axisMoneyLabels', () => {
+  it.each([
+    // Distinct compact labels stay.
+    [[0, 100000, 200000], ['R$ 0', 'R$ 1 mil', 'R$ 2 mil']],
+    // A value that moved a little: the compact labels repeat, whole reais do not.
+    [[500000, 500500, 501000], ['R$ 5.000', 'R$ 5.005', 'R$ 5.010']],
+    [[-500500, -500000], ['−R$ 5.005', '−R$ 5.000']],
+    // Ticks less than a real apart: the full amount.
+    [[500000, 500020, 500040], ['R$ 5.000,00', 'R$ 5.000,20', 'R$ 5.000,40']],
+  ])('%j → %j', (ticks, labels) => {
+    expect(axisMoneyLabels(ticks)).toEqual(labels);
   });
 });
 

@@ -1,7 +1,7 @@
 // Periods, month labels, the compact money label of chart axes and the colours of categories,
 // shared by every page that shows money over time. Nothing here holds data or calls a command.
 import { addMonthsToMonth, daysInMonth, monthOf, monthRange, parseDate } from './dates';
-import { MINUS } from './format';
+import { MINUS, formatMoney } from './format';
 
 /** Both ends are business dates YYYY-MM-DD, both inclusive. */
 export interface Period {
@@ -152,6 +152,23 @@ export function compactMoney(centavos: number): string {
   const whole = Math.floor(tenths / 10);
   const tenth = tenths % 10;
   return `${sign}R$ ${groupThousands(String(whole))}${tenth ? `,${tenth}` : ''}${suffix}`;
+}
+
+/**
+ * The labels of a money axis' ticks: the compact labels when they are all different; otherwise
+ * whole reais ("R$ 5.010"), and the full amount when even those repeat, so that no two ticks
+ * read the same.
+ */
+export function axisMoneyLabels(ticks: readonly number[]): string[] {
+  const distinct = (labels: string[]) => new Set(labels).size === labels.length;
+  const compact = ticks.map(compactMoney);
+  if (distinct(compact)) return compact;
+  const whole = ticks.map((centavos) => {
+    const reais = divRound(Math.abs(centavos), 100);
+    return `${centavos < 0 && reais > 0 ? MINUS : ''}R$ ${groupThousands(String(reais))}`;
+  });
+  if (distinct(whole)) return whole;
+  return ticks.map((centavos) => formatMoney(centavos));
 }
 
 /** The nine colours of categories, in the order categories without their own colour take them. */

@@ -59,6 +59,13 @@ describe('phrases', () => {
     );
     expect(syncSummary({ generatedPending: 0, generatedPurchases: 2, skipped: [] })).toBe('2 compras lançadas no cartão.');
     expect(syncSummary({ generatedPending: 0, generatedPurchases: 0, skipped: [] })).toBeNull();
+    // What an edit cancelled comes first, even when the run made nothing.
+    expect(syncSummary({ generatedPending: 1, generatedPurchases: 0, skipped: [] }, 2)).toBe(
+      '2 lançamentos previstos cancelados, 1 lançamento previsto criado.',
+    );
+    expect(syncSummary({ generatedPending: 0, generatedPurchases: 0, skipped: [] }, 1)).toBe(
+      '1 lançamento previsto cancelado.',
+    );
   });
 
   it('notes the business days of a date only when both figures are known', () => {

@@ -195,9 +195,14 @@ function plural(n: number, one: string, many: string): string {
   return `${n} ${n === 1 ? one : many}`;
 }
 
-/** "1 lançamento previsto criado, 2 datas puladas."; null when the run did nothing. */
-export function syncSummary(run: RecurringSyncResult): string | null {
+/**
+ * "1 lançamento previsto cancelado, 1 lançamento previsto criado, 2 datas puladas."; `cancelled`
+ * counts what an edit of a rule cancelled before the run. Null when nothing happened.
+ */
+export function syncSummary(run: RecurringSyncResult, cancelled = 0): string | null {
   const parts: string[] = [];
+  if (cancelled > 0)
+    parts.push(plural(cancelled, 'lançamento previsto cancelado', 'lançamentos previstos cancelados'));
   if (run.generatedPending > 0)
     parts.push(plural(run.generatedPending, 'lançamento previsto criado', 'lançamentos previstos criados'));
   if (run.generatedPurchases > 0)

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Category } from '../api/categories';
-import { activeTree, archivedByPath, categoryPath } from './categories';
+import { activeTree, archivedByPath, categoryPath, choicesByKind } from './categories';
 
 function cat(id: string, name: string, parentId: string | null = null, active = true, kind: Category['kind'] = 'expense'): Category {
   return { id, name, kind, parentId, color: null, active, budgetRollover: false, taxDeductible: null };
@@ -37,5 +37,24 @@ describe('category tree', () => {
       'Órfã',
     ]);
     expect(categoryPath(list[8], list)).toBe('Órfã');
+  });
+});
+
+describe('choices of both kinds', () => {
+  it('tells apart two categories of one name by their kind, by path then kind', () => {
+    const list = [
+      cat('oi', 'Outros', null, true, 'income'),
+      cat('oe', 'Outros'),
+      cat('a', 'Alimentação'),
+      cat('m', 'Mercado', 'a'),
+      cat('s', 'Salário', null, false, 'income'),
+    ];
+    expect(choicesByKind(list, list)).toEqual([
+      { id: 'a', label: 'Alimentação (despesa)' },
+      { id: 'm', label: 'Alimentação › Mercado (despesa)' },
+      { id: 'oe', label: 'Outros (despesa)' },
+      { id: 'oi', label: 'Outros (receita)' },
+      { id: 's', label: 'Salário (receita)' },
+    ]);
   });
 });

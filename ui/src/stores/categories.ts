@@ -80,3 +80,16 @@ export function archivedByPath(list: readonly Category[], kind: CategoryKind): {
 export function activeChildren(list: readonly Category[], id: string): Category[] {
   return list.filter((c) => c.parentId === id && c.active);
 }
+
+/**
+ * Categories to choose among in a list that holds both kinds: each labelled with its path and its
+ * kind ("Outros (despesa)", "Outros (receita)"), so that two of one name are told apart, in
+ * Portuguese order of the path, then of the kind. `all` finds the main categories of the paths.
+ */
+export function choicesByKind(shown: readonly Category[], all: readonly Category[]): { id: string; label: string }[] {
+  // By the path alone first: the kind after it must not put "Alimentação › Mercado" before "Alimentação".
+  return shown
+    .map((c) => ({ c, path: categoryPath(c, all) }))
+    .sort((a, b) => compareNames(a.path, b.path) || compareNames(a.c.kind, b.c.kind))
+    .map(({ c, path }) => ({ id: c.id, label: `${path} (${c.kind === 'income' ? 'receita' : 'despesa'})` }));
+}

@@ -32,6 +32,16 @@ export const ledgerItems = signal<TransactionView[] | null>(null);
 /** The period's totals (without the filters); null while loading. */
 export const ledgerSummary = signal<TransactionSummary | null>(null);
 
+/**
+ * Counts the changes made to entries from this interface, so that what reads entries of its own
+ * (the notice of planned entries whose date has come) reads them again.
+ */
+export const entriesChanged = signal(0);
+
+export function noteEntriesChanged(): void {
+  entriesChanged.value++;
+}
+
 let ticket = 0;
 
 /** The period loaded: the range when one is set, else the whole shown month. */
@@ -80,6 +90,7 @@ export function setView(filters: LedgerFilters, range: LedgerRange | null): Prom
 
 async function thenLoad<T>(answer: Promise<T>): Promise<T> {
   const value = await answer;
+  noteEntriesChanged();
   await load();
   return value;
 }

@@ -36,7 +36,21 @@ char fold_c3(unsigned char second) {
   }
 }
 
-std::optional<CsvLayout> suggest_layout(const std::vector<std::string>& columns, char32_t delimiter) {
+// The column after the amount's when every data line holds a debit/credit mark there ("D" or
+// "C", "DEB" or "CRED", any case), so that the amounts take their sign from it.
+std::optional<std::size_t> sign_column_after(std::size_t amount, const std::vector<std::vector<std::string>>& data) {
+  if (data.empty()) return std::nullopt;
+  for (const auto& cells : data) {
+    if (amount + 1 >= cells.size()) return std::nullopt;
+    std::string mark;
+    for (const char c : cells[amount + 1]) mark.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    if (mark != "D" && mark != "C" && mark != "DEB" && mark != "CRED") return std::nullopt;
+  }
+  return amount + 1;
+}
+
+std::optional<CsvLayout> suggest_layout(const std::vector<std::string>& columns, char32_t delimiter,
+                                        const std::vector<std::vector<std::string>>& data) {
   const auto date = find_column_by_keywords(columns, kDateKeywords);
   const auto description = find_column_by_keywords(columns, kDescriptionKeywords);
   if (!date || !description) return std::nullopt;
@@ -52,47 +66,100 @@ std::optional<CsvLayout> suggest_layout(const std::vector<std::string>& columns,
     layout.debit_column = debit;
   } else if (const auto amount = find_column_by_keywords(columns, kAmountKeywords)) {
     layout.amount_column = amount;
+    layout.sign_column = sign_column_after(*amount, data);
   } else {
     return std::nullopt;
   }
   return layout;
 }
 
-ImportFileInfo inspect_csv(std::string_view text) {
-  const auto lines = si::statement_lines(text);
-  if (lines.empty()) throw invalid_input(kEmptyFile);
+// The index of the header among the lines split with `delimiter`: the line just above the first
+// data line (one with a date and an amount) that another data line follows or that ends the
+// lines, when it holds no date itself; else the first line. Title and account lines above it
+// ("Extrato Conta Corrente", "Conta ;12345") are then passed over.
+std::size_t header_index(const std::vector<std::vector<std::string>>& cells) {
+  const auto has_date = [](const std::vector<std::string>& line) {
+    return std::any_of(line.begin(), line.end(),
+                       [](const std::string& c) { return si::parse_import_date(c).has_value(); });
+  };
+  std::optional<std::size_t> first_data;
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    if (!si::cells_hold_date_and_amount(cells[i])) continue;
+    if (!first_data) first_data = i;
+    if (i + 1 < cells.size() && !si::cells_hold_date_and_amount(cells[i + 1])) continue;
+    return has_date(cells[i - 1]) ? 0 : i - 1;
+  }
+  // A single data line among others (a total, a note below it) still marks its header.
+  if (first_data) return has_date(cells[*first_data - 1]) ? 0 : *first_data - 1;
+  return 0;
+}
 
+// The column name as the answer carries it: its first kMaxColumnNameChars characters.
+std::string column_name(std::string cell) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    if ((static_cast<unsigned char>(cell[i]) & 0xC0) == 0x80) continue;
+    if (chars == kMaxColumnNameChars) {
+      cell.resize(i);
+      break;
+    }
+    ++chars;
+  }
+  return cell;
+}
+
+ImportFileInfo inspect_csv(std::string_view text) {
+  auto lines = si::statement_lines(text);
+  if (lines.empty()) throw invalid_input(kEmptyFile);
+  // The file's beginning is all the answer is made of, whatever the file's length.
+  if (lines.size() > kHeadLines) lines.resize(kHeadLines);
+
+  // Each candidate delimiter counts its cells over the ten lines from the header it finds.
   ImportFileInfo info;
   info.format = FileFormat::csv;
-  info.delimiter = kDelimiterCandidates[0];
-  std::size_t best = count_csv_fields(lines, info.delimiter, kDelimiterLines);
-  for (std::size_t k = 1; k < std::size(kDelimiterCandidates); ++k) {
-    const std::size_t total = count_csv_fields(lines, kDelimiterCandidates[k], kDelimiterLines);
-    if (total >= best) {
+  std::vector<std::vector<std::string>> cells;
+  std::size_t header = 0;
+  std::size_t best = 0;
+  for (std::size_t k = 0; k < std::size(kDelimiterCandidates); ++k) {
+    std::vector<std::vector<std::string>> split;
+    split.reserve(lines.size());
+    for (const auto& line : lines) split.push_back(si::split_csv_line(line.text, kDelimiterCandidates[k]));
+    const std::size_t from = header_index(split);
+    std::size_t total = 0;
+    for (std::size_t i = from; i < split.size() && i < from + kDelimiterLines; ++i) total += split[i].size();
+    if (k == 0 || total >= best) {
       best = total;
       info.delimiter = kDelimiterCandidates[k];
+      header = from;
+      cells = std::move(split);
     }
   }
 
-  auto first = si::split_csv_line(lines.front().text, info.delimiter);
   bool has_header = true;
-  for (const auto& cell : first) {
+  for (const auto& cell : cells[header]) {
     if (si::parse_import_date(cell)) {
       has_header = false;
       break;
     }
   }
-  std::size_t sample_from = 0;
+  std::size_t sample_from = header;
   if (has_header) {
-    info.columns = std::move(first);
-    sample_from = 1;
+    for (auto& cell : cells[header]) info.columns.push_back(column_name(std::move(cell)));
+    sample_from = header + 1;
   } else {
-    for (std::size_t i = 1; i <= first.size(); ++i) info.columns.push_back("Coluna " + std::to_string(i));
+    for (std::size_t i = 1; i <= cells[header].size(); ++i) info.columns.push_back("Coluna " + std::to_string(i));
   }
-  for (std::size_t i = sample_from; i < lines.size() && info.sample.size() < kSampleLines; ++i) {
-    info.sample.push_back(si::split_csv_line(lines[i].text, info.delimiter));
+  for (std::size_t i = sample_from; i < cells.size() && info.sample.size() < kSampleLines; ++i) {
+    info.sample.push_back(cells[i]);
   }
-  if (has_header) info.suggested = suggest_layout(info.columns, info.delimiter);
+  if (has_header) {
+    std::vector<std::vector<std::string>> data;
+    for (std::size_t i = sample_from; i < cells.size(); ++i) {
+      if (si::cells_hold_date_and_amount(cells[i])) data.push_back(std::move(cells[i]));
+    }
+    info.suggested = suggest_layout(info.columns, info.delimiter, data);
+    if (info.suggested && header > 0) info.suggested->header_line = lines[header].number;
+  }
   return info;
 }
 
@@ -137,6 +204,7 @@ std::optional<std::size_t> find_column_by_keywords(const std::vector<std::string
 }
 
 ImportFileInfo inspect_statement_text(std::string_view text) {
+  if (si::looks_binary(text)) throw invalid_input(si::kNotAStatementBinary);
   if (!si::looks_like_ofx(text)) return inspect_csv(text);
   const auto contents = si::parse_ofx(text);
   ImportFileInfo info;
@@ -148,8 +216,10 @@ ImportFileInfo inspect_statement_text(std::string_view text) {
 
 namespace {
 
-// Bytes of the file's beginning kept at least (2000 characters of the OFX test take at most 8000).
+// Bytes of the file's beginning kept at least (2000 characters of the OFX test take at most 8000),
+// and at most: a file of one endless line keeps only this much of it.
 constexpr std::size_t kHeadBytes = 8192;
+constexpr std::size_t kHeadMaxBytes = 256 * 1024;
 constexpr std::string_view kBlockMarker = "<STMTTRN>";
 
 // Whether `text` at `at` holds the upper-case ASCII `upper`, letters in any case.
@@ -177,8 +247,8 @@ class FileScan {
   // Always true: the blocks and the UTF-8 check need every byte.
   bool add(std::string_view chunk) {
     if (!head_full_) {
-      head_.append(chunk);
-      head_full_ = head_.size() >= kHeadBytes && enough_lines();
+      head_.append(chunk.substr(0, kHeadMaxBytes - head_.size()));
+      head_full_ = head_.size() >= kHeadMaxBytes || (head_.size() >= kHeadBytes && enough_lines());
     }
     count_blocks(chunk);
     if (utf8_) check_utf8(chunk);
@@ -195,21 +265,35 @@ class FileScan {
     };
     std::string_view lines = head;
     if (head_full_) {
+      // The complete lines; a first line longer than the whole head is kept as far as it goes,
+      // without a character that the limit cut.
       const std::size_t last = lines.rfind('\n');
-      lines = lines.substr(0, last == std::string_view::npos ? 0 : last + 1);
+      lines = last == std::string_view::npos ? whole_characters(lines, utf8) : lines.substr(0, last + 1);
     }
     return {decode(head), decode(lines)};
   }
   std::size_t blocks() const { return blocks_; }
 
  private:
+  // The bytes without a UTF-8 character that their end cuts.
+  static std::string_view whole_characters(std::string_view bytes, bool utf8) {
+    if (!utf8) return bytes;
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+      const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+      if ((b & 0xC0) == 0x80) continue;
+      if (utf8_length(b) > back) bytes.remove_suffix(back);
+      break;
+    }
+    return bytes;
+  }
+
   bool enough_lines() const {
     const std::size_t last = head_.rfind('\n');
     if (last == std::string::npos) return false;
     const std::string_view complete(head_.data(), last + 1);
     // Blank lines depend on the decoding only through the no-break space, which both decodings
     // treat alike; the UTF-8 reading is enough for counting.
-    return si::statement_lines(complete).size() > kDelimiterLines;
+    return si::statement_lines(complete).size() > kHeadLines;
   }
 
   void count_blocks(std::string_view chunk) {
@@ -260,6 +344,9 @@ ImportFileInfo inspect_import_file(const std::filesystem::path& path) {
     if (first && (chunk.starts_with("\xFF\xFE") || chunk.starts_with("\xFE\xFF"))) {
       utf16.emplace(chunk.substr(0, 2));
       chunk.remove_prefix(2);
+    } else if (first) {
+      // The first piece holds every byte that tells UTF-16 without its mark.
+      if (const auto mark = si::utf16_mark_without_bom(chunk); !mark.empty()) utf16.emplace(mark);
     }
     first = false;
     return utf16 ? scan.add(utf16->add(chunk)) : scan.add(chunk);
@@ -267,6 +354,7 @@ ImportFileInfo inspect_import_file(const std::filesystem::path& path) {
   if (utf16) scan.add(utf16->finish());
 
   const auto [head, lines] = scan.texts();
+  if (si::looks_binary(head)) throw invalid_input(si::kNotAStatementBinary);
   if (si::looks_like_ofx(head)) {
     ImportFileInfo info;
     info.format = FileFormat::ofx;

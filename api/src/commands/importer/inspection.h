@@ -20,13 +20,20 @@ using services::importer::NumberedLine;
 inline constexpr std::string_view kNoOfxTransactions = "nenhum lançamento encontrado no arquivo OFX";
 inline constexpr std::string_view kEmptyFile = "o arquivo está vazio";
 
-// Sample lines shown of a CSV file, and lines looked at to choose its delimiter.
+// Sample lines shown of a CSV file, and lines looked at to choose its delimiter (from its header).
 inline constexpr std::size_t kSampleLines = 5;
 inline constexpr std::size_t kDelimiterLines = 10;
+// Lines of a file's beginning at least that the inspection reads (title lines above the header,
+// the header, the lines that choose the delimiter and the sample), within a bounded number of bytes.
+inline constexpr std::size_t kHeadLines = 40;
+// Most characters of a column name in the answer.
+inline constexpr std::size_t kMaxColumnNameChars = 60;
 
 enum class FileFormat { ofx, csv };
 
-// The answer of the inspection. For OFX only `count`; for CSV the other fields.
+// The answer of the inspection. For OFX only `count`; for CSV the other fields. The header of a
+// CSV file is its first line, or the line above its first data lines when title lines stand
+// above it (the suggested layout then names it in `header_line`).
 struct ImportFileInfo {
   FileFormat format = FileFormat::csv;
   std::size_t count = 0;                          // OFX: blocks, readable or not
@@ -49,9 +56,11 @@ struct ImportFileInfo {
 [[nodiscard]] std::optional<std::size_t> find_column_by_keywords(const std::vector<std::string>& columns,
                                                                  const std::vector<std::string_view>& keywords);
 
-// Inspects the file at `path`. Throws AppError{IoError} "erro de arquivo: ..." when it cannot be
-// read (read_statement_bytes), AppError{InvalidInput} kNoOfxTransactions for OFX without a
-// block and kEmptyFile for a file without a non-blank line.
+// Inspects the file at `path`: the OFX blocks of the whole file, else the CSV lines of its
+// beginning only (at least kHeadLines lines, at most 256 KiB), decoded as the whole file is.
+// Throws AppError{IoError} "erro de arquivo: ..." when it cannot be read (read_statement_bytes),
+// AppError{InvalidInput} kNotAStatementBinary for a beginning that looks_binary,
+// kNoOfxTransactions for OFX without a block and kEmptyFile for a file without a non-blank line.
 [[nodiscard]] ImportFileInfo inspect_import_file(const std::filesystem::path& path);
 
 // The same on decoded text.

@@ -32,6 +32,42 @@ INSERT INTO installments (id, transaction_id, invoice_id, installment_number, to
                           status)
 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'pending'))sql";
 
+constexpr auto kPurchaseAmount = R"sql(SELECT amount FROM transactions WHERE id = ?1)sql";
+
+constexpr auto kPurchaseIsSplit = R"sql(SELECT EXISTS (SELECT 1 FROM transaction_splits WHERE transaction_id = ?1))sql";
+
+constexpr auto kPurchaseParts = R"sql(
+SELECT i.id, i.installment_number, i.total_installments, i.status, v.reference_month
+FROM installments i LEFT JOIN invoices v ON v.id = i.invoice_id
+WHERE i.transaction_id = ?1
+ORDER BY i.installment_number)sql";
+
+constexpr auto kExtendPurchase = R"sql(
+UPDATE transactions SET description = ?1, amount = ?2, date = ?3, updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
+WHERE id = ?4 AND family_id = ?5)sql";
+
+constexpr auto kSetPartsTotal = R"sql(
+UPDATE installments SET total_installments = ?2, updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
+WHERE transaction_id = ?1)sql";
+
+constexpr auto kRenumberPart = R"sql(
+UPDATE installments SET installment_number = ?2, updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = ?1)sql";
+
+// Writes one planned part of the purchase as its `number` of `total`, on its invoice (created
+// when the plan found no row for it).
+void insert_part(db::Db& db, std::string_view card_id, std::string_view purchase_id, const PlannedInstallment& part,
+                 std::uint32_t number, std::uint32_t total) {
+  std::string invoice_id;
+  if (part.invoice_id) {
+    invoice_id = *part.invoice_id;
+  } else {
+    invoice_id = ids::new_uuid_v7();
+    db.exec(kInsertInvoice, invoice_id, card_id, part.reference_month, part.closing_date, part.due_date);
+  }
+  db.exec(kInsertInstallment, ids::new_uuid_v7(), purchase_id, invoice_id, static_cast<std::int64_t>(number),
+          static_cast<std::int64_t>(total), part.amount, part.due_date);
+}
+
 }  // namespace
 
 CardRecord card_for_purchase(db::Db& db, std::string_view family_id, std::string_view card_id) {
@@ -144,18 +180,58 @@ std::string insert_card_purchase(db::Db& db, std::string_view family_id, const P
           responsible);
   transactions::replace_transaction_splits(db, id, category.splits);
   transactions::replace_transaction_tags(db, id, tags);
-  for (const auto& part : plan) {
-    std::string invoice_id;
-    if (part.invoice_id) {
-      invoice_id = *part.invoice_id;
-    } else {
-      invoice_id = ids::new_uuid_v7();
-      db.exec(kInsertInvoice, invoice_id, card.id, part.reference_month, part.closing_date, part.due_date);
-    }
-    db.exec(kInsertInstallment, ids::new_uuid_v7(), id, invoice_id, static_cast<std::int64_t>(part.number),
-            static_cast<std::int64_t>(part.total), part.amount, part.due_date);
-  }
+  for (const auto& part : plan) insert_part(db, card.id, id, part, part.number, part.total);
   return id;
+}
+
+void extend_card_purchase_back(db::Db& db, std::string_view family_id, std::string_view purchase_id,
+                               const PurchaseExtension& extension) {
+  const StoredPurchase stored = load_card_purchase(db, family_id, purchase_id);
+  if (stored.status == "cancelled") throw invalid_input("compra cancelada não pode ser editada");
+  const CardRecord card = card_for_purchase(db, family_id, stored.credit_card_id);
+  const std::string description = validate_description(extension.description);
+  const dates::Date date = validate_purchase(extension.amount, extension.date, extension.installments);
+  if (db.query_int(kPurchaseIsSplit, purchase_id).value_or(0) != 0) {
+    throw invalid_input("compra dividida em categorias não pode receber parcelas anteriores");
+  }
+  struct Part {
+    std::string id;
+    std::int64_t number = 0;
+    std::int64_t total = 0;
+    std::string status;
+    std::optional<std::string> reference_month;
+  };
+  std::vector<Part> parts;
+  db.query(
+      kPurchaseParts,
+      [&](const db::Row& r) { parts.push_back({r.text(0), r.int64(1), r.int64(2), r.text(3), r.opt_text(4)}); },
+      purchase_id);
+  const auto count = static_cast<std::int64_t>(parts.size());
+  for (std::int64_t k = 0; k < count; ++k) {
+    const Part& part = parts[static_cast<std::size_t>(k)];
+    if (part.number != k + 1 || part.total != count || part.status == "cancelled" || !part.reference_month) {
+      throw invalid_input("as parcelas desta compra não permitem acrescentar parcelas anteriores");
+    }
+  }
+  if (parts.empty()) throw invalid_input("as parcelas desta compra não permitem acrescentar parcelas anteriores");
+  const std::int64_t amount =
+      money::sum_money(db.query_int(kPurchaseAmount, purchase_id).value_or(0), extension.amount);
+  const std::uint32_t total = extension.installments + static_cast<std::uint32_t>(count);
+  (void)validate_purchase(amount, extension.date, total);
+  const std::vector<PlannedInstallment> plan =
+      plan_purchase_installments(db, card, date, extension.amount, extension.installments);
+  const auto last = dates::Date::parse(plan.back().reference_month + "-01");
+  if (!last || dates::format_month_key(dates::add_months(*last, 1)) != *parts.front().reference_month) {
+    throw invalid_input("as parcelas acrescentadas não terminam na fatura anterior à da primeira parcela da compra");
+  }
+
+  db.exec(kExtendPurchase, description, amount, date.to_string(), purchase_id, family_id);
+  // The recorded parts move up from the last, so that no two share a number on the way.
+  db.exec(kSetPartsTotal, purchase_id, static_cast<std::int64_t>(total));
+  for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+    db.exec(kRenumberPart, part->id, part->number + static_cast<std::int64_t>(extension.installments));
+  }
+  for (const auto& part : plan) insert_part(db, card.id, purchase_id, part, part.number, total);
 }
 
 }  // namespace valmora::services::cards

@@ -99,4 +99,24 @@ struct PurchaseCategory {
 // pending installment per part. Answers the entry's id.
 std::string insert_card_purchase(db::Db& db, std::string_view family_id, const PurchaseInput& input);
 
+// What a recorded purchase takes on when installments before its first are added to it.
+struct PurchaseExtension {
+  std::string description;         // its description from then on
+  std::string date;                // its date from then on: the day of the first added part
+  std::int64_t amount = 0;         // the added parts together
+  std::uint32_t installments = 1;  // how many parts are added
+};
+
+// Adds parts before the first of a recorded purchase, so that it stands as if it had been
+// recorded from `date` on: the added parts are planned as a purchase of `amount` in
+// `installments` on that date would be (missing invoice rows created, a paid invoice refused
+// as insert_card_purchase refuses it), the recorded parts keep their ids, invoices, amounts and
+// statuses and are numbered after them, and the entry takes the description, the date and the
+// new sum. Refused (AppError{InvalidInput}, nothing written) for a cancelled or split purchase,
+// one whose parts are not 1..n of n and live, added parts that would not end on the invoice just
+// before its first part's, and whatever insert_card_purchase refuses of the card, description,
+// amount, number of parts and date; NotFound for a purchase that is not the family's.
+void extend_card_purchase_back(db::Db& db, std::string_view family_id, std::string_view purchase_id,
+                               const PurchaseExtension& extension);
+
 }  // namespace valmora::services::cards

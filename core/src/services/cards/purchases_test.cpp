@@ -132,6 +132,68 @@ TEST_F(Purchases, APaidInvoiceRefusesThePurchaseUntilItsPaymentIsUndone) {
   EXPECT_NO_THROW((void)insert_card_purchase(db, testing::kFamily, input(1000, "2024-05-09", 3)));
 }
 
+TEST_F(Purchases, ExtendingBackAddsTheEarlierPartsAndRenumbersTheRecordedOnes) {
+  const std::string id = insert_card_purchase(db, testing::kFamily, input(3000, "2024-07-09", 3));
+  const std::string first = db.query_one("SELECT id FROM installments WHERE transaction_id = ?1 AND "
+                                         "installment_number = 1",
+                                         [](const db::Row& r) { return r.text(0); }, id)
+                                .value_or("");
+  const std::string june = invoice(card, "2024-06", "2024-06-10", "2024-06-21");
+  const auto state = [&] {
+    std::string out = db.query_one("SELECT description || '|' || amount || '|' || date FROM transactions WHERE id = ?1",
+                                   [](const db::Row& r) { return r.text(0); }, id)
+                          .value_or("");
+    db.query(
+        "SELECT i.installment_number || '/' || i.total_installments || ' ' || i.amount || ' ' || v.reference_month "
+        "|| ' ' || i.due_date FROM installments i JOIN invoices v ON v.id = i.invoice_id WHERE i.transaction_id = ?1 "
+        "ORDER BY i.installment_number",
+        [&](const db::Row& r) { out += "; " + r.text(0); }, id);
+    return out;
+  };
+  const auto extend = [&](std::string_view date, std::uint32_t n, std::int64_t amount) {
+    extend_card_purchase_back(db, testing::kFamily, id, {"Mesa nova (de maio)", std::string(date), amount, n});
+  };
+
+  // Refused with nothing written.
+  const std::string before = state();
+  const std::string untouched = snapshot();
+  struct Case {
+    std::string_view date;
+    std::uint32_t n;
+    std::int64_t amount;
+    std::string_view message;
+  };
+  constexpr std::string_view kApart =
+      "as parcelas acrescentadas não terminam na fatura anterior à da primeira parcela da compra";
+  constexpr Case cases[] = {
+      {"2024-04-09", 2, 2000, kApart},
+      {"2024-06-09", 2, 2000, kApart},
+      {"2024-05-09", 46, 46000, "a compra pode ser dividida de 1 a 48 parcelas"},
+      {"2024-05-09", 2, 1, "o valor é menor que 1 centavo por parcela"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(message_of([&] { extend(c.date, c.n, c.amount); }), c.message) << c.date << " " << c.n;
+  }
+  EXPECT_EQ(snapshot(), untouched);
+  const std::string payment = pay(card, june, bank, 100, "2024-06-15");
+  EXPECT_EQ(message_of([&] { extend("2024-05-09", 2, 2000); }),
+            "a compra cairia na fatura de 06/2024 do cartão Roxo, que já está paga; desfaça o pagamento dessa "
+            "fatura para lançar a compra");
+  db.exec("UPDATE transactions SET status = 'cancelled' WHERE id = ?1", payment);
+  db.exec("UPDATE transactions SET status = 'cancelled' WHERE id = ?1", id);
+  EXPECT_EQ(message_of([&] { extend("2024-05-09", 2, 2000); }), "compra cancelada não pode ser editada");
+  db.exec("UPDATE transactions SET status = 'confirmed' WHERE id = ?1", id);
+  EXPECT_EQ(state(), before);
+
+  // May and June (its due date moved) come first; the recorded parts keep their invoices and ids.
+  extend("2024-05-09", 2, 2000);
+  EXPECT_EQ(state(),
+            "Mesa nova (de maio)|5000|2024-05-09; 1/5 1000 2024-05 2024-05-20; 2/5 1000 2024-06 2024-06-21; "
+            "3/5 1000 2024-07 2024-07-20; 4/5 1000 2024-08 2024-08-20; 5/5 1000 2024-09 2024-09-20");
+  EXPECT_EQ(db.query_int("SELECT installment_number FROM installments WHERE id = ?1", first), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 5);
+}
+
 TEST_F(Purchases, CategoryAndSplits) {
   const std::string home = category("Casa", "expense");
   const std::string salary = category("Salário", "income");

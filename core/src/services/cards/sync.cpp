@@ -65,9 +65,8 @@ struct PaymentAccount {
   std::string opening;
 };
 
-// Moves the surplus of a closed invoice's credits, newest first, to the next unpaid invoice, and
-// answers that invoice's id.
-std::string carry_surplus(db::Db& db, const CardRecord& card, const InvoiceSummary& invoice, std::int64_t surplus) {
+// Moves the surplus of a closed invoice's credits, newest first, to the next unpaid invoice.
+void carry_surplus(db::Db& db, const CardRecord& card, const InvoiceSummary& invoice, std::int64_t surplus) {
   struct Credit {
     std::string id;
     std::int64_t amount;
@@ -83,7 +82,6 @@ std::string carry_surplus(db::Db& db, const CardRecord& card, const InvoiceSumma
     db.exec(kInsertCarry, ids::new_uuid_v7(), card.id, credit.id, description, invoice.closing_date, target.id, part);
     surplus -= part;
   }
-  return target.id;
 }
 
 // Pays the invoice by automatic debit; a refusal of the payment leaves nothing of it.
@@ -116,12 +114,9 @@ std::vector<AutoPaidInvoice> sync_card_invoices(db::Db& db, std::string_view fam
         *card.payment_account_id, family_id);
   }
   std::vector<AutoPaidInvoice> auto_paid;
-  // Invoices that received a surplus in this run: their figures in the list read above are stale.
-  std::vector<std::string> received;
-  for (InvoiceSummary invoice : load_card_invoices(db, card.id, today)) {
-    if (std::find(received.begin(), received.end(), *invoice.id) != received.end()) {
-      invoice = load_invoice(db, family_id, *invoice.id, today).invoice;
-    }
+  std::vector<InvoiceSummary> invoices = load_card_invoices(db, card.id, today);
+  for (std::size_t next = 0; next < invoices.size(); ++next) {
+    InvoiceSummary invoice = invoices[next];
     if (invoice.payment_transaction_id) continue;
 
     if (card.business_days) {
@@ -139,8 +134,16 @@ std::vector<AutoPaidInvoice> sync_card_invoices(db::Db& db, std::string_view fam
     bool wanted = false;
     if (invoice.status == InvoiceStatus::closed || invoice.status == InvoiceStatus::overdue) {
       if (invoice.total < 0) {
-        received.push_back(carry_surplus(db, card, invoice, -invoice.total));
+        carry_surplus(db, card, invoice, -invoice.total);
         invoice.total = 0;
+        // The surplus lowers the invoices after this one, and may have made the one that receives
+        // it: they are read again, so that a run after a long gap carries a credit through every
+        // invoice it covers before any of them is paid.
+        invoices = load_card_invoices(db, card.id, today);
+        next = static_cast<std::size_t>(
+            std::find_if(invoices.begin(), invoices.end(),
+                         [&](const InvoiceSummary& i) { return i.reference_month == invoice.reference_month; }) -
+            invoices.begin());
       } else if (invoice.total > 0) {
         wanted = account && invoice.due_date >= account->opening;
       }

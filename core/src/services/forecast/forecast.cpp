@@ -32,32 +32,26 @@ constexpr auto kPendingEntries = R"sql(
 SELECT type, amount, date, account_id, destination_account_id FROM transactions
 WHERE family_id = ?1 AND status = 'pending' AND date <= ?2 AND credit_card_id IS NULL)sql";
 
+// What each unpaid invoice of the family's cards holds, by card and due date: its pending
+// installments and the pending carry-overs into it (+), the active credits on it (−).
 constexpr auto kInstallmentsToPay = R"sql(
-SELECT i.amount, i.due_date FROM installments i
+SELECT k.id, v.due_date, i.amount, i.due_date FROM installments i
 JOIN invoices v ON v.id = i.invoice_id
 JOIN credit_cards k ON k.id = v.credit_card_id
 WHERE k.family_id = ?1 AND i.status = 'pending' AND i.due_date <= ?2)sql";
 
 constexpr auto kCarryoversToPay = R"sql(
-SELECT o.amount, v.due_date FROM invoice_carryovers o
+SELECT k.id, v.due_date, o.amount FROM invoice_carryovers o
 JOIN invoices v ON v.id = o.to_invoice_id
 JOIN credit_cards k ON k.id = v.credit_card_id
 WHERE k.family_id = ?1 AND o.status = 'pending' AND v.due_date <= ?2)sql";
 
 constexpr auto kCreditsOnUnpaidInvoices = R"sql(
-SELECT c.credit_amount, v.due_date FROM card_credits c
+SELECT k.id, v.due_date, c.credit_amount FROM card_credits c
 JOIN invoices v ON v.id = c.invoice_id
 JOIN credit_cards k ON k.id = v.credit_card_id
 WHERE k.family_id = ?1 AND c.status = 'active' AND c.credit_amount > 0 AND v.due_date <= ?2
   AND NOT EXISTS (SELECT 1 FROM transactions p WHERE p.id = v.payment_transaction_id AND p.status <> 'cancelled'))sql";
-
-// The account that paid the debt's latest installment paid from an account: where the next ones
-// are expected to come from.
-constexpr auto kDebtPaymentAccount = R"sql(
-SELECT json_extract(payload, '$.accountId') FROM audit_log
-WHERE entity = 'liability' AND entity_id = ?1 AND action = 'payment'
-  AND json_extract(payload, '$.accountId') IS NOT NULL
-ORDER BY id DESC LIMIT 1)sql";
 
 Date parse_stored_date(std::string_view text) {
   const auto d = Date::parse(text);
@@ -125,25 +119,47 @@ void add_pending_entries(db::Db& db, const std::string& family, const std::strin
       family, end);
 }
 
-// Installments and carry-overs (+) and credits (−), each on its invoice's or its own due date.
+// The card invoices within the horizon, each card's by due date: what each one holds, its
+// installments, carry-overs and card-charged occurrences less its credits.
+using CardInvoices = std::map<std::string, std::map<Date, std::int64_t>>;
+
+// Adds the rows of `sql` (card, invoice due date, amount, and an installment's own due date,
+// which must read too) to their invoices, credits as negative.
 void add_card_rows(db::Db& db, std::string_view sql, bool credit, const std::string& family, const std::string& end,
-                   FlowCollector& out) {
+                   CardInvoices& out) {
   db.query(
       sql,
       [&](const db::Row& r) {
-        const std::int64_t amount = r.int64(0);
-        out.add(credit ? -amount : amount, parse_stored_date(r.text(1)), FlowKind::Card);
+        if (r.column_count() > 3) (void)parse_stored_date(r.text(3));
+        const std::int64_t amount = r.int64(2);
+        std::int64_t& held = out[r.text(0)][parse_stored_date(r.text(1))];
+        held = money::add_money(held, credit ? negated(amount) : amount);
       },
       family, end);
 }
 
-void add_occurrences(db::Db& db, Date today, Date end, FlowCollector& out) {
+// One card flow per invoice: what the family will pay on it, never below zero. A credit larger
+// than its invoice stays with the card and lowers its next invoices, in order, as the card
+// carries it when the invoice closes; it never comes back as money.
+void add_card_invoices(const CardInvoices& invoices, FlowCollector& out) {
+  for (const auto& [card, by_due] : invoices) {
+    std::int64_t credit_left = 0;
+    for (const auto& [due, held] : by_due) {
+      const std::int64_t to_pay = money::add_money(held, negated(credit_left));
+      credit_left = to_pay < 0 ? negated(to_pay) : 0;
+      if (to_pay > 0) out.add(to_pay, due, FlowKind::Card);
+    }
+  }
+}
+
+void add_occurrences(db::Db& db, Date today, Date end, FlowCollector& out, CardInvoices& card_invoices) {
   using recurring::RecurringType;
   for (const auto& o : recurring::pending_recurring_occurrences(db, today, end)) {
     if (o.credit_card_id) {
       const Date due = cards::card_due_date_for_date(db, *o.credit_card_id, o.date);
       if (end < due) continue;
-      out.add(o.amount, due, FlowKind::Card);
+      std::int64_t& held = card_invoices[*o.credit_card_id][due];
+      held = money::add_money(held, o.amount);
       continue;
     }
     switch (o.type) {
@@ -161,9 +177,9 @@ void add_occurrences(db::Db& db, Date today, Date end, FlowCollector& out) {
 }
 
 // The installments still to pay of the active SAC and Price debts, each on its due date up to
-// `end` (the next one first, which may be overdue and is then expected today), from the account
-// that paid the debt before; a debt paid from an archived account is left out, one never paid
-// from an account counts against the family's money all the same.
+// `end` (the next one first, which may be overdue and is then expected today). They are owed
+// whichever account paid them before: one since archived leaves them to the family's other
+// money, as for a debt never paid from an account.
 void add_debt_installments(db::Db& db, const std::string& family, Date today, Date end, FlowCollector& out) {
   static const std::string kScheduledDebts =
       std::string(liabilities::kLiabilityBaseQuery) +
@@ -173,9 +189,6 @@ void add_debt_installments(db::Db& db, const std::string& family, Date today, Da
   for (liabilities::Liability& l : debts) {
     liabilities::fill_liability_fields(l, today);
     if (!l.next_installment) continue;
-    const auto account =
-        db.query_one(kDebtPaymentAccount, [](const db::Row& r) { return r.opt_text(0); }, l.id).value_or(std::nullopt);
-    if (account && !out.is_active(account)) continue;
     for (const liabilities::ScheduleRow& row : liabilities::remaining_schedule(l, today)) {
       if (!row.due_date) continue;
       const Date due = parse_stored_date(*row.due_date);
@@ -217,13 +230,15 @@ Forecast cash_flow_forecast(db::Db& db, std::uint32_t months, std::string_view t
   out.opening = opening.total();
 
   FlowCollector collector(today, active);
+  CardInvoices card_invoices;
   accounts::with_sum_overflow_check([&] {
     add_pending_entries(db, family, end_text, collector);
-    add_card_rows(db, kInstallmentsToPay, false, family, end_text, collector);
-    add_card_rows(db, kCarryoversToPay, false, family, end_text, collector);
-    add_card_rows(db, kCreditsOnUnpaidInvoices, true, family, end_text, collector);
+    add_card_rows(db, kInstallmentsToPay, false, family, end_text, card_invoices);
+    add_card_rows(db, kCarryoversToPay, false, family, end_text, card_invoices);
+    add_card_rows(db, kCreditsOnUnpaidInvoices, true, family, end_text, card_invoices);
   });
-  add_occurrences(db, today, end, collector);
+  add_occurrences(db, today, end, collector, card_invoices);
+  add_card_invoices(card_invoices, collector);
   add_debt_installments(db, family, today, end, collector);
   const std::vector<ForecastFlow>& flows = collector.flows();
 

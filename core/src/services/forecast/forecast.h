@@ -1,10 +1,10 @@
 #pragma once
 // The cash-flow forecast of the family's active accounts: from their current balance (confirmed
-// entries), every flow already known to come (pending entries, card installments and carry-overs
-// still to pay less card credits, recurring occurrences not generated yet, the coming installments
-// of the SAC and Price debts), month by month, with
-// the lowest end-of-day balance of the horizon. A flow dated before today is expected today.
-// Reads only.
+// entries), every flow already known to come (pending entries, what will be paid on each card
+// invoice, its installments and carry-overs less its credits and never below zero, recurring
+// occurrences not generated yet, the coming installments of the SAC and Price debts), month by
+// month, with the lowest end-of-day balance of the horizon. A flow dated before today is expected
+// today. Reads only.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,7 +22,7 @@ struct ForecastMonth {
   std::int64_t opening = 0;
   std::int64_t income = 0;
   std::int64_t expense = 0;        // positive
-  std::int64_t card_invoices = 0;  // installments and carry-overs less credits, card rule charges
+  std::int64_t card_invoices = 0;  // what will be paid on the card invoices (never below zero each)
   std::int64_t transfers = 0;      // signed: money leaving the active accounts is negative
   std::int64_t closing = 0;        // opening + income − expense − card_invoices + transfers
 };

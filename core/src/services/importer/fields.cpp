@@ -225,12 +225,19 @@ std::string without_control_characters(std::string_view text) {
 }  // namespace
 
 std::string clean_import_description(std::string_view cell) {
+  bool cut = false;
+  return clean_import_description(cell, cut);
+}
+
+std::string clean_import_description(std::string_view cell, bool& cut) {
   std::string out = text::collapse_whitespace(without_control_characters(cell));
   std::size_t chars = 0;
+  cut = false;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if ((static_cast<unsigned char>(out[i]) & 0xC0) == 0x80) continue;  // inside a character
     if (chars == kMaxDescriptionChars) {
       out.resize(i);
+      cut = true;
       break;
     }
     ++chars;

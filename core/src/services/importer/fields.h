@@ -47,6 +47,8 @@ struct InstallmentMarker {
 // space, then with white space trimmed and every run of it made one blank, cut to its first 120
 // characters.
 [[nodiscard]] std::string clean_import_description(std::string_view cell);
+// The same, telling through `cut` whether the text was longer than 120 characters and was cut.
+[[nodiscard]] std::string clean_import_description(std::string_view cell, bool& cut);
 
 // The first "N/M" or "N de M" (after normalize_text) with 2 ≤ M ≤ 48 and 1 ≤ N ≤ M, scanning
 // the runs of digits from the left.

@@ -138,6 +138,16 @@ std::size_t find_tag(std::string_view text, std::string_view tag, std::size_t fr
   return std::string_view::npos;
 }
 
+// Whether an end tag of what holds the transactions (their list, the statement, the file) comes
+// after `from`: a last block without its own end tag then ends with them, not with the file.
+bool closed_after(std::string_view text, std::size_t from) {
+  for (const std::string_view tag : {"</BANKTRANLIST>", "</INVTRANLIST>", "</STMTRS>", "</CCSTMTRS>", "</INVSTMTRS>",
+                                     "</OFX>"}) {
+    if (find_tag(text, tag, from, text.size()) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void check_ofx_account_and_currency(std::string_view text) {
@@ -152,9 +162,11 @@ void check_ofx_account_and_currency(std::string_view text) {
     }
   }
 
-  // The statements of the file: each from its <STMTRS> or <CCSTMTRS> to the next one.
+  // The statements of the file, of every kind (a bank account's, a card's, an investment
+  // account's): each from its <STMTRS>, <CCSTMTRS> or <INVSTMTRS> to the next one.
   std::vector<std::size_t> starts;
-  for (const std::string_view tag : {std::string_view("<STMTRS>"), std::string_view("<CCSTMTRS>")}) {
+  for (const std::string_view tag :
+       {std::string_view("<STMTRS>"), std::string_view("<CCSTMTRS>"), std::string_view("<INVSTMTRS>")}) {
     for (std::size_t at = find_tag(text, tag, 0, text.size()); at != std::string_view::npos;
          at = find_tag(text, tag, at + 1, text.size())) {
       starts.push_back(at);
@@ -164,9 +176,13 @@ void check_ofx_account_and_currency(std::string_view text) {
   std::vector<std::string> accounts;
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-    if (find_tag(text, "<STMTTRN>", starts[i], end) == std::string_view::npos) continue;
+    if (find_tag(text, "<STMTTRN>", starts[i], end) == std::string_view::npos &&
+        find_tag(text, "<INVTRANLIST>", starts[i], end) == std::string_view::npos) {
+      continue;
+    }
     std::size_t from = find_tag(text, "<BANKACCTFROM>", starts[i], end);
     if (from == std::string_view::npos) from = find_tag(text, "<CCACCTFROM>", starts[i], end);
+    if (from == std::string_view::npos) from = find_tag(text, "<INVACCTFROM>", starts[i], end);
     if (from == std::string_view::npos) continue;
     const std::size_t id_at = find_tag(text, "<ACCTID>", from, end);
     if (id_at == std::string_view::npos) continue;
@@ -228,6 +244,7 @@ StatementContents parse_ofx(std::string_view text) {
   };
 
   StatementContents out;
+  out.ofx = true;
   out.rows.reserve(starts.size());
   std::size_t next_end = 0;
   for (std::size_t i = 0; i < starts.size(); ++i) {
@@ -241,6 +258,12 @@ StatementContents parse_ofx(std::string_view text) {
       end = starts[i + 1];
     }
 
+    if (end == text.size() && i + 1 == starts.size() && !closed_after(text, start)) {
+      // The file ends inside the block: what it holds may be cut anywhere (an amount missing its
+      // last digits, a memo missing its end), so none of it is read.
+      out.unreadable.push_back({number, kFileEndsInBlock});
+      continue;
+    }
     const auto posted = tag_value(kDate, start, end);
     const auto date = posted ? parse_import_date(*posted) : std::nullopt;
     if (!date) {
@@ -255,7 +278,10 @@ StatementContents parse_ofx(std::string_view text) {
     }
     auto description = tag_value(kMemo, start, end);
     if (!description) description = tag_value(kName, start, end);
-    out.rows.push_back({*date, clean_import_description(description.value_or("")), *amount, number});
+    bool cut = false;
+    std::string cleaned = clean_import_description(description.value_or(""), cut);
+    if (cut) note_printed_marker(out, *description, cut);
+    out.rows.push_back({*date, std::move(cleaned), *amount, number});
   }
   return out;
 }

@@ -74,8 +74,9 @@ TEST(ParseOfx, LowerCaseAndClosedElementsReadTheSame) {
 }
 
 TEST(ParseOfx, BlockEnds) {
-  // Without end markers each block runs to the next one; the last to the end of the text.
-  const auto open = parse_ofx("<STMTTRN><DTPOSTED>20240101<TRNAMT>1<STMTTRN><DTPOSTED>20240102<NAME>x");
+  // Without end markers each block runs to the next one; the last to the end of the text (which
+  // closes the file: a file that ends inside its last block is cut short, see below).
+  const auto open = parse_ofx("<STMTTRN><DTPOSTED>20240101<TRNAMT>1<STMTTRN><DTPOSTED>20240102<NAME>x</OFX>");
   EXPECT_EQ(open.rows, (Rows{{"2024-01-01", "", 100, 1}}));
   EXPECT_EQ(open.unreadable, (Unreadable{{2, "valor não reconhecido"}}));
 

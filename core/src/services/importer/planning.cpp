@@ -293,7 +293,7 @@ void plan_account(PlanContext& plan, const StatementContents& statement) {
   for (std::size_t r = 0; r < n; ++r) {
     const auto& row = statement.rows[r];
     dates_of[r] = dates::Date::parse(row.date);
-    if (is_balance_line(row.description)) {
+    if (!statement.ofx && is_balance_line(row.description)) {
       ignore(plan, planned[r], kBalanceLineIgnored);
     } else {
       open[r] = dates_of[r] ? 1 : 0;
@@ -324,8 +324,8 @@ void plan_account(PlanContext& plan, const StatementContents& statement) {
 // ---- card ----
 
 constexpr std::string_view kInstallmentsSql = R"sql(
-SELECT t.id, t.description, i.amount, t.date, i.installment_number, i.total_installments
-FROM installments i JOIN transactions t ON t.id = i.transaction_id
+SELECT t.id, t.description, i.amount, t.date, i.installment_number, i.total_installments, v.reference_month
+FROM installments i JOIN transactions t ON t.id = i.transaction_id LEFT JOIN invoices v ON v.id = i.invoice_id
 WHERE t.family_id = ?1 AND t.credit_card_id = ?2 AND t.type = 'expense' AND t.status <> 'cancelled'
   AND i.status <> 'cancelled'
 ORDER BY t.date, t.created_at, t.id, i.installment_number)sql";
@@ -406,22 +406,90 @@ class InstallmentIndex {
   std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::vector<std::size_t>> by_key_;
 };
 
-// The first free installment of the row's amount, number and total whose purchase date lies
-// exactly `distance` days from the row's date or from its shifted date, whichever is nearer.
+// A purchase line of the statement: its amount without sign, its installment marker and the
+// date its installment falls on.
+struct PurchaseLine {
+  std::int64_t amount = 0;
+  std::int64_t number = 1;
+  std::int64_t total = 1;
+  dates::Date date;
+  dates::Date shifted;
+  std::optional<std::size_t> installment;  // the recorded installment it stands for
+};
+
+// The day a recorded installment falls on: its purchase's date, one month later for each
+// installment before it.
+dates::Date falls_on(const ExistingInstallment& installment) {
+  return dates::add_months(installment.purchase_date, installment.number - 1);
+}
+
+// Any distance in days, for match_card_installment.
+constexpr std::int64_t kAnyDay = -1;
+
+// The first free installment of the line's amount, number and total that lies exactly `distance`
+// days from the line (kAnyDay: any), whichever date shape the bank printed: the purchase's day
+// (the line's date near the purchase's date, or shifted to near the installment's own day) or a
+// day of the statement's period (the line's date near the day the installment falls on). With a
+// `month`, only an installment on the invoice of that reference month.
 std::optional<std::size_t> match_card_installment(const std::vector<ExistingInstallment>& installments,
-                                                  const InstallmentIndex& index, std::int64_t amount,
-                                                  std::int64_t number, std::int64_t total, dates::Date row_date,
-                                                  dates::Date shifted, std::int64_t distance) {
-  const auto* bucket = index.at(amount, number, total);
+                                                  const InstallmentIndex& index, const PurchaseLine& line,
+                                                  std::int64_t distance, std::string_view month) {
+  const auto* bucket = index.at(line.amount, line.number, line.total);
   if (bucket == nullptr) return std::nullopt;
   for (const auto i : *bucket) {
     const auto& installment = installments[i];
-    if (installment.taken) continue;
-    const std::int64_t nearest = std::min(std::abs(dates::days_between(installment.purchase_date, row_date)),
-                                          std::abs(dates::days_between(installment.purchase_date, shifted)));
+    if (installment.taken || (!month.empty() && installment.reference_month != month)) continue;
+    if (distance == kAnyDay) return i;
+    std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
+    for (const dates::Date recorded : {installment.purchase_date, falls_on(installment)}) {
+      for (const dates::Date printed : {line.date, line.shifted}) {
+        nearest = std::min(nearest, std::abs(dates::days_between(recorded, printed)));
+      }
+    }
     if (nearest == distance) return i;
   }
   return std::nullopt;
+}
+
+// "YYYY-MM" `months` months after `month`; empty for an unreadable month.
+std::string month_after(std::string_view month, std::int64_t months) {
+  const auto first = dates::Date::parse(std::string(month) + "-01");
+  if (!first) return {};
+  return dates::format_month_key(dates::add_months(*first, months));
+}
+
+// The installments of a line's purchase still missing: how many from the line's own, and the
+// first installment of the later part of the purchase they end before, if any.
+struct MissingInstallments {
+  std::int64_t parts = 1;
+  std::optional<std::size_t> later;
+};
+
+// How many installments of the line's purchase are missing, from the line's own: up to the last
+// one, or up to the first of a later part of the same purchase that an import already booked
+// (a later statement imported first): that part's first installment K lies K − N invoices after
+// the line's (or falls within 3 days of the line's shifted date K − N months later), so only
+// N to K − 1 are missing. That part is then `continued` and serves no other line of the plan.
+MissingInstallments installments_to_book(const std::vector<ExistingInstallment>& installments,
+                                         const InstallmentIndex& index, const PurchaseLine& line,
+                                         std::string_view month, std::vector<char>& continued) {
+  for (std::int64_t later = line.number + 1; later <= line.total; ++later) {
+    const auto* bucket = index.at(line.amount, later, line.total);
+    if (bucket == nullptr) continue;
+    const std::string later_month = month.empty() ? std::string() : month_after(month, later - line.number);
+    const dates::Date later_day = dates::add_months(line.shifted, later - line.number);
+    for (const auto i : *bucket) {
+      const auto& installment = installments[i];
+      if (installment.number != 1 || installment.taken || continued[i]) continue;
+      const bool same_invoice = !later_month.empty() && installment.reference_month == later_month;
+      const bool same_day = std::abs(dates::days_between(installment.purchase_date, later_day)) <= kMatchWindowDays;
+      if (same_invoice || same_day) {
+        continued[i] = 1;
+        return {later - line.number, i};
+      }
+    }
+  }
+  return {line.total - line.number + 1, std::nullopt};
 }
 
 std::vector<ExistingInstallment> load_installments(db::Db& db, std::string_view family_id, std::string_view card_id) {
@@ -432,7 +500,7 @@ std::vector<ExistingInstallment> load_installments(db::Db& db, std::string_view 
         const auto date = dates::Date::parse(r.text(3));
         if (!date) return;
         out.push_back({r.text(0), r.text(1), r.int64(2), *date, static_cast<std::int32_t>(r.int64(4)),
-                       static_cast<std::int32_t>(r.int64(5)), false});
+                       static_cast<std::int32_t>(r.int64(5)), false, r.is_null(6) ? std::string() : r.text(6)});
       },
       family_id, card_id);
   return out;
@@ -446,10 +514,11 @@ std::optional<dates::Date> due_date_for(db::Db& db, std::string_view card_id, da
   }
 }
 
-// "{description} (parcelas N a M de M)", the description cut so that the whole stays within the
+// "{description} (parcelas N a L de M)", the description cut so that the whole stays within the
 // longest description and the range is never cut.
-std::string description_with_range(std::string_view description, std::int64_t number, std::int64_t total) {
-  const std::string range = fmt::format(" (parcelas {} a {} de {})", number, total, total);
+std::string description_with_range(std::string_view description, std::int64_t number, std::int64_t last,
+                                   std::int64_t total) {
+  const std::string range = fmt::format(" (parcelas {} a {} de {})", number, last, total);
   const std::size_t room = kMaxDescriptionChars - text::count_chars(range);
   std::string base(description);
   if (text::count_chars(base) > room) {
@@ -467,19 +536,32 @@ std::string description_with_range(std::string_view description, std::int64_t nu
   return base + range;
 }
 
-void book_card_purchase(PlanContext& plan, const std::string& card_id, const StatementRow& row,
-                        std::int64_t amount, std::int64_t number, std::int64_t total, dates::Date shifted,
-                        PlannedRow& out) {
-  const ChosenCategory chosen = choose_category(plan, row.description, false);
+// The description of the line's purchase booked from its own installment to `last`: the line's
+// own, with the range when the purchase is not booked whole.
+std::string purchase_description(const StatementRow& row, const PurchaseLine& line, std::int64_t last) {
   std::string description = description_or_placeholder(row.description);
-  if (number >= 2) description = description_with_range(description, number, total);
-  const std::int64_t parts = total - number + 1;
+  if (line.number >= 2 || last < line.total) {
+    description = description_with_range(description, line.number, last, line.total);
+  }
+  return description;
+}
+
+// The line's amount times `parts`, saturating.
+std::int64_t amount_of_parts(const PurchaseLine& line, std::int64_t parts) {
+  return line.amount > std::numeric_limits<std::int64_t>::max() / parts ? std::numeric_limits<std::int64_t>::max()
+                                                                         : line.amount * parts;
+}
+
+// Books `parts` installments of the line's purchase from its own number on; a purchase that is
+// not booked whole carries its range in its description.
+void book_card_purchase(PlanContext& plan, const std::string& card_id, const StatementRow& row,
+                        const PurchaseLine& line, std::int64_t parts, PlannedRow& out) {
+  const ChosenCategory chosen = choose_category(plan, row.description, false);
   cards::PurchaseInput input;
   input.credit_card_id = card_id;
-  input.description = std::move(description);
-  input.amount = amount > std::numeric_limits<std::int64_t>::max() / parts ? std::numeric_limits<std::int64_t>::max()
-                                                                           : amount * parts;
-  input.date = shifted.to_string();
+  input.description = purchase_description(row, line, line.number + parts - 1);
+  input.amount = amount_of_parts(line, parts);
+  input.date = line.shifted.to_string();
   input.installments = static_cast<std::uint32_t>(parts);
   input.category_id = chosen.id;
   std::string id;
@@ -491,27 +573,77 @@ void book_card_purchase(PlanContext& plan, const std::string& card_id, const Sta
   if (plan.write) plan.db.exec(kMarkNewPurchaseSql, id, kImportNotes, plan.family_id);
 }
 
-// A purchase line of the statement: its amount without sign, its installment marker and the
-// date its installment falls on.
-struct PurchaseLine {
-  std::int64_t amount = 0;
-  std::int64_t number = 1;
-  std::int64_t total = 1;
-  dates::Date date;
-  dates::Date shifted;
-  std::optional<std::size_t> installment;  // the recorded installment it stands for
-};
+// The reference month of the card's invoice into which `date` falls; empty when it cannot be
+// told (a card that is not the family's).
+std::string invoice_month_for(PlanContext& plan, std::string_view card_id, dates::Date date) {
+  try {
+    const auto card = cards::load_card(plan.db, plan.family_id, card_id);
+    return cards::invoice_period_for_date(plan.db, card, date).reference_month();
+  } catch (const AppError&) {
+    return {};
+  }
+}
+
+// The category of a purchase booked by an earlier import that may take installments before its
+// own: one left as the import booked it (its mark, every installment live and of the line's
+// amount, none anticipated, no split, no refund); nothing for any other.
+constexpr std::string_view kExtensibleImportSql = R"sql(
+SELECT t.category_id FROM transactions t
+WHERE t.id = ?1 AND t.family_id = ?2 AND t.notes = ?3 AND t.status <> 'cancelled' AND t.category_id IS NOT NULL
+  AND t.amount = ?4 * (SELECT COUNT(*) FROM installments i WHERE i.transaction_id = t.id)
+  AND NOT EXISTS (SELECT 1 FROM installments i WHERE i.transaction_id = t.id
+                  AND (i.amount <> ?4 OR i.status = 'cancelled' OR i.original_invoice_id IS NOT NULL))
+  AND NOT EXISTS (SELECT 1 FROM transaction_splits s WHERE s.transaction_id = t.id)
+  AND NOT EXISTS (SELECT 1 FROM card_credits c WHERE c.transaction_id = t.id))sql";
+
+constexpr std::string_view kPartsSql = R"sql(SELECT COUNT(*) FROM installments WHERE transaction_id = ?1)sql";
+
+// Books the line's purchase as the beginning of its later part booked by an earlier import
+// (`later`, that part's first installment, `parts` installments after the line's): the recorded
+// purchase takes the `parts` installments before its own on the invoices they fall on, and
+// becomes the purchase the line would have booked from its installment to that part's last, with
+// its date and description. False, with nothing done, when that part cannot be extended so (it
+// was typed or changed by hand, or its first installment is not on the invoice right after the
+// missing ones): the line then books a purchase of its own.
+bool extend_later_part(PlanContext& plan, const std::string& card_id, const StatementRow& row,
+                       const PurchaseLine& line, std::int64_t parts, const ExistingInstallment& later,
+                       PlannedRow& out) {
+  const auto category =
+      plan.db.query_one(kExtensibleImportSql, [](const db::Row& r) { return r.text(0); }, later.transaction_id,
+                        plan.family_id, kImportNotes, line.amount);
+  if (!category) return false;
+  const std::int64_t recorded = plan.db.query_int(kPartsSql, later.transaction_id).value_or(0);
+  const std::int64_t last = line.number + parts + recorded - 1;
+  if (last > line.total) return false;
+  const std::string first_month = invoice_month_for(plan, card_id, line.shifted);
+  if (first_month.empty() || month_after(first_month, parts) != later.reference_month) return false;
+  cards::PurchaseExtension extension;
+  extension.description = purchase_description(row, line, last);
+  extension.date = line.shifted.to_string();
+  extension.amount = amount_of_parts(line, parts);
+  extension.installments = static_cast<std::uint32_t>(parts);
+  if (auto refusal = book(plan.db, [&] {
+        cards::extend_card_purchase_back(plan.db, plan.family_id, later.transaction_id, extension);
+      })) {
+    refuse(plan, out, *refusal);
+    return true;
+  }
+  set_category(plan, out, ChosenCategory{*category, false, false});
+  return true;
+}
 
 // Purchase lines are recognised before anything is booked, the nearest recorded installment
-// first: every line claims the free installments at 0 days, then at 1, 2 and 3 days, so that
-// neither the order of the lines nor that of the installments books a purchase twice.
+// first: every line claims the free installments at 0 days, then at 1, 2 and 3 days, then those
+// that fall on the statement's own invoice whatever day the bank printed, so that neither the
+// order of the lines nor that of the installments nor that of the statements books a purchase
+// twice.
 void plan_card(PlanContext& plan, const std::string& card_id, const StatementContents& statement) {
   const std::size_t n = statement.rows.size();
   std::vector<char> balance(n, 0);
   std::size_t positives = 0;
   std::size_t counted = 0;
   for (std::size_t r = 0; r < n; ++r) {
-    balance[r] = is_balance_line(statement.rows[r].description) ? 1 : 0;
+    balance[r] = !statement.ofx && is_balance_line(statement.rows[r].description) ? 1 : 0;
     if (balance[r]) continue;
     ++counted;
     if (statement.rows[r].amount > 0) ++positives;
@@ -519,10 +651,12 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
   const bool negate = positives * 2 > counted;
   plan.out.negated = negate;
   plan.out.rows.assign(n, PlannedRow{});
-  const auto statement_due =
-      due_date_for(plan.db, card_id, latest_row_date(statement.rows).value_or(dates::Date{1970, 1, 1}));
+  const dates::Date latest = latest_row_date(statement.rows).value_or(dates::Date{1970, 1, 1});
+  const auto statement_due = due_date_for(plan.db, card_id, latest);
+  const std::string statement_month = invoice_month_for(plan, card_id, latest);
   auto installments = load_installments(plan.db, plan.family_id, card_id);
   const InstallmentIndex index(installments);
+  std::vector<char> continued(installments.size(), 0);
 
   std::vector<std::optional<PurchaseLine>> purchases(n);
   for (std::size_t r = 0; r < n; ++r) {
@@ -532,7 +666,7 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
     if (balance[r] || !date || amount >= 0) continue;
     PurchaseLine line;
     line.amount = -amount;
-    const auto marker = parse_installment_marker(row.description);
+    const auto marker = installment_marker_of(statement, r);
     line.number = marker ? marker->number : 1;
     line.total = marker ? marker->count : 1;
     line.date = *date;
@@ -543,14 +677,21 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
     }
     purchases[r] = line;
   }
-  for (std::int64_t distance = 0; distance <= kMatchWindowDays; ++distance) {
+  const auto claim = [&](std::int64_t distance, std::string_view month, bool continuing_only) {
     for (auto& line : purchases) {
-      if (!line || line->installment) continue;
-      line->installment = match_card_installment(installments, index, line->amount, line->number, line->total,
-                                                 line->date, line->shifted, distance);
+      if (!line || line->installment || (continuing_only && line->number < 2)) continue;
+      line->installment = match_card_installment(installments, index, *line, distance, month);
       if (line->installment) installments[*line->installment].taken = true;
     }
+  };
+  // The statement's own invoice first, nearest day first; then a continuing installment there
+  // whatever day is printed for it (a bank may print the purchase's day or any day of the
+  // period); then, anywhere, within 3 days (a purchase recorded by hand on a neighbouring invoice).
+  if (!statement_month.empty()) {
+    for (std::int64_t distance = 0; distance <= kMatchWindowDays; ++distance) claim(distance, statement_month, false);
+    claim(kAnyDay, statement_month, true);
   }
+  for (std::int64_t distance = 0; distance <= kMatchWindowDays; ++distance) claim(distance, {}, false);
 
   for (std::size_t r = 0; r < n; ++r) {
     const auto& row = statement.rows[r];
@@ -584,7 +725,11 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
         planned.matched_with = add_text(plan, matched_text(installment.description, installment.purchase_date));
         if (plan.write) plan.db.exec(kReconcilePurchaseSql, installment.transaction_id, plan.family_id);
       } else {
-        book_card_purchase(plan, card_id, row, line.amount, line.number, line.total, line.shifted, planned);
+        const auto missing = installments_to_book(installments, index, line, statement_month, continued);
+        if (!missing.later ||
+            !extend_later_part(plan, card_id, row, line, missing.parts, installments[*missing.later], planned)) {
+          book_card_purchase(plan, card_id, row, line, missing.parts, planned);
+        }
       }
     }
   }
@@ -687,6 +832,34 @@ bool is_import_match(bool income, std::int64_t amount, std::string_view descript
   return false;
 }
 
+namespace {
+
+// The words that may follow "saldo" in a balance line ("SALDO ANTERIOR", "Saldo do dia", "SALDO
+// DISPONIVEL EM CONTA"), after normalize_text.
+constexpr std::string_view kBalanceWords[] = {
+    "anterior", "atual", "inicial", "final", "do",  "da",     "de",      "dia",      "em",    "no",
+    "disponivel", "total", "parcial", "conta", "c/c", "cc", "corrente", "bloqueado", "liquido", "=", "-", ":",
+};
+
+// A date, an amount or a number as a balance line prints it after its words: digits with
+// "/", ".", ",", "-", ":", "(", ")" and "r$" ("31/05", "1.234,56", "(-)").
+bool is_number_word(std::string_view word) {
+  bool digit = false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == 'r' && i + 1 < word.size() && word[i + 1] == '$') {
+      ++i;
+    } else if (std::string_view("/.,-:()+").find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return digit;
+}
+
+}  // namespace
+
 bool is_balance_line(std::string_view description) {
   // Only an S, after blanks, folds to the "s" it must begin with: any other plain character
   // first answers at once, without folding the whole text.
@@ -694,9 +867,31 @@ bool is_balance_line(std::string_view description) {
   if (first == std::string_view::npos) return false;
   const auto c = static_cast<unsigned char>(description[first]);
   if (c < 0x80 && c != 's' && c != 'S') return false;
-  std::string folded = text::normalize_text(description);
-  std::erase(folded, ' ');
-  return folded.starts_with("saldo");
+  const std::string folded = text::normalize_text(description);
+  std::vector<std::string_view> words;
+  for (std::size_t from = 0; from < folded.size();) {
+    auto blank = folded.find(' ', from);
+    if (blank == std::string::npos) blank = folded.size();
+    words.emplace_back(std::string_view(folded).substr(from, blank - from));
+    from = blank + 1;
+  }
+  // "saldo" itself, whole or spelt out in pieces ("S A L D O", "sal do"), then only the words
+  // and numbers of a balance phrase: "SAL DOCE CONFEITARIA" and "SALDOS E RETALHOS" are purchases.
+  std::string head;
+  std::size_t w = 0;
+  while (w < words.size() && head.size() < 5) {
+    head += words[w++];
+    if (!std::string_view("saldo").starts_with(head)) return false;
+  }
+  if (head != "saldo") return false;
+  for (; w < words.size(); ++w) {
+    const auto word = words[w];
+    if (std::find(std::begin(kBalanceWords), std::end(kBalanceWords), word) == std::end(kBalanceWords) &&
+        !is_number_word(word)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool is_card_payment_line(std::string_view description) {

@@ -111,6 +111,7 @@ struct ExistingInstallment {
   std::int32_t number = 1;
   std::int32_t total = 1;
   bool taken = false;
+  std::string reference_month;  // of the invoice it lies on ("YYYY-MM"), empty without one
 };
 
 // Plans `statement` against `target` inside one transaction of its own, committed when `write`
@@ -152,8 +153,11 @@ struct ExistingInstallment {
 // The latest readable "%Y-%m-%d" date of the rows.
 [[nodiscard]] std::optional<dates::Date> latest_row_date(const std::vector<StatementRow>& rows);
 
-// A running-balance line of a bank statement ("SALDO ANTERIOR", "Saldo do dia", "S A L D O"): the
-// description, with blanks, accents and case ignored, begins with "saldo".
+// A running-balance line of a bank statement ("SALDO", "SALDO ANTERIOR", "Saldo do dia", "S A L D
+// O", "SALDO EM 31/05"): after normalize_text, the whole description is "saldo" (whole or spelt out
+// in pieces) followed only by the words of a balance phrase (anterior, atual, inicial, final, do,
+// dia, em, disponível, total, conta...) and dates or numbers. A purchase whose name begins with
+// those letters ("SAL DOCE CONFEITARIA", "SALDOS E RETALHOS") is not one.
 [[nodiscard]] bool is_balance_line(std::string_view description);
 
 // The description names the payment of the bill.

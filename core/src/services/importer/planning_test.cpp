@@ -37,10 +37,15 @@ TEST_F(Planning, RefusedBookingLeavesNothingOfWhatItWroteBeforeTheRefusal) {
 
 TEST_F(Planning, BalanceLines) {
   for (const std::string_view text : {"SALDO ANTERIOR", "Saldo do dia", "S A L D O", "  saldo", "\tSALDO DIA",
-                                      "sal do", "SÁLDO", "s\xC3\xA1ldo"}) {
+                                      "sal do", "SÁLDO", "s\xC3\xA1ldo", "SALDO", "SALDO FINAL", "Saldo Atual",
+                                      "SALDO INICIAL", "SALDO EM 31/05", "SALDO EM 31/05/2025", "S A L D O ANTERIOR",
+                                      "Saldo disponível em conta", "SALDO DO DIA 1.234,56"}) {
     EXPECT_TRUE(is_balance_line(text)) << text;
   }
-  for (const std::string_view text : {"", "   ", "PAGTO SALDO", "ÁSALDO", "\xC3\x81 saldo", "-SALDO", "SAL", "S"}) {
+  for (const std::string_view text : {"", "   ", "PAGTO SALDO", "ÁSALDO", "\xC3\x81 saldo", "-SALDO", "SAL", "S",
+                                      // Purchases whose names begin with those letters.
+                                      "SAL DOCE CONFEITARIA", "SAL DO MAR RESTAURANTE", "SALDOS E RETALHOS LTDA",
+                                      "Sal Doce Padaria e Confeitaria", "SALDO PIZZARIA", "SALDOCE"}) {
     EXPECT_FALSE(is_balance_line(text)) << text;
   }
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/src/services/importer/fields.h"
+
 namespace valmora::services::importer {
 
 // The reasons of an unreadable line or OFX block.
@@ -22,10 +24,23 @@ inline constexpr std::string_view kChooseCsvColumns = "escolha as colunas do arq
 inline constexpr std::string_view kChooseAmountColumns =
     "escolha a coluna de valor, ou as colunas de crédito e débito";
 inline constexpr std::string_view kNotRegularFile = "o caminho não é um arquivo comum";
+inline constexpr std::string_view kSignColumnNeedsAmount =
+    "a coluna de débito e crédito (D/C) só vale com a coluna de valor";
+// The reason of an OFX transaction block that the end of the file cuts short.
+inline constexpr std::string_view kFileEndsInBlock = "o arquivo termina antes do fim deste lançamento";
+// A file that holds no statement.
+inline constexpr std::string_view kNotAStatementBinary = "o arquivo não parece um extrato: o conteúdo não é texto";
+inline constexpr std::string_view kNotAStatementNoLines =
+    "o arquivo não parece um extrato: nenhuma linha tem data e valor";
 
 // The column layout of a CSV statement. Column indexes start at 0; a cell beyond a line's last
 // one counts as empty. The amount comes from `amount_column` alone, or from `credit_column`
 // and/or `debit_column` (credit minus debit, each read without its sign).
+//
+// With `amount_column`, a column of debit/credit marks ("D" or "C", "DEB" or "CRED", any case)
+// gives the sign of the amount read without its own: `sign_column` when set (an empty cell keeps
+// the amount's own sign, any other text makes the amount unreadable), else the column right after
+// the amount's when it holds such a mark on every line read.
 struct CsvLayout {
   char32_t delimiter = U';';
   bool has_header = false;  // the first non-blank line is skipped
@@ -35,6 +50,10 @@ struct CsvLayout {
   std::optional<std::size_t> credit_column;
   std::optional<std::size_t> debit_column;
   bool invert_sign = false;  // every amount negated
+  std::optional<std::size_t> sign_column;
+  // With `has_header`, the number of the file's line that holds the header, when lines (a title,
+  // the account) stand above it: every line up to it is skipped too.
+  std::optional<std::size_t> header_line;
 
   bool operator==(const CsvLayout&) const = default;
 };
@@ -59,7 +78,8 @@ struct StatementRow {
   bool operator==(const StatementRow&) const = default;
 };
 
-// One line or block that gave no row, with kDateNotRecognised or kAmountNotRecognised: the reason
+// One line or block that gave no row, with kDateNotRecognised, kAmountNotRecognised or
+// kFileEndsInBlock: the reason
 // is one of those constant texts, never a text of its own, so that a file of millions of
 // unreadable lines keeps no copy of it per line.
 struct UnreadableLine {
@@ -69,11 +89,33 @@ struct UnreadableLine {
   bool operator==(const UnreadableLine&) const = default;
 };
 
+// A row whose description was cut to its first 120 characters, and the installment marker of
+// its description as printed, read before the cut ({1, 1} when it holds none).
+struct PrintedMarker {
+  std::size_t row = 0;  // index in StatementContents::rows
+  InstallmentMarker marker;
+
+  bool operator==(const PrintedMarker&) const = default;
+};
+
 // Each line or block gives one row or one unreadable entry; both lists in file order.
 struct StatementContents {
   std::vector<StatementRow> rows;
   std::vector<UnreadableLine> unreadable;
+  std::vector<PrintedMarker> printed_markers;  // by row, only for the rare cut descriptions
+  bool ofx = false;  // read from an OFX file, whose transactions are never balance lines
 };
+
+// The installment marker of the row `index` of `contents`: the one read before its description was
+// cut, else the one of its description.
+[[nodiscard]] std::optional<InstallmentMarker> installment_marker_of(const StatementContents& contents,
+                                                                     std::size_t index);
+
+// Whether one cell of the line reads as a date and another one as an amount.
+[[nodiscard]] bool cells_hold_date_and_amount(const std::vector<std::string>& cells);
+
+// The installment marker of a description as printed, when clean_import_description cuts it.
+void note_printed_marker(StatementContents& contents, std::string_view printed, bool cut);
 
 // The size of the pieces in which a statement file is read.
 inline constexpr std::size_t kStatementChunkBytes = std::size_t{1} << 20;
@@ -91,9 +133,12 @@ void read_statement_chunks(const std::filesystem::path& path, const std::functio
 [[nodiscard]] std::string read_statement_text(const std::filesystem::path& path);
 
 // The statement in `text`: parse_ofx when looks_like_ofx (the layout is then not used), else CSV
-// read with `layout`. Throws AppError{InvalidInput} kChooseCsvColumns for CSV without a layout
-// and kChooseAmountColumns for a layout whose amount columns are none of: amount alone, credit
-// alone, debit alone, credit and debit (checked before any line is read).
+// read with `layout`. Throws AppError{InvalidInput} kNotAStatementBinary for a text that
+// looks_binary, then kChooseCsvColumns for CSV without a layout, kChooseAmountColumns for a
+// layout whose amount columns are none of: amount alone, credit alone, debit alone, credit and
+// debit, and kSignColumnNeedsAmount for a sign column without the amount column (checked before
+// any line is read); and kNotAStatementNoLines for CSV whose lines after the header give no row
+// and none of which has a cell with a date and another with an amount.
 [[nodiscard]] StatementContents read_statement_text_contents(std::string_view text,
                                                              const std::optional<CsvLayout>& layout);
 

@@ -113,9 +113,12 @@ TEST_F(ReadStatement, CsvAmountColumns) {
   CsvLayout debit = both;
   debit.credit_column.reset();
   EXPECT_EQ(read_statement(file("d.csv", "01/02/2024;a;;7\n"), debit).rows, (Rows{{"2024-02-01", "a", -700, 1}}));
-  const auto short_lines = read_statement(file("s.csv", "01/02/2024;a\n;b;1\n"), amount_layout(0, 1, 2));
+  // (The third line has a date and an amount, in other columns: the file is a statement.)
+  const auto short_lines =
+      read_statement(file("s.csv", "01/02/2024;a\n;b;1\nc;01/02/2024;1\n"), amount_layout(0, 1, 2));
   EXPECT_TRUE(short_lines.rows.empty());
-  EXPECT_EQ(short_lines.unreadable, (Unreadable{{1, "valor não reconhecido"}, {2, "data não reconhecida"}}));
+  EXPECT_EQ(short_lines.unreadable, (Unreadable{{1, "valor não reconhecido"}, {2, "data não reconhecida"},
+                                                {3, "data não reconhecida"}}));
   // An amount column that is beyond the line and a description column beyond it too.
   EXPECT_EQ(read_statement(file("w.csv", "1;01/02/2024;-3\n"), amount_layout(1, 7, 2)).rows,
             (Rows{{"2024-02-01", "", -300, 1}}));

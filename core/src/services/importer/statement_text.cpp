@@ -1,5 +1,6 @@
 #include "core/src/services/importer/statement_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -125,17 +126,70 @@ bool is_strict_utf8(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+// UTF-16 units without their mark, in the order of `mark`; ill-formed units become U+FFFD.
+std::string decode_utf16(std::string_view units, std::string_view mark) {
+  const char* codepage = mark[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
+  const icu::UnicodeString decoded(units.data(), static_cast<std::int32_t>(units.size() & ~std::size_t{1}), codepage);
+  std::string out;
+  decoded.toUTF8String(out);
+  if (units.size() % 2 != 0) out += "\xEF\xBF\xBD";  // a last odd byte
+  return out;
+}
+
+constexpr std::size_t kUtf16SniffBytes = 4096;
+
+}  // namespace
+
+std::string_view utf16_mark_without_bom(std::string_view bytes) {
+  const std::size_t units = std::min(bytes.size(), kUtf16SniffBytes) / 2;
+  if (units < 2) return {};
+  std::size_t first_zero = 0;
+  std::size_t second_zero = 0;
+  for (std::size_t u = 0; u < units; ++u) {
+    if (bytes[2 * u] == '\0') ++first_zero;
+    if (bytes[2 * u + 1] == '\0') ++second_zero;
+  }
+  // At least nine units in ten with a zero on one side, at most one in ten on the other.
+  const auto most = [&](std::size_t n) { return n * 10 >= units * 9; };
+  const auto few = [&](std::size_t n) { return n * 10 <= units; };
+  if (most(second_zero) && few(first_zero)) return "\xFF\xFE";
+  if (most(first_zero) && few(second_zero)) return "\xFE\xFF";
+  return {};
+}
+
+bool looks_binary(std::string_view text) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = std::min(text.size(), kBinaryCheckBytes);
+  std::size_t chars = 0;
+  std::size_t textual = 0;
+  for (std::size_t i = 0; i < n;) {
+    const std::uint8_t b = p[i];
+    char32_t c = b;
+    std::size_t len = 1;
+    if (b >= 0xF0) {
+      len = 4, c = b & 0x07;
+    } else if (b >= 0xE0) {
+      len = 3, c = b & 0x0F;
+    } else if (b >= 0xC0) {
+      len = 2, c = b & 0x1F;
+    }
+    if (i + len > n) break;  // a character cut by the limit
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (p[i + k] & 0x3F);
+    i += len;
+    ++chars;
+    if ((c >= 0x20 && c < 0x7F) || (c >= '\t' && c <= '\r') || c == 0xA0 || (c >= 0xC0 && c <= 0xFF)) ++textual;
+  }
+  return chars > 0 && textual * 4 < chars * 3;
+}
+
 std::string decode_statement_text(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    // UTF-16 ("Texto Unicode" of spreadsheets); ill-formed units become U+FFFD.
-    const char* codepage = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
-    bytes.remove_prefix(2);
-    const icu::UnicodeString decoded(bytes.data(), static_cast<std::int32_t>(bytes.size() & ~std::size_t{1}), codepage);
-    std::string out;
-    decoded.toUTF8String(out);
-    if (bytes.size() % 2 != 0) out += "\xEF\xBF\xBD";  // a last odd byte
-    return out;
+    // UTF-16 ("Texto Unicode" of spreadsheets).
+    return decode_utf16(bytes.substr(2), bytes.substr(0, 2));
   }
+  if (const auto mark = utf16_mark_without_bom(bytes); !mark.empty()) return decode_utf16(bytes, mark);
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (is_strict_utf8(bytes)) return std::string(bytes);
   return decode_windows_1252(bytes);
@@ -167,7 +221,9 @@ std::string Utf16PieceDecoder::finish() {
 
 std::string decode_statement_bytes(std::string&& bytes) {
   const std::string_view view(bytes);
-  if (view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF")) return decode_statement_text(view);
+  if (view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF") || !utf16_mark_without_bom(view).empty()) {
+    return decode_statement_text(view);
+  }
   const std::size_t mark = view.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   if (!is_strict_utf8(view.substr(mark))) return decode_windows_1252(view.substr(mark));
   std::string text = std::move(bytes);

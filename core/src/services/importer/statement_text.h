@@ -22,12 +22,28 @@ struct NumberedLine {
 // nothing above U+10FFFF, no truncated sequence.
 [[nodiscard]] bool is_strict_utf8(std::string_view bytes);
 
+// The byte-order mark that UTF-16 bytes written without one would have had: FF FE when, among
+// their first 4096 bytes, nearly every unit's second byte is 0 and nearly no unit's first byte is
+// (the letters of a Brazilian statement all lie below U+0100), FE FF for the other order, empty for
+// anything else and for fewer than two units.
+[[nodiscard]] std::string_view utf16_mark_without_bom(std::string_view bytes);
+
 // The file's bytes as UTF-8 text. Bytes that begin with a UTF-16 byte-order mark (FF FE, or
-// FE FF) are UTF-16 of that order, the mark dropped. A leading UTF-8 byte-order mark (EF BB BF) is dropped; the
+// FE FF) are UTF-16 of that order, the mark dropped; so are bytes that utf16_mark_without_bom
+// tells for UTF-16 without a mark. A leading UTF-8 byte-order mark (EF BB BF) is dropped; the
 // rest is kept as it is when it is strict UTF-8, otherwise every byte is read as Windows-1252
 // (the five bytes that code page leaves undefined become the control characters of the same
 // number). The choice is made once for the whole file.
 [[nodiscard]] std::string decode_statement_text(std::string_view bytes);
+
+// The bytes of the text's beginning that tell whether it is text at all.
+inline constexpr std::size_t kBinaryCheckBytes = 8192;
+
+// Whether the text's beginning (its first kBinaryCheckBytes bytes, whole characters) is not text:
+// fewer than three characters in four are printable ASCII, white space, the no-break space or a
+// Latin-1 letter (U+00C0..U+00FF). So are an image, a compressed PDF, an archive and a file of NUL
+// bytes, read as Windows-1252; a statement with a few control bytes in its descriptions is not.
+[[nodiscard]] bool looks_binary(std::string_view text);
 
 // A UTF-16 file read piece by piece, decoded as decode_statement_text decodes the whole: each
 // piece's complete characters at once, an odd byte or the first half of a surrogate pair kept for

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,44 @@ TEST(DecodeStatementText, Utf16WithItsByteOrderMark) {
   EXPECT_EQ(decode_statement_text("\xFF\xFE" "\x3D\xD8" "a\0"s), "\xEF\xBF\xBD" "a");
   EXPECT_EQ(decode_statement_text("\xFF\xFE" "a\0b"s), "a\xEF\xBF\xBD");  // a last odd byte
   EXPECT_EQ(decode_statement_text("\xFF\xFE"s), "");
+}
+
+// UTF-16 written without its mark is told by the zero bytes of its units, in both orders; text
+// with a few NUL bytes, or made of them, is not UTF-16.
+TEST(DecodeStatementText, Utf16WithoutItsByteOrderMark) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"D\0a\0t\0a\0;\0\xE7\0\xE3\0o\0\r\0\n\0"s, "Data;\xC3\xA7\xC3\xA3o\r\n"},
+      {"\0D\0a\0t\0a\0;\0\xE7\0\xE3\0o"s, "Data;\xC3\xA7\xC3\xA3o"},
+      {"D\0a\0"s, "Da"},
+      {"D\0"s, "D\0"s},  // one unit tells nothing
+      {"PADARIA\0\0 CENTRO;-10,00\n"s, "PADARIA\0\0 CENTRO;-10,00\n"s},
+      {std::string(64, '\0'), std::string(64, '\0')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_statement_text(c.bytes), c.text) << c.bytes;
+}
+
+TEST(LooksBinary, TextWithAFewControlBytesIsText) {
+  using namespace std::string_literals;
+  std::string noise;
+  std::uint32_t x = 88172645U;
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    noise.push_back(static_cast<char>(x & 0xFF));
+  }
+  EXPECT_TRUE(looks_binary(decode_statement_text(noise)));
+  EXPECT_TRUE(looks_binary(std::string(100, '\0') + "01/02/2024;a;1\n"));
+  EXPECT_TRUE(looks_binary("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0"s));
+  EXPECT_FALSE(looks_binary(""));
+  EXPECT_FALSE(looks_binary("Data;Descri\xC3\xA7\xC3\xA3o;Valor\n03/03/2025;PADARIA\0\0 CENTRO;-10,00\n"
+                            "04/03/2025;\0\x01;-5,00\n05/03/2025;MERCADO\x1B;-7,00\n"s));
+  EXPECT_FALSE(looks_binary("S\xC3\x83O JO\xC3\x83O \xE2\x80\x93 \xC3\x87\xC3\x81\xC3\x89\xC3\x8D\xC3\x93\xC3\x9A"));
+  // Only the beginning counts.
+  EXPECT_FALSE(looks_binary(std::string(kBinaryCheckBytes, 'a') + std::string(100, '\0')));
 }
 
 // Read in pieces cut anywhere, a UTF-16 file decodes to the text of the whole.

@@ -49,12 +49,12 @@ constexpr Tranche kFastFactorLimit = static_cast<Tranche>(1) << 46;
 Tranche divide_by_factor_one(unsigned __int128 n) { return static_cast<Tranche>(divide_by_10_pow_12(n)); }
 
 std::int64_t tranches_value(const std::vector<Tranche>& tranches) {
-  std::int64_t total = 0;
+  Tranche total = 0;
   for (const Tranche t : tranches) {
     const Tranche centavos = std::max<Tranche>(t, 0) / kMillionths;
-    total += static_cast<std::int64_t>(std::min<Tranche>(centavos, kMaxTrancheCentavos));
+    total += std::min<Tranche>(centavos, kMaxTrancheCentavos);
   }
-  return total;
+  return static_cast<std::int64_t>(std::min<Tranche>(total, kMaxTrancheCentavos));
 }
 
 // Takes `amount` millionths from the oldest tranches first; what the tranches cannot give is dropped.

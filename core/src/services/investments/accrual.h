@@ -20,6 +20,7 @@
 
 #include "core/src/dates/dates.h"
 #include "core/src/db/db.h"
+#include "core/src/money/money.h"
 #include "core/src/services/investments/movements.h"
 #include "core/src/services/online/cache.h"
 
@@ -29,8 +30,9 @@ namespace valmora::services::investments {
 using Tranche = __int128;
 
 inline constexpr std::int64_t kMillionths = 1000000;
-// The most a single tranche counts in a value (R$ 1 bilhão).
-inline constexpr std::int64_t kMaxTrancheCentavos = 100000000000;
+// The most a tranche, and a whole value, counts: the most an investment's value may be, as typed
+// or moved (R$ 1 trilhão).
+inline constexpr std::int64_t kMaxTrancheCentavos = money::kMoneyLimit;
 
 // A tranche grown by one day's rate `rate` (fraction × 10^8) at `percent_bp` of the index,
 // rounded half up to a millionth of a centavo (floor of the product plus one half).

@@ -107,12 +107,18 @@ TEST(IndexAccrual, RedemptionsAndFlowsInsideTheBase) {
   EXPECT_EQ(flat.points, (Points{{d("2025-03-10"), 520}}));
 }
 
-TEST(IndexAccrual, TrancheCountsAtMostOneBillion) {
-  const auto r = accrue_index(rates({"2025-03-07"}), 10000, 100000000000, d("2025-03-06"), {}, d("2025-03-07"));
-  EXPECT_EQ(r.value, 100000000000);
-  const auto two = accrue_index(rates({"2025-03-07"}), 10000, 100000000000, d("2025-03-06"), {{d("2025-03-06"), 5}},
+// A value grows past R$ 1 bilhão like any other and counts at most R$ 1 trilhão, the most an
+// investment's value may be typed or moved to.
+TEST(IndexAccrual, AValueCountsAtMostOneTrillion) {
+  EXPECT_EQ(accrue_index(rates({"2025-03-07"}), 10000, 100000000000, d("2025-03-06"), {}, d("2025-03-07")).value,
+            100040168000);
+  const auto r = accrue_index(rates({"2025-03-07"}), 10000, 100000000000000, d("2025-03-06"), {}, d("2025-03-07"));
+  EXPECT_EQ(r.value, 100000000000000);
+  const auto two = accrue_index(rates({"2025-03-07"}), 10000, 99999999999000, d("2025-03-06"), {{d("2025-03-06"), 5}},
                                 d("2025-03-07"));
-  EXPECT_EQ(two.value, 100000000005);
+  EXPECT_EQ(two.value, 100000000000000);
+  const auto below = accrue_index({}, 10000, 99999999999000, d("2025-03-06"), {{d("2025-03-06"), 5}}, d("2025-03-07"));
+  EXPECT_EQ(below.value, 99999999999005);
 }
 
 class IndexedInvestment : public testing::LedgerFixture {

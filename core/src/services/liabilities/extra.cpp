@@ -24,17 +24,19 @@ UPDATE liabilities SET current_balance = current_balance - ?3, total_installment
        updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE id = ?1 AND family_id = ?2)sql";
 
+// With the debt's state: archived or not, and whether a settlement is recorded for it.
 constexpr auto kFindExtra = R"sql(
-SELECT e.liability_id, e.amount, e.installments_before, e.transaction_id, e.status
+SELECT e.liability_id, e.amount, e.installments_before, e.transaction_id, e.status, l.active,
+       EXISTS (SELECT 1 FROM audit_log a WHERE a.entity = 'liability' AND a.entity_id = l.id AND a.action = 'settle')
 FROM liability_amortizations e JOIN liabilities l ON l.id = e.liability_id
 WHERE e.id = ?1 AND l.family_id = ?2)sql";
 
-// The last one entered, whatever its date: each row recorded the term it found, which is the term
-// left by the rows entered before it, so they come off in the reverse order of entry. Ties of
-// stamp (two rows within one millisecond) go to the later insert.
+// The last one entered, whatever its date or the clock's when it was entered: each row recorded
+// the term it found, which is the term left by the rows entered before it, so they come off in the
+// reverse order of entry, which is the order the rows were written (no row is ever deleted).
 constexpr auto kLatestActiveExtra = R"sql(
 SELECT id FROM liability_amortizations WHERE liability_id = ?1 AND status = 'active'
-ORDER BY created_at DESC, rowid DESC LIMIT 1)sql";
+ORDER BY rowid DESC LIMIT 1)sql";
 
 // The term comes back to what the extra payment found, never below the installments paid since.
 constexpr auto kRevertExtra = R"sql(
@@ -167,15 +169,23 @@ LiabilityList undo_extra_amortization(db::Db& db, std::string_view extra_id, std
     std::optional<std::int64_t> installments_before;
     std::optional<std::string> transaction_id;
     std::string status;
+    bool active = true;
+    bool settled = false;
   };
   const auto extra = db.query_one(
       kFindExtra,
       [](const db::Row& row) {
-        return Extra{row.text(0), row.int64(1), row.opt_int64(2), row.opt_text(3), row.text(4)};
+        return Extra{row.text(0),  row.int64(1),        row.opt_int64(2),      row.opt_text(3),
+                     row.text(4), row.int64(5) != 0, row.int64(6) != 0};
       },
       extra_id, family);
   if (!extra) throw not_found("amortização não encontrada");
   if (extra->status == "cancelled") throw invalid_input("esta amortização já foi desfeita");
+  // Giving the amount back to a hidden debt would leave it owing where nothing shows it.
+  if (!extra->active) {
+    throw invalid_input(extra->settled ? "esta dívida foi quitada; reative-a antes de desfazer a amortização"
+                                       : "esta dívida está arquivada; reative-a antes de desfazer a amortização");
+  }
   if (latest_active_extra(db, extra->liability_id) != extra_id) {
     throw invalid_input("desfaça antes a amortização mais recente desta dívida");
   }

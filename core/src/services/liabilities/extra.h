@@ -59,10 +59,12 @@ LiabilityList amortize_liability(db::Db& db, std::string_view id, const ExtraInp
 // Undoes the extra amortization `extra_id` (the liability's last active one entered): gives the
 // amount back to the balance, restores the total of installments it found (at least the
 // installments paid), cancels the row and its entry. Undoing every one, in the order the app
-// allows, gives back the term the debt had before the first.
+// allows, gives back the term the debt had before the first. Refused while the debt is archived
+// ("esta dívida foi quitada; reative-a antes de desfazer a amortização" once settled), so that an
+// archived debt never owes again.
 LiabilityList undo_extra_amortization(db::Db& db, std::string_view extra_id, std::string_view today);
 
-// The id of the liability's active extra amortization entered last (by creation). Throws
+// The id of the liability's active extra amortization entered last (the last row written). Throws
 // the database error of a query that found no row when there is none.
 [[nodiscard]] std::string latest_active_extra(db::Db& db, std::string_view liability_id);
 

@@ -57,10 +57,11 @@ struct OnlineStatus {
 
 // Records a refresh's outcome in the feature's meta row: {"okAt": now} after a success;
 // {"error": text, "okAt": the previous okAt or null} after a failure (a failure never moves okAt).
-// A refresh whose provider answered (`partly_done`: some answers applied, or the provider has no
-// usable price for a code) records {"error": text, "okAt": now}: the feature was refreshed, and
-// the failing part waits for the next refresh like the rest instead of making every opening fetch
-// everything again.
+// A refresh whose provider answered (`partly_done`: some answers applied, the provider has no
+// usable price for a code or refuses it as unknown, or a rate series applied with its implausible
+// points left out) records {"error": text, "okAt": now}: the feature was refreshed, and the failing
+// part waits for the next refresh like the rest instead of making every opening fetch everything
+// again.
 void record_feature_outcome(db::Db& db, OnlineFeature feature, const std::optional<std::string>& error,
                             bool partly_done = false);
 

@@ -32,6 +32,10 @@ constexpr auto kHistory = R"sql(
 SELECT month, accounts, investments, assets, liabilities, cards FROM patrimony_snapshots
 WHERE family_id = ?1 AND month <= ?2 ORDER BY month DESC LIMIT 24)sql";
 
+// The local day a stored month's snapshot was last written.
+constexpr auto kSnapshotDay = R"sql(
+SELECT date(updated_at, 'localtime') FROM patrimony_snapshots WHERE family_id = ?1 AND month = ?2)sql";
+
 constexpr i128 kOne = 1'000'000'000'000;  // 1.0 with twelve decimals
 constexpr i128 kHalf = 500'000'000'000;
 
@@ -100,6 +104,20 @@ std::optional<std::int64_t> net_in_todays_money(const online::RateMap& ipca, con
 
 }  // namespace
 
+std::string snapshot_day(db::Db& db, const std::string& family_id, const std::string& month) {
+  const auto key = dates::YearMonth::parse(month);
+  if (!key) return month;
+  const auto written = db.query_one(
+      kSnapshotDay, [](const db::Row& row) { return row.is_null(0) ? std::string() : row.text(0); }, family_id,
+      month);
+  const auto day = written ? dates::Date::parse(*written) : std::nullopt;
+  // A month rewritten later from an earlier date (or a stamp that cannot be read) is taken as of
+  // its last day, one written before it began as of its first.
+  if (!day || *day > key->last_day()) return key->last_day().to_string();
+  if (*day < key->first_day()) return key->first_day().to_string();
+  return day->to_string();
+}
+
 NetWorthParts net_worth_parts(std::int64_t accounts, std::int64_t investments, std::int64_t assets,
                               std::int64_t liabilities, std::int64_t cards) {
   NetWorthParts p{accounts, investments, assets, liabilities, cards};
@@ -144,6 +162,7 @@ Patrimony get_patrimony(db::Db& db, std::string_view today) {
     const std::int64_t before = out.history[out.history.size() - 2].parts.net;
     if (before == INT64_MIN) throw invalid_input(money::kSumOverflowMessage);
     out.change_from_previous = money::sum_money(out.history.back().parts.net, -before);
+    out.change_since = snapshot_day(db, family, out.history[out.history.size() - 2].month);
   }
   return out;
 }

@@ -48,6 +48,9 @@ struct Patrimony {
   NetWorthParts current;
   std::vector<PatrimonyMonth> history;  // oldest first, at most 24 months
   std::optional<std::int64_t> change_from_previous;
+  // The local day ("YYYY-MM-DD") the snapshot the change compares to was last written, within its
+  // month: the change covers what happened since; present with the change.
+  std::optional<std::string> change_since;
 };
 
 // The totals of the five parts. Throws AppError{InvalidInput} "soma monetária excedeu o limite".
@@ -61,6 +64,10 @@ struct Patrimony {
 // cached series, or when the series begins later than the month after the snapshot's, or when the
 // result leaves 64 bits. Throws on an overflow of the parts and on database failures.
 [[nodiscard]] PatrimonyMonth patrimony_month(db::Db& db, const PatrimonySnapshot& snapshot);
+
+// The day, within `month`, its snapshot was last written (local calendar): the first or the last
+// day of the month when the stamp falls outside it.
+[[nodiscard]] std::string snapshot_day(db::Db& db, const std::string& family_id, const std::string& month);
 
 // The command: `today` must be exactly "YYYY-MM-DD" (else "data de hoje inválida", before
 // anything is read). Stores the snapshot of today's month with the figures of now, in one

@@ -59,6 +59,9 @@ struct RecurringList {
   std::int64_t monthly_income = 0;
   std::int64_t monthly_expense = 0;
   std::int64_t monthly_net = 0;
+  // The pending entries that the edit of a rule answered with this list cancelled; 0 in the
+  // answer of every other command.
+  std::int64_t cancelled_by_edit = 0;
 };
 
 struct SchedulePreview {

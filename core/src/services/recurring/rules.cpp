@@ -71,6 +71,16 @@ UPDATE transactions SET status = 'cancelled', recurring_id = NULL,
   updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE recurring_id = ?1 AND status = 'pending' AND date > ?2 AND family_id = ?3)sql";
 
+// The rule's pending entries dated up to the day, with the rule date each one stands for.
+constexpr auto kPendingUpTo = R"sql(
+SELECT id, COALESCE(recurring_date, date) FROM transactions
+WHERE recurring_id = ?1 AND status = 'pending' AND date <= ?2 AND family_id = ?3)sql";
+
+constexpr auto kCancelPending = R"sql(
+UPDATE transactions SET status = 'cancelled', recurring_id = NULL,
+  updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
+WHERE id = ?1 AND status = 'pending')sql";
+
 constexpr auto kLogEvent = R"sql(
 INSERT INTO audit_log (entity, entity_id, action, payload) VALUES ('recurring', ?1, ?2, json_object('date', ?3)))sql";
 
@@ -354,6 +364,26 @@ int cancel_future_pending(db::Db& db, std::string_view family_id, std::string_vi
   return db.exec(kCancelFuturePending, rule_id, day, family_id);
 }
 
+// Cancels and unlinks the rule's pending entries dated up to `day` whose rule date the rule's
+// schedule, as now stored, no longer holds; answers how many.
+int cancel_pending_not_held(db::Db& db, std::string_view family_id, const RecurringRule& rule, std::string_view day) {
+  const HolidaySet holidays = online::load_holidays(db);
+  const RuleSchedule schedule = rule_running_schedule(rule, holidays);
+  std::vector<std::string> gone;
+  db.query(
+      kPendingUpTo,
+      [&](const db::Row& r) {
+        const std::optional<Date> rule_date = Date::parse(r.text(1));
+        if (!rule_date || !holds_rule_date(schedule, rule.day_rule_spec(), holidays, *rule_date)) {
+          gone.push_back(r.text(0));
+        }
+      },
+      rule.id, day, family_id);
+  int cancelled = 0;
+  for (const std::string& id : gone) cancelled += db.exec(kCancelPending, id);
+  return cancelled;
+}
+
 void log_recurring_event(db::Db& db, std::string_view rule_id, std::string_view action, std::string_view day) {
   db.exec(kLogEvent, rule_id, action, day);
 }
@@ -472,7 +502,9 @@ RecurringList create_recurring(db::Db& db, const RecurringInput& input, Date tod
 }
 
 RecurringList update_recurring(db::Db& db, std::string_view id, const RecurringInput& input, Date today) {
+  int cancelled = 0;
   {
+    const std::string day = dates::format_date(today);
     db::Transaction tx(db);
     const std::string family = current_family_id(db);
     const RecurringRule stored = get_recurring(db, family, id);
@@ -482,10 +514,15 @@ RecurringList update_recurring(db::Db& db, std::string_view id, const RecurringI
     bind_rule_values(s, 2, v);
     s.bind(23, family);
     s.run();
-    cancel_future_pending(db, family, id, dates::format_date(today));
+    cancelled = cancel_future_pending(db, family, id, day);
+    // Today's and older pending entries stay while the new schedule still has their rule date;
+    // kept beside the entries the edit makes, the others would be paid twice.
+    cancelled += cancel_pending_not_held(db, family, get_recurring(db, family, id), day);
     tx.commit();
   }
-  return load_recurring_list(db, today);
+  RecurringList list = load_recurring_list(db, today);
+  list.cancelled_by_edit = cancelled;
+  return list;
 }
 
 RecurringList set_recurring_active(db::Db& db, std::string_view id, bool active, Date today) {
@@ -523,10 +560,18 @@ RecurringList end_recurring(db::Db& db, std::string_view id, Date today) {
     }
     // The stored start is the one typed, which for a business-day rule may lie after the
     // normalised start; an end before it would break the row's own constraint.
-    if (today < schedule.start_date || today < parse_schedule_date(rule.start_date)) {
+    const Date typed_start = parse_schedule_date(rule.start_date);
+    if (today < schedule.start_date || today < typed_start) {
       throw invalid_input("esta recorrência ainda não começou; exclua-a se não for usar");
     }
-    db.exec(kEndRule, id, day, family);
+    // Ended today, the rule pays nothing after today: an occurrence due by today that a day off
+    // moves past it is left out with the end, else the next generation would make it again.
+    const std::optional<Date> end =
+        end_date_on(rule_running_schedule(rule, holidays), rule.day_rule_spec(), holidays, today);
+    if (!end || *end < typed_start) {
+      throw invalid_input("esta recorrência ainda não começou; exclua-a se não for usar");
+    }
+    db.exec(kEndRule, id, dates::format_date(*end), family);
     cancel_future_pending(db, family, id, day);
     log_recurring_event(db, id, "end", day);
     tx.commit();

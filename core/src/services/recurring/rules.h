@@ -3,7 +3,8 @@
 // to), the records that the interface sends to create or edit a rule and to preview a
 // schedule, their checks, and the commands' work on rules. A change to a rule never rewrites an
 // entry: it cancels and unlinks the rule's pending entries dated after today, and the next
-// generation makes those dates again from the changed rule.
+// generation makes those dates again from the changed rule. An edit also cancels the pending
+// entries of today and before whose rule date the new schedule no longer has.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -135,7 +136,9 @@ inline constexpr std::int64_t kMaxDailyAmount = 3225806451;
 // NotFound "recorrência não encontrada" when the family has no such rule.
 [[nodiscard]] RecurringRule get_recurring(db::Db& db, std::string_view family_id, std::string_view rule_id);
 
-// The commands' work; each answers the rule list read for `today` after its commit.
+// The commands' work; each answers the rule list read for `today` after its commit, the edit
+// with how many pending entries it cancelled. Ending stops the rule today with nothing paid
+// after today (end_date_on); a rule whose first payment is still to come is not ended.
 [[nodiscard]] RecurringList create_recurring(db::Db& db, const RecurringInput& input, Date today);
 [[nodiscard]] RecurringList update_recurring(db::Db& db, std::string_view id, const RecurringInput& input, Date today);
 [[nodiscard]] RecurringList set_recurring_active(db::Db& db, std::string_view id, bool active, Date today);

@@ -48,6 +48,25 @@ void walk_rule_dates(const RuleSchedule& s, Date from, std::optional<Date> to, K
   }
 }
 
+// An occurrence's due date (before a day off moved it) and its date (where it landed).
+struct Landing {
+  Date due;
+  Date date;
+};
+
+Landing land(Date rule_date, const DayRuleSpec& spec, const HolidaySet& holidays) {
+  const Date date = apply_day_rule(rule_date, spec, holidays);
+  const bool on_business_day = spec.day_rule == DayRule::BusinessDay || spec.day_rule == DayRule::BusinessFromEnd;
+  // The N-th business day (N above 1) is due where it lands; the month's days are listed once.
+  if (on_business_day && spec.day_rule_n > 1) return {date, date};
+  return {due_date(rule_date, spec, holidays), date};
+}
+
+// Within the end: landed on or before it, or due on or before it and moved past it by a day off.
+bool within_end(const RuleSchedule& s, const Landing& l) {
+  return !s.end_date || l.date <= *s.end_date || l.due <= *s.end_date;
+}
+
 }  // namespace
 
 Date parse_schedule_date(std::string_view text) {
@@ -66,7 +85,9 @@ RuleSchedule running_schedule(const RuleSchedule& typed, const DayRuleSpec& spec
   // Only a start moved back by the normalisation can have rule dates before the typed start;
   // they are few (one month for the monthly day rules), the bound only guards odd rows.
   for (int moved = 0; moved < 64 && s.start_date < typed.start_date; ++moved) {
-    if (apply_day_rule(s.start_date, spec, holidays) >= typed.start_date) break;
+    // An occurrence due on or after the start that a day off moved before it still happens.
+    const Landing first = land(s.start_date, spec, holidays);
+    if (first.date >= typed.start_date || first.due >= typed.start_date) break;
     const std::optional<Date> next = nth_occurrence_date(s, 1);
     if (!next) break;
     s.start_date = *next;
@@ -128,6 +149,26 @@ std::vector<std::pair<std::uint32_t, Date>> raw_occurrences(const RuleSchedule& 
   return out;
 }
 
+Date due_date(Date rule_date, const DayRuleSpec& spec, const HolidaySet& holidays) {
+  const std::uint32_t n = spec.day_rule_n == 0 ? 1 : spec.day_rule_n;
+  switch (spec.day_rule) {
+    case DayRule::Fixed:
+      return rule_date;
+    case DayRule::CalendarFromEnd: {
+      const std::int64_t length = dates::days_in_month(rule_date.year, rule_date.month);
+      const std::int64_t day = std::max<std::int64_t>(length - (static_cast<std::int64_t>(n) - 1), 1);
+      return Date::from_ymd(rule_date.year, rule_date.month, static_cast<int>(day)).value_or(rule_date);
+    }
+    case DayRule::BusinessDay:
+      if (n == 1) return dates::YearMonth::of(rule_date).first_day();
+      break;
+    case DayRule::BusinessFromEnd:
+      if (n == 1) return dates::YearMonth::of(rule_date).last_day();
+      break;
+  }
+  return apply_day_rule(rule_date, spec, holidays);
+}
+
 Date apply_day_rule(Date rule_date, const DayRuleSpec& spec, const HolidaySet& holidays) {
   const std::uint32_t n = spec.day_rule_n == 0 ? 1 : spec.day_rule_n;
   switch (spec.day_rule) {
@@ -169,11 +210,12 @@ std::vector<Occurrence> occurrences_between(const RuleSchedule& s, const DayRule
   }
   wide_from = std::max(wide_from, s.start_date);
   for (const auto& [index, rule_date] : raw_occurrences(s, wide_from, wide_to)) {
-    const Date date = apply_day_rule(rule_date, day_spec, holidays);
-    if (s.end_date && date > *s.end_date) break;
-    if (date < from || date > to) continue;
+    const Landing l = land(rule_date, day_spec, holidays);
+    // Within one rule the dates never go backwards: past the end, nothing later comes back.
+    if (!within_end(s, l)) break;
+    if (l.date < from || l.date > to) continue;
     const dates::BusinessDayAmount a = dates::amount_by_business_days(rule_date, amount, amount_spec, holidays);
-    out.push_back(Occurrence{a.amount, rule_date, date, a.business_days});
+    out.push_back(Occurrence{a.amount, rule_date, l.date, a.business_days});
   }
   return out;
 }
@@ -190,14 +232,35 @@ std::optional<Date> next_occurrence_on_or_after(const RuleSchedule& s, const Day
   }
   std::optional<Date> found;
   walk_rule_dates(s, from, std::nullopt, [&](std::uint32_t, Date rule_date) {
-    const Date date = apply_day_rule(rule_date, spec, holidays);
-    // Within one rule the dates never go backwards: past the end, nothing later comes back.
-    if (s.end_date && date > *s.end_date) return false;
-    if (date < day) return true;
-    found = date;
+    const Landing l = land(rule_date, spec, holidays);
+    if (!within_end(s, l)) return false;
+    if (l.date < day) return true;
+    found = l.date;
     return false;
   });
   return found;
+}
+
+bool holds_rule_date(const RuleSchedule& s, const DayRuleSpec& spec, const HolidaySet& holidays, Date rule_date) {
+  return !raw_occurrences(s, rule_date, rule_date).empty() && within_end(s, land(rule_date, spec, holidays));
+}
+
+std::optional<Date> end_date_on(const RuleSchedule& s, const DayRuleSpec& spec, const HolidaySet& holidays,
+                                Date day) {
+  // A day off moves an occurrence at most some weeks past its due date, which is at most a
+  // month past its rule date.
+  const Date from = dates::YearMonth::of(plus_days(day, -31).value_or(day)).first_day();
+  std::optional<Date> end = day;
+  walk_rule_dates(s, from, std::nullopt, [&](std::uint32_t index, Date rule_date) {
+    const Landing l = land(rule_date, spec, holidays);
+    if (!within_end(s, l) || day < l.due) return false;
+    if (l.date <= day) return true;
+    // Due by `day` but paid after it: the end goes back to the day before it is due, and
+    // nothing is left when it is the first occurrence.
+    end = index == 0 ? std::nullopt : plus_days(l.due, -1);
+    return false;
+  });
+  return end;
 }
 
 RecurringStatus recurring_status(bool active, const RuleSchedule& s, const DayRuleSpec& spec,
@@ -216,7 +279,7 @@ std::optional<Date> last_occurrence_date(const RuleSchedule& s, const DayRuleSpe
   if (!bound) return std::nullopt;
   const auto rule_dates = raw_occurrences(s, s.start_date, *bound);
   for (auto it = rule_dates.rbegin(); it != rule_dates.rend(); ++it) {
-    if (!s.end_date || apply_day_rule(it->second, spec, holidays) <= *s.end_date) return it->second;
+    if (within_end(s, land(it->second, spec, holidays))) return it->second;
   }
   return std::nullopt;
 }

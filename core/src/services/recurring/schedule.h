@@ -65,9 +65,10 @@ struct Occurrence {
 [[nodiscard]] RuleSchedule normalize_schedule_start(RuleSchedule schedule, DayRule day_rule);
 
 // The schedule as it runs from a start as typed: normalised, then its start moved past every
-// leading rule date whose occurrence lands before the typed start (a "5th business day" rule
-// typed on the 20th begins the month after). Index 0 is then the first occurrence that really
-// happens, so a count of occurrences counts dates that are generated.
+// leading rule date whose occurrence is due and lands before the typed start (a "5th business
+// day" rule typed on the 20th begins the month after; one due on the typed start that a day off
+// moved back still happens). Index 0 is then the first occurrence that really happens, so a
+// count of occurrences counts dates that are generated.
 [[nodiscard]] RuleSchedule running_schedule(const RuleSchedule& typed, const DayRuleSpec& spec,
                                             const HolidaySet& holidays);
 
@@ -91,27 +92,44 @@ struct Occurrence {
 // Fixed and CalendarFromEnd).
 [[nodiscard]] Date apply_day_rule(Date rule_date, const DayRuleSpec& spec, const HolidaySet& holidays);
 
+// The day an occurrence is due before a day off moves it: the rule date (Fixed), the N-th day
+// from the end (CalendarFromEnd), the first or the last day of the month for the first or the
+// last business day (a business day reached from it over days off); otherwise where it lands.
+[[nodiscard]] Date due_date(Date rule_date, const DayRuleSpec& spec, const HolidaySet& holidays);
+
 // The occurrences whose date lies in [from, to], in the order of their rule dates (never
-// sorted by date, never merged). An end date bounds both the rule dates and the dates they land
-// on: an occurrence moved past the end no longer belongs to the schedule. The window of rule dates is widened by 7 days each way for a
-// Fixed day rule and to whole months otherwise; a fixed-day occurrence moved further than that
-// is not found.
+// sorted by date, never merged). An end date bounds the rule dates, and an occurrence belongs to
+// the schedule when it lands on or before the end or is due on or before it: a payment due on
+// the end's day off comes on the business day it moves to. The window of rule dates is widened
+// by 7 days each way for a Fixed day rule and to whole months otherwise; a fixed-day occurrence
+// moved further than that is not found.
 [[nodiscard]] std::vector<Occurrence> occurrences_between(const RuleSchedule& schedule, const DayRuleSpec& day_spec,
                                                           const AmountSpec& amount_spec, std::int64_t amount, Date from,
                                                           Date to, const HolidaySet& holidays);
 
-// The date of the first occurrence dated on or after `day` (within the end date, which bounds
-// the landed dates too); none when the schedule has no such occurrence.
+// The date of the first occurrence dated on or after `day` (within the end, as
+// occurrences_between counts it); none when the schedule has no such occurrence.
 [[nodiscard]] std::optional<Date> next_occurrence_on_or_after(const RuleSchedule& schedule, const DayRuleSpec& spec,
                                                               const HolidaySet& holidays, Date day);
+
+// Whether `rule_date` is one of the schedule's rule dates and its occurrence belongs to the
+// schedule (within the end, as occurrences_between counts it).
+[[nodiscard]] bool holds_rule_date(const RuleSchedule& schedule, const DayRuleSpec& spec, const HolidaySet& holidays,
+                                   Date rule_date);
+
+// The end date that stops the schedule on `day` with nothing dated after it: `day`, or the day
+// before the due date of the first occurrence due by `day` that a day off moves past it; none
+// when that occurrence is the schedule's first, so that nothing of the schedule would be left.
+[[nodiscard]] std::optional<Date> end_date_on(const RuleSchedule& schedule, const DayRuleSpec& spec,
+                                              const HolidaySet& holidays, Date day);
 
 // Ended when no occurrence is dated on or after `day` (next_occurrence_on_or_after); else Active
 // or Paused by the flag. A rule with a payment still to come is never ended.
 [[nodiscard]] RecurringStatus recurring_status(bool active, const RuleSchedule& schedule, const DayRuleSpec& spec,
                                                const HolidaySet& holidays, Date day);
 
-// The rule date of the last occurrence (by count or by end date, whose landed date is within
-// the end date); none for an open schedule or one without occurrences.
+// The rule date of the last occurrence (by count, or by end date within the end as
+// occurrences_between counts it); none for an open schedule or one without occurrences.
 [[nodiscard]] std::optional<Date> last_occurrence_date(const RuleSchedule& schedule, const DayRuleSpec& spec,
                                                        const HolidaySet& holidays);
 

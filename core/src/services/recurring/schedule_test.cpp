@@ -181,7 +181,7 @@ TEST(RecurrenceSchedule, StatusAndLastDate) {
             d("2025-05-31"));
 }
 
-TEST(RecurrenceSchedule, AnEndBoundsTheDatesTheOccurrencesLandOn) {
+TEST(RecurrenceSchedule, AnEndKeepsTheOccurrencesDueOrLandedWithinIt) {
   const HolidaySet none;
   const DayRuleSpec last_business{DayRule::BusinessFromEnd, 1, BusinessShift::None};
   const DayRuleSpec next_day{DayRule::Fixed, 0, BusinessShift::Next};
@@ -201,9 +201,13 @@ TEST(RecurrenceSchedule, AnEndBoundsTheDatesTheOccurrencesLandOn) {
       {"ended mid-month",
        running_schedule(schedule(Frequency::Monthly, 1, "2025-01-01", "2025-03-16"), last_business, none),
        last_business, d("2025-03-16"), std::nullopt, d("2025-02-01")},
-      // Saturday 15/03 moves to Monday 17/03, after an end on 16/03.
-      {"shifted past the end", schedule(Frequency::Monthly, 1, "2025-01-15", "2025-03-16"), next_day, d("2025-03-16"),
-       std::nullopt, d("2025-02-15")},
+      // Saturday 15/03, due before an end on 16/03, is paid on Monday 17/03 all the same.
+      {"due within the end, shifted past it", schedule(Frequency::Monthly, 1, "2025-01-15", "2025-03-16"), next_day,
+       d("2025-03-16"), d("2025-03-17"), d("2025-03-15")},
+      // The last day of August (Sunday 31/08) is due after an end on Saturday 30/08.
+      {"due after the end", schedule(Frequency::Monthly, 1, "2025-06-01", "2025-08-30"),
+       DayRuleSpec{DayRule::CalendarFromEnd, 1, BusinessShift::Next}, d("2025-08-01"), std::nullopt,
+       d("2025-07-01")},
       {"shifted within the end", schedule(Frequency::Monthly, 1, "2025-01-15", "2025-03-17"), next_day,
        d("2025-03-16"), d("2025-03-17"), d("2025-03-15")},
   };
@@ -240,6 +244,18 @@ TEST(RecurrenceSchedule, TheRunningScheduleStartsAtTheFirstOccurrenceThatHappens
       // A start on a holiday moved back is still the first occurrence.
       {"moved back from a holiday", schedule(Frequency::Monthly, 1, "2025-05-01", std::nullopt, 2), previous_day,
        labour_day, d("2025-05-01"), {"2025-04-30", "2025-05-30"}},
+      // Typed on Saturday 31/05: the last day and the last business day of May are both paid on
+      // Friday 30/05, the month of the start.
+      {"the last day moved back", schedule(Frequency::Monthly, 1, "2025-05-31", std::nullopt, 3),
+       DayRuleSpec{DayRule::CalendarFromEnd, 1, BusinessShift::Previous}, none, d("2025-05-01"),
+       {"2025-05-30", "2025-06-30", "2025-07-31"}},
+      {"the last business day", schedule(Frequency::Monthly, 1, "2025-05-31", std::nullopt, 3),
+       DayRuleSpec{DayRule::BusinessFromEnd, 1, BusinessShift::None}, none, d("2025-05-01"),
+       {"2025-05-30", "2025-06-30", "2025-07-31"}},
+      // The business day before the last (29/05) is due before the start: from June.
+      {"the business day before the last", schedule(Frequency::Monthly, 1, "2025-05-31", std::nullopt, 3),
+       DayRuleSpec{DayRule::BusinessFromEnd, 2, BusinessShift::None}, none, d("2025-06-01"),
+       {"2025-06-27", "2025-07-30", "2025-08-28"}},
   };
   for (const Case& c : cases) {
     const RuleSchedule s = running_schedule(c.typed, c.spec, c.holidays);
@@ -249,6 +265,44 @@ TEST(RecurrenceSchedule, TheRunningScheduleStartsAtTheFirstOccurrenceThatHappens
       got.push_back(o.date.to_string());
     }
     EXPECT_EQ(got, c.dates) << c.name;
+  }
+}
+
+TEST(RecurrenceSchedule, AnEndTodayLeavesNoPaymentAfterToday) {
+  const HolidaySet none;
+  const DayRuleSpec next_day{DayRule::Fixed, 0, BusinessShift::Next};
+  const DayRuleSpec plain{DayRule::Fixed, 0, BusinessShift::None};
+  const DayRuleSpec last_business{DayRule::BusinessFromEnd, 1, BusinessShift::None};
+  const DayRuleSpec last_day_next{DayRule::CalendarFromEnd, 1, BusinessShift::Next};
+  struct Case {
+    const char* name;
+    RuleSchedule s;
+    DayRuleSpec spec;
+    Date day;
+    std::optional<Date> end;
+  } cases[] = {
+      // Saturday 15/03 is paid on Monday 17/03: an end on Sunday 16/03 stops before it is due.
+      {"due yesterday, paid tomorrow", schedule(Frequency::Monthly, 1, "2025-01-15"), next_day, d("2025-03-16"),
+       d("2025-03-14")},
+      {"nothing moved past today", schedule(Frequency::Monthly, 1, "2025-01-05"), plain, d("2025-03-10"),
+       d("2025-03-10")},
+      {"due after today",
+       normalize_schedule_start(schedule(Frequency::Monthly, 1, "2025-01-01"), DayRule::BusinessFromEnd),
+       last_business, d("2025-03-16"), d("2025-03-16")},
+      // Sunday 31/08 is paid on Monday 01/09.
+      {"the last day on a Sunday",
+       normalize_schedule_start(schedule(Frequency::Monthly, 1, "2025-06-01"), DayRule::CalendarFromEnd),
+       last_day_next, d("2025-08-31"), d("2025-08-30")},
+      // The first payment, due on Saturday 15/03, is still to come: nothing would be left.
+      {"the first payment still to come", schedule(Frequency::Monthly, 1, "2025-03-15"), next_day, d("2025-03-16"),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(end_date_on(c.s, c.spec, none, c.day), c.end) << c.name;
+    if (!c.end) continue;
+    RuleSchedule ended = c.s;
+    ended.end_date = c.end;
+    EXPECT_EQ(next_occurrence_on_or_after(ended, c.spec, none, dates::add_days(c.day, 1)), std::nullopt) << c.name;
   }
 }
 

@@ -23,18 +23,19 @@ SELECT id, name, institution, active FROM accounts
 WHERE family_id = ?1
 ORDER BY active DESC, name COLLATE NOCASE, id)sql";
 
-// Holdings the family had on the year's last day (?2): an investment applied by then (without an
-// application date, registered by then), an asset registered by then. Registration stamps are UTC
-// and count by the local calendar day.
+// The holdings, however late they were typed in (a family may register in March what it owned in
+// December): an investment is left out only when its application date is after the year's last
+// day (?2). An asset has no date of acquisition: every active one is listed.
 constexpr auto kInvestments = R"sql(
 SELECT name, institution, invested_amount, current_value FROM investments
 WHERE family_id = ?1 AND active = 1
-  AND COALESCE(NULLIF(application_date, ''), date(created_at, 'localtime')) <= ?2
+  AND (application_date IS NULL OR application_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]'
+       OR application_date <= ?2)
 ORDER BY name COLLATE NOCASE, id)sql";
 
 constexpr auto kAssets = R"sql(
 SELECT name, current_value FROM assets
-WHERE family_id = ?1 AND active = 1 AND date(created_at, 'localtime') <= ?2
+WHERE family_id = ?1 AND active = 1
 ORDER BY name COLLATE NOCASE, id)sql";
 
 // Debts the family had on the year's last day (?2): registered by then (local calendar day), or
@@ -132,11 +133,11 @@ std::vector<TaxHolding> investment_holdings(db::Db& db, const std::string& famil
   return out;
 }
 
-std::vector<TaxHolding> asset_holdings(db::Db& db, const std::string& family_id, std::int32_t year) {
+std::vector<TaxHolding> asset_holdings(db::Db& db, const std::string& family_id) {
   std::vector<TaxHolding> out;
   db.query(
       kAssets, [&](const db::Row& row) { out.push_back({row.text(0), std::nullopt, row.int64(1), row.int64(1)}); },
-      family_id, last_day(year));
+      family_id);
   return out;
 }
 
@@ -237,7 +238,7 @@ TaxReport get_tax_report(db::Db& db, std::int32_t year) {
   out.year = year;
   out.accounts = account_lines(db, family_id, year);
   out.investments = investment_holdings(db, family_id, year);
-  out.assets = asset_holdings(db, family_id, year);
+  out.assets = asset_holdings(db, family_id);
   out.debts = debts_at_year_end(db, family_id, year);
   out.deductibles = deductible_groups(db, family_id, year);
   out.incomes = income_lines(db, family_id, year);

@@ -65,8 +65,8 @@ struct DividendLine {
 struct TaxReport {
   std::int32_t year = 0;
   std::vector<TaxAccountLine> accounts;      // active first, then by name ignoring case
-  std::vector<TaxHolding> investments;       // active ones held at the year's end, by name ignoring case
-  std::vector<TaxHolding> assets;            // active ones held at the year's end, by name ignoring case
+  std::vector<TaxHolding> investments;       // active ones not applied after the year, by name ignoring case
+  std::vector<TaxHolding> assets;            // active ones, by name ignoring case
   std::vector<TaxDebt> debts;                // owed at the year's end, by name ignoring case
   std::vector<DeductibleGroup> deductibles;  // health, then education; only those with items
   std::vector<IncomeLine> incomes;           // largest first, first met among equals

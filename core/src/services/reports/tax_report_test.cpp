@@ -216,33 +216,39 @@ TEST_F(TaxReportTest, DebtsOwedAtTheYearEndHoweverLateRegistered) {
   EXPECT_EQ(names(get_tax_report(db, 2026)).size(), 5u);
 }
 
-// Only what the family held on 31 December: investments by their application date (else their
-// registration day), assets by their registration day in local time.
-TEST_F(TaxReportTest, HoldingsHeldAtTheYearEnd) {
+// The holdings however late they were typed in: an investment is left out only when it was
+// applied after the year; one without an application date and every asset are listed.
+TEST_F(TaxReportTest, HoldingsListedHoweverLateTypedIn) {
   db.exec("INSERT INTO investments (id, family_id, name, type, invested_amount, current_value, application_date, "
           "created_at) VALUES "
           "('i1', ?1, 'Tesouro 2024', 'treasury', 1000, 1100, '2024-12-31', '2026-01-05T12:00:00.000Z'), "
           "('i2', ?1, 'CDB 2025', 'cdb', 500, 520, '2025-01-02', '2025-01-02T12:00:00.000Z'), "
-          "('i3', ?1, 'Sem data', 'fund', 300, 310, NULL, '2025-01-01T02:00:00.000Z'), "
-          "('i4', ?1, 'Sem data depois', 'fund', 300, 310, NULL, '2025-01-01T03:00:00.000Z')",
+          "('i3', ?1, 'Sem data', 'fund', 300, 310, NULL, '2026-03-10T12:00:00.000Z'), "
+          "('i4', ?1, 'Data vazia', 'fund', 300, 310, '', '2026-03-10T12:00:00.000Z')",
           kFamily);
   db.exec("INSERT INTO assets (id, family_id, name, type, current_value, created_at) VALUES "
-          "('a1', ?1, 'Carro', 'vehicle', 4000000, '2025-01-01T02:59:59.999Z'), "
-          "('a2', ?1, 'Moto', 'vehicle', 1500000, '2025-01-01T03:00:00.000Z')",
+          "('a1', ?1, 'Carro', 'vehicle', 4000000, '2026-03-10T12:00:00.000Z'), "
+          "('a2', ?1, 'Moto', 'vehicle', 1500000, '2020-01-01T03:00:00.000Z')",
           kFamily);
   const auto names = [](const std::vector<TaxHolding>& holdings) {
     std::vector<std::string> out;
     for (const auto& h : holdings) out.push_back(h.name);
     return out;
   };
-  const TaxReport r2024 = get_tax_report(db, 2024);
-  EXPECT_EQ(names(r2024.investments), (std::vector<std::string>{"Sem data", "Tesouro 2024"}));
-  EXPECT_EQ(names(r2024.assets), (std::vector<std::string>{"Carro"}));
-  const TaxReport r2025 = get_tax_report(db, 2025);
-  EXPECT_EQ(names(r2025.investments),
-            (std::vector<std::string>{"CDB 2025", "Sem data", "Sem data depois", "Tesouro 2024"}));
-  EXPECT_EQ(names(r2025.assets), (std::vector<std::string>{"Carro", "Moto"}));
-  EXPECT_TRUE(get_tax_report(db, 2023).investments.empty());
+  struct Case {
+    std::int32_t year;
+    std::vector<std::string> investments;
+  };
+  const Case cases[] = {
+      {2023, {"Data vazia", "Sem data"}},
+      {2024, {"Data vazia", "Sem data", "Tesouro 2024"}},
+      {2025, {"CDB 2025", "Data vazia", "Sem data", "Tesouro 2024"}},
+  };
+  for (const auto& c : cases) {
+    const TaxReport r = get_tax_report(db, c.year);
+    EXPECT_EQ(names(r.investments), c.investments) << c.year;
+    EXPECT_EQ(names(r.assets), (std::vector<std::string>{"Carro", "Moto"})) << c.year;
+  }
 }
 
 TEST_F(TaxReportTest, DeductiblePayments) {

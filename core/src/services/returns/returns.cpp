@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -16,20 +17,23 @@ namespace {
 constexpr auto kSeriesRows = R"sql(SELECT id, name, type, active, substr(updated_at, 1, 10), application_date, indexer
 FROM investments WHERE family_id = ?1 ORDER BY name)sql";
 
-constexpr auto kValuePoints = R"sql(SELECT v.investment_id, v.date, v.value
+// The stamp of the last write is read for the points filled from a price history only: they are
+// written for past days, the others on their own day.
+constexpr auto kValuePoints = R"sql(SELECT v.investment_id, v.date, v.value,
+       CASE WHEN v.source = 'history' THEN v.updated_at END
 FROM investment_values v JOIN investments i ON i.id = v.investment_id
 WHERE i.family_id = ?1)sql";
 
-// Movements that were not undone; the family is found through the index of the family's series.
-// The undo entries are read once instead of once per movement.
+// Every movement, with its undo when it was undone; the family is found through the index of the
+// family's series. The undo entries are read once instead of once per movement.
 constexpr auto kMovementFlows = R"sql(WITH undone AS MATERIALIZED (
-  SELECT entity_id, json_extract(payload, '$.movementId') AS movement_id FROM audit_log
-  WHERE entity = 'investment' AND action = 'undo')
+  SELECT entity_id, json_extract(payload, '$.movementId') AS movement_id, min(created_at) AS undone_at
+  FROM audit_log WHERE entity = 'investment' AND action = 'undo' GROUP BY 1, 2)
 SELECT l.entity_id, json_extract(l.payload, '$.date'), l.action,
-       json_extract(l.payload, '$.amount'), date(l.created_at, 'localtime')
-FROM audit_log l
+       json_extract(l.payload, '$.amount'), date(l.created_at, 'localtime'), l.created_at,
+       json_extract(l.payload, '$.currentDelta'), u.undone_at, date(u.undone_at, 'localtime')
+FROM audit_log l LEFT JOIN undone u ON u.entity_id = l.entity_id AND u.movement_id = l.id
 WHERE l.entity = 'investment' AND l.action IN ('deposit', 'redeem')
-  AND NOT EXISTS (SELECT 1 FROM undone u WHERE u.entity_id = l.entity_id AND u.movement_id = l.id)
 ORDER BY l.id)sql";
 
 // From the few dividends to their entries (CROSS JOIN keeps that order): the other way round scans
@@ -39,12 +43,16 @@ FROM investment_dividends d CROSS JOIN transactions t ON t.id = d.transaction_id
 WHERE t.status <> 'cancelled'
 ORDER BY t.date, d.created_at)sql";
 
-// A movement dated on or before the investment's first value point but recorded on a later day.
-struct EarlyMovement {
+// A movement as the stored value points saw it: what it put into the value, when it was recorded
+// and, when it was, undone.
+struct RecordedMovement {
   std::size_t series;
-  dates::Date date;
-  std::int64_t amount;
-  dates::Date recorded;
+  dates::Date date;                   // its own date
+  dates::Date recorded;               // the local day it was recorded
+  std::string recorded_at;            // and the stamp
+  std::optional<dates::Date> undone;  // the local day it was undone
+  std::string undone_at;              // and the stamp
+  std::int64_t amount;                // what it put into the value, signed
 };
 
 struct IndexedRow {
@@ -180,6 +188,9 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
   // once per run of its rows, and each point goes in at the end of its series.
   std::string current_id;
   InvestmentSeries* current = nullptr;
+  std::size_t current_index = 0;
+  // The written stamp of each point filled from a price history, by series and date.
+  std::unordered_map<std::size_t, std::map<dates::Date, std::string>> history_stamps;
   db.query(
       kValuePoints,
       [&](const db::Row& r) {
@@ -188,14 +199,22 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
           current_id.assign(id);
           const auto it = index.find(current_id);
           current = it == index.end() ? nullptr : &out[it->second];
+          if (current != nullptr) current_index = it->second;
         }
         const auto date = dates::Date::parse(r.text_view(1));
         if (current == nullptr || !date) return;
         current->values.set(*date, r.int64(2));
+        if (!r.is_null(3)) history_stamps[current_index][*date] = r.text(3);
       },
       family_id);
 
-  std::vector<EarlyMovement> early;
+  // A value point holds the value of the moment it was written, while a movement counts from its
+  // own date. So a movement recorded after points dated on or after its date were written is
+  // missing from them (an investment created empty and funded with a deposit dated before its
+  // creation, a deposit typed days late): without it a point would make the money a gain or a
+  // loss. And a movement undone later stays in the points written while it counted: without taking
+  // it out, the undone money would show as a value the investment had.
+  std::vector<RecordedMovement> recorded_movements;
   db.query(kMovementFlows, [&](const db::Row& r) {
     const auto id = r.opt_text(0);
     const auto date = parse_date(r.opt_text(1));
@@ -204,22 +223,49 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
     const auto it = index.find(*id);
     if (it == index.end()) return;
     const std::int64_t signed_amount = r.text(2) == "deposit" ? *amount : -*amount;
-    out[it->second].flows.emplace_back(*date, signed_amount);
-    out[it->second].movements.emplace_back(*date, signed_amount);
-    const auto& values = out[it->second].values;
-    if (const auto recorded = parse_date(r.opt_text(4));
-        recorded && !values.empty() && *date <= values.begin()->first && *recorded > values.begin()->first) {
-      early.push_back(EarlyMovement{it->second, *date, signed_amount, *recorded});
+    const bool undone = !r.is_null(7);
+    if (!undone) {
+      out[it->second].flows.emplace_back(*date, signed_amount);
+      out[it->second].movements.emplace_back(*date, signed_amount);
     }
+    const auto recorded = parse_date(r.opt_text(4));
+    if (!recorded) return;
+    RecordedMovement m{it->second, *date, *recorded, r.text(5), std::nullopt, {}, signed_amount};
+    if (undone) {
+      m.undone = parse_date(r.opt_text(8));
+      if (!m.undone) return;
+      m.undone_at = r.text(7);
+      // What it changed in the value is what it put into the points.
+      const auto delta = r.opt_int64(6);
+      if (delta && *delta != std::numeric_limits<std::int64_t>::min()) m.amount = *delta;
+    } else if (!(*date < *recorded)) {
+      return;  // recorded on or before its date: every point from its date on was written with it
+    }
+    recorded_movements.push_back(std::move(m));
   });
-  // The value points are written on the day they are recorded. Money moved on or before an
-  // investment's first point but recorded later is missing from the points written before it was
-  // recorded (an investment created empty and funded with a deposit dated before its creation):
-  // without it, the first point would make the money a gain.
-  for (const auto& m : early) {
+  for (const auto& m : recorded_movements) {
     auto& values = out[m.series].values;
-    for (auto it = values.begin(); it != values.end() && it->first < m.recorded; ++it) {
-      it->second = std::max<std::int64_t>(0, money::add_money(it->second, m.amount));
+    const auto stamps = history_stamps.find(m.series);
+    const dates::Date first = std::min(m.date, m.recorded);
+    auto it = std::lower_bound(values.begin(), values.end(), first,
+                               [](const Dated& p, dates::Date d) { return p.first < d; });
+    for (; it != values.end(); ++it) {
+      const dates::Date day = it->first;
+      // A point is written on its own day and rewritten by any change of the value that day; one
+      // filled from a price history is written later, at its stamp.
+      bool written_with_it = day >= m.recorded && (!m.undone || day < *m.undone);
+      if (stamps != history_stamps.end()) {
+        if (const auto st = stamps->second.find(day); st != stamps->second.end()) {
+          written_with_it = day >= m.date && st->second >= m.recorded_at && (!m.undone || st->second < m.undone_at);
+        }
+      }
+      std::int64_t change = 0;
+      if (m.undone) {
+        if (written_with_it) change = -m.amount;
+      } else if (day >= m.date && !written_with_it) {
+        change = m.amount;
+      }
+      if (change != 0) it->second = std::max<std::int64_t>(0, money::add_money(it->second, change));
     }
   }
 

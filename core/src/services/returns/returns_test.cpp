@@ -29,10 +29,12 @@ class Returns : public testing::LedgerFixture {
     }
     return id;
   }
+  // A deposit recorded on its own date, as the points around it were written on theirs.
   void deposit(const std::string& id, std::int64_t amount, std::string_view date) {
-    (void)investments::insert_movement_entry(
+    const std::int64_t entry = investments::insert_movement_entry(
         db, investments::MovementEntry{id, investments::MovementKind::deposit, amount, std::string(date), amount,
                                        amount, {}, {}, {}});
+    db.exec("UPDATE audit_log SET created_at = ?2 || 'T15:00:00.000Z' WHERE id = ?1", entry, std::string(date));
   }
   std::vector<const InvestmentSeries*> all() {
     series = compute_returns(db, family, d("2025-03-11"));

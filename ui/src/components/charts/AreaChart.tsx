@@ -5,10 +5,9 @@ import { line } from 'd3-shape';
 import type { ComponentChildren } from 'preact';
 import { useId } from 'preact/hooks';
 import { formatMoney } from '../../lib/format';
-import { compactMoney } from '../../lib/periods';
 import { ChartTooltip } from './ChartTooltip';
 import { CHART_COLORS } from './colors';
-import { AreaGradient, LineCursor, XTicks, YTicks } from './parts';
+import { AreaGradient, LineCursor, XTicks, YTicks, moneyTicks } from './parts';
 import { AreaSeries, pointTicks, pointXs, useHoveredPoint } from './series';
 import { useWidth } from './useWidth';
 
@@ -26,6 +25,7 @@ interface AreaChartProps {
   height?: number;
   /** Width of the y labels. */
   yAxisWidth?: number;
+  /** The labels of the y ticks; money labels that no two ticks repeat by default. */
   yFormat?: (value: number) => string;
   format?: (value: number) => string;
   /** The tooltip's title of a point. */
@@ -50,7 +50,7 @@ export function AreaChart({
   color = CHART_COLORS.balance,
   height = 256,
   yAxisWidth = 84,
-  yFormat = compactMoney,
+  yFormat,
   format = formatMoney,
   tooltipTitle,
   dashed,
@@ -71,7 +71,7 @@ export function AreaChart({
       <svg width={width} height={height} focusable="false" onMouseMove={onMouseMove} onMouseLeave={onMouseLeave}>
         <AreaGradient id={gradient} color={color} />
         <YTicks
-          ticks={y.ticks(4).map((t) => ({ y: y(t), label: yFormat(t) }))}
+          ticks={yFormat ? y.ticks(4).map((t) => ({ y: y(t), label: yFormat(t) })) : moneyTicks(y)}
           x={yAxisWidth}
           gridFrom={yAxisWidth + 8}
           gridTo={width - RIGHT}

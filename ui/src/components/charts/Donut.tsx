@@ -32,14 +32,19 @@ interface DonutProps {
 
 const GAP = (2 * Math.PI) / 180;
 
+/** The centre's figure never goes under this size, in pixels: below it, it is no longer read. */
+const CENTER_MIN_PX = 11;
+
 /**
- * The centre's figure shrinks with its length so that it stays inside the hole: its size in
- * hundredths of the centre's width (a bold figure is about 0.62 of its size wide), never above
- * the usual size.
+ * The centre's figure shrinks with its length so that it stays inside the hole: 95 % of the
+ * centre's width divided by its length in letters (a bold figure is about 0.62 of its size wide),
+ * as a share of that width (cqi, hundredths of it), never above the usual size nor under the
+ * smallest readable one.
  */
-function fittedValue(text: ComponentChildren): { fontSize: string } | undefined {
+export function fittedValue(text: ComponentChildren): { fontSize: string } | undefined {
   if (typeof text !== 'string' || text.length === 0) return undefined;
-  return { fontSize: `min(1.05rem, ${Math.floor(9500 / (62 * text.length)) / 10}cqi)` };
+  const share = Math.floor((95 * 100 * 100) / (62 * text.length)) / 100;
+  return { fontSize: `max(${CENTER_MIN_PX}px, min(1.05rem, ${share}cqi))` };
 }
 
 /** value × 10000 ÷ sum rounded half up, or null when the sum is not positive. */

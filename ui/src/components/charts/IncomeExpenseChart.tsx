@@ -4,11 +4,10 @@ import { scaleBand, scaleLinear } from 'd3-scale';
 import { line } from 'd3-shape';
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
-import { compactMoney } from '../../lib/periods';
 import { ChartTooltip, type TooltipLine } from './ChartTooltip';
 import { CHART_COLORS } from './colors';
 import { Legend, type LegendSeries, useHiddenSeries } from './Legend';
-import { BarCursor, XTicks, YTicks } from './parts';
+import { BarCursor, XTicks, YTicks, moneyTicks } from './parts';
 import { useWidth } from './useWidth';
 
 export interface IncomeExpenseMonth {
@@ -103,7 +102,7 @@ export function IncomeExpenseChart({ months, height = 288 }: IncomeExpenseChartP
       <Legend series={SERIES} hidden={hidden} onToggle={toggle} />
       <div ref={ref} class="vm-chart" style={{ height: `${height}px` }} aria-hidden="true">
         <svg width={width} height={height} focusable="false" onMouseMove={onMove} onMouseLeave={() => setHover(null)}>
-          <YTicks ticks={y.ticks(4).map((t) => ({ y: y(t), label: compactMoney(t) }))} x={yAxisWidth} gridFrom={yAxisWidth + 8} gridTo={width - RIGHT} />
+          <YTicks ticks={moneyTicks(y)} x={yAxisWidth} gridFrom={yAxisWidth + 8} gridTo={width - RIGHT} />
           <XTicks
             ticks={months.flatMap((m, i) => (i % step === 0 ? [{ x: centre(i), label: m.label }] : []))}
             y={plotBottom + 8}

@@ -4,7 +4,8 @@
 //
 // - CHART_COLORS: the colour roles; categoryColor (lib/periods) for category lists.
 // - ChartTooltip: the hover card (title, one line per series, a footer coloured by sign).
-// - BarCursor, LineCursor, AreaGradient, XTicks, YTicks: the pieces of the axes and of hovering.
+// - BarCursor, LineCursor, AreaGradient, XTicks, YTicks: the pieces of the axes and of hovering;
+//   moneyTicks labels a money axis so that no two ticks read the same.
 // - Legend + useHiddenSeries: chips that hide and show series ("Esconder …" / "Mostrar …").
 // - Donut, Sparkline, ProgressRing, ShareBar, AreaChart.
 // - pointXs, pointTicks, useHoveredPoint, AreaSeries: the pieces of a series over a row of points,
@@ -12,7 +13,7 @@
 // IncomeExpenseChart is imported from its own module, so that it loads with the pages using it.
 export { AXIS_TEXT_STYLE, CHART_ANIMATION_MS, CHART_COLORS, type ChartColorRole } from './colors';
 export { ChartTooltip, type TooltipFooter, type TooltipLine } from './ChartTooltip';
-export { AreaGradient, BarCursor, LineCursor, XTicks, YTicks } from './parts';
+export { AreaGradient, BarCursor, LineCursor, XTicks, YTicks, moneyTicks } from './parts';
 export { Legend, type LegendSeries, useHiddenSeries } from './Legend';
 export { Donut, type DonutSlice, shareOfSum } from './Donut';
 export { Sparkline } from './Sparkline';

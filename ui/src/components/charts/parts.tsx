@@ -1,4 +1,5 @@
 // Small SVG pieces shared by the charts: cursors, the area gradient and the axis ticks.
+import { axisMoneyLabels } from '../../lib/periods';
 import { AXIS_TEXT_STYLE, CHART_COLORS } from './colors';
 
 /** The band behind the hovered group of bars: the cursor colour at 55 % with rounded corners. */
@@ -62,4 +63,11 @@ export function YTicks({ ticks, x, gridFrom, gridTo }: { ticks: { y: number; lab
       ))}
     </g>
   );
+}
+
+/** The ticks of a money scale placed by `y`, labelled so that no two read the same. */
+export function moneyTicks(y: { (value: number): number; ticks: (count: number) => number[] }, count = 4): { y: number; label: string }[] {
+  const values = y.ticks(count);
+  const labels = axisMoneyLabels(values);
+  return values.map((value, i) => ({ y: y(value), label: labels[i] }));
 }

@@ -2,7 +2,6 @@
 // balance goes negative (with a dashed zero line), on an axis fitted to the values.
 import { scaleLinear } from 'd3-scale';
 import { useId } from 'preact/hooks';
-import { compactMoney } from '../../lib/periods';
 import {
   AreaGradient,
   AreaSeries,
@@ -11,6 +10,7 @@ import {
   LineCursor,
   XTicks,
   YTicks,
+  moneyTicks,
   pointTicks,
   pointXs,
   useHoveredPoint,
@@ -38,7 +38,7 @@ export function ForecastChart({ points, negative }: { points: { label: string; v
       <svg width={width} height={HEIGHT} focusable="false" onMouseMove={onMouseMove} onMouseLeave={onMouseLeave}>
         <AreaGradient id={gradient} color={color} />
         <YTicks
-          ticks={y.ticks(4).map((t) => ({ y: y(t), label: compactMoney(t) }))}
+          ticks={moneyTicks(y)}
           x={AXIS}
           gridFrom={AXIS + 8}
           gridTo={width - RIGHT}

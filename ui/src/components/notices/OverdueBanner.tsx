@@ -2,8 +2,9 @@
 // ticked ones. Closed, the notice reads only their count (there may be thousands); the review
 // reads every one of them when it opens. A failure to load is only written to the console; a
 // refused change shows in the review. `onSettled` lets the host page refresh its own data. The
-// notice is read again after each generation of the recurring entries, which may have added
-// planned entries that are already due.
+// notice is read again after each change to entries made here, after each generation of the
+// recurring entries (which may have added planned entries that are already due) and when the day
+// turns.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { Clock } from 'lucide-preact';
 import { type TransactionView, transactionCommands } from '../../api/transactions';
@@ -12,6 +13,8 @@ import { formatDate, today } from '../../lib/dates';
 import { useGrowingCount } from '../../lib/growing';
 import { formatMoney } from '../../lib/format';
 import { errorText } from '../../lib/text';
+import { useToday } from '../../lib/useToday';
+import { entriesChanged } from '../../stores/ledger';
 import { lastSync } from '../../stores/recurring';
 import { Button } from '../Button';
 import { ErrorLine } from '../ErrorLine';
@@ -54,10 +57,12 @@ export function OverdueBanner({ onSettled }: { onSettled?: () => void }) {
       setTicked(new Set(list.map((e) => e.id)));
     });
   const generated = lastSync.value;
+  const changed = entriesChanged.value;
+  const day = useToday();
   useEffect(() => {
     if (open) readAll();
     else readCount();
-  }, [generated]);
+  }, [generated, changed, day]);
   const drawn = useGrowingCount(entries?.length ?? 0, 'previstos');
 
   if (count === 0) return null;

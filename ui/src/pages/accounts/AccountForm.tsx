@@ -8,6 +8,7 @@ import { familyOnly } from '../../components/markers';
 import { useForm } from '../../lib/form';
 import { family } from '../../stores/family';
 import { ACCOUNT_TYPES, type AccountDraft, BENEFIT_KINDS, BENEFIT_PROVIDERS, checkAccountDraft } from './accountDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface AccountFormProps {
   /** Prefix of the fields' ids, unique on the page. */
@@ -26,7 +27,7 @@ export function AccountForm({ idPrefix, initial, submitLabel, offerBenefit, onSu
 
   const types = ACCOUNT_TYPES.filter((t) => t.value !== 'benefit' || offerBenefit);
   return (
-    <form class="vm-account-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-account-form" onSubmit={submit} noValidate>
       <div class="vm-form-grid">
         <Field label="Nome" id={id('name')}>
           <Input id={id('name')} maxLength={60} value={draft.name} onInput={text('name')} autoFocus />
@@ -96,6 +97,6 @@ export function AccountForm({ idPrefix, initial, submitLabel, offerBenefit, onSu
         </Field>
       </div>
       <FormFooter action={action} label={submitLabel} onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }

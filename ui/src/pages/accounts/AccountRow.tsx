@@ -14,6 +14,7 @@ import { formatMoney } from '../../lib/format';
 import { dayRulePhrase } from '../../lib/schedule';
 import * as accounts from '../../stores/accounts';
 import { benefitKindLabel, typeLabel } from './accountDraft';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 interface AccountRowProps {
   account: AccountView;
@@ -69,7 +70,7 @@ export function AccountRow({ account, holder, credit, onEdit }: AccountRowProps)
       <div class="vm-account-side">
         <Money value={account.currentBalance} class="vm-account-balance" />
         {asking ? (
-          <div class="vm-account-actions" role="group" aria-label={`Excluir ${account.name}?`}>
+          <OpenedQuestion class="vm-account-actions" role="group" aria-label={`Excluir ${account.name}?`}>
             <span class="vm-account-question">Excluir {account.name}?</span>
             <Button
               size="sm"
@@ -82,10 +83,10 @@ export function AccountRow({ account, holder, credit, onEdit }: AccountRowProps)
             >
               Excluir
             </Button>
-            <Button size="sm" variant="outline" onClick={() => setAsking(false)}>
+            <Button class={WAY_BACK} size="sm" variant="outline" onClick={() => setAsking(false)}>
               Cancelar
             </Button>
-          </div>
+          </OpenedQuestion>
         ) : (
           <div class="vm-account-actions" {...ownerOnly}>
             <Button size="sm" variant="ghost" onClick={onEdit} aria-label={`Editar ${account.name}`}>

@@ -37,6 +37,7 @@ import {
   checkBenefitDraft,
   newBenefitDraft,
 } from './accountDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface BenefitFormProps {
   onClose: () => void;
@@ -98,7 +99,7 @@ export function BenefitForm({ onClose }: BenefitFormProps) {
   }
 
   return (
-    <form class="vm-account-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-account-form" onSubmit={submit} noValidate>
       <div class="vm-form-grid">
         <Field label="Tipo" id="vale-kind">
           <Select id="vale-kind" value={draft.kind} onChange={(e) => chooseKind(value(e) as BenefitKind)}>
@@ -229,7 +230,7 @@ export function BenefitForm({ onClose }: BenefitFormProps) {
           Cancelar
         </Button>
       </div>
-    </form>
+    </OpenedForm>
   );
 }
 

@@ -13,6 +13,7 @@ import * as budget from '../../stores/budget';
 import { ColorDot } from '../settings/CategoryForms';
 import { BudgetBar } from './BudgetBar';
 import { AMOUNT_MESSAGE, STATUS_CLASS, readBudget, spendingSentence, statusText } from './budgetText';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 type LineState = 'viewing' | 'editing' | 'removing';
 
@@ -83,7 +84,7 @@ export function BudgetLineRow({ line: l }: { line: BudgetLine }) {
         </form>
       )}
       {state === 'removing' && (
-        <div class="vm-budget-edit" role="group" aria-label={`Remover o orçamento de ${name}?`}>
+        <OpenedQuestion class="vm-budget-edit" role="group" aria-label={`Remover o orçamento de ${name}?`}>
           <span class="vm-budget-question">Remover o orçamento de {name} neste mês? O gasto continua registrado.</span>
           <Button
             size="sm"
@@ -95,10 +96,10 @@ export function BudgetLineRow({ line: l }: { line: BudgetLine }) {
           >
             Remover
           </Button>
-          <Button size="sm" variant="outline" onClick={() => to('viewing')}>
+          <Button class={WAY_BACK} size="sm" variant="outline" onClick={() => to('viewing')}>
             Cancelar
           </Button>
-        </div>
+        </OpenedQuestion>
       )}
       <BudgetBar percent={l.usedPercent} status={l.status} label={`Gasto de ${name}`} />
       <div class="vm-budget-line-foot">

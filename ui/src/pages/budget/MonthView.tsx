@@ -18,6 +18,7 @@ import { ColorDot } from '../settings/CategoryForms';
 import { BudgetBar } from './BudgetBar';
 import { BudgetLineRow } from './BudgetLineRow';
 import { AMOUNT_MESSAGE, budgetable, monthInSentence, monthKey, readBudget } from './budgetText';
+import { OpenedForm } from '../../components/Opened';
 
 function Figure({ label, value }: { label: string; value: number }) {
   return (
@@ -205,7 +206,7 @@ function AddForm({ initial, choices, onClose }: { initial: string; choices: { id
   };
 
   return (
-    <form class="vm-budget-form" aria-label="Adicionar orçamento" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-budget-form" aria-label="Adicionar orçamento" onSubmit={submit} noValidate>
       <div class="vm-budget-form-fields">
         <Field label="Categoria" id="orcamento-categoria">
           <Select id="orcamento-categoria" value={categoryId} onChange={(e) => setCategoryId(e.currentTarget.value)}>
@@ -234,6 +235,6 @@ function AddForm({ initial, choices, onClose }: { initial: string; choices: { id
         O orçamento é da categoria principal e já inclui o gasto das subcategorias. Para a sobra de um mês passar para o
         outro, ligue "Acumular a sobra" na categoria (Configurações → Categorias).
       </p>
-    </form>
+    </OpenedForm>
   );
 }

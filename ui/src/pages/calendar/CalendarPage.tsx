@@ -107,7 +107,13 @@ export function CalendarPage() {
                       {items.length > 0 && (
                         <span class="vm-cal-count">
                           {itemCount(items.length)}
-                          {overdue && <span class="vm-expense"> • atraso</span>}
+                          {/* The blank before the mark is a place to break: "• atraso" may go to a line of its own. */}
+                          {overdue && (
+                            <>
+                              {' '}
+                              <span class="vm-expense vm-cal-late">• atraso</span>
+                            </>
+                          )}
                         </span>
                       )}
                       {day && day.net !== 0 && (

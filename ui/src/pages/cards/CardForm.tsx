@@ -8,6 +8,7 @@ import { MemberSelect } from '../../components/MemberSelect';
 import { useForm } from '../../lib/form';
 import { family } from '../../stores/family';
 import { type CardDraft, checkCardDraft } from './cardText';
+import { OpenedForm } from '../../components/Opened';
 
 interface CardFormProps {
   idPrefix: string;
@@ -26,7 +27,7 @@ export function CardForm({ idPrefix, initial, accounts, ownAccountId, submitLabe
 
   const offered = accounts.filter((a) => a.active || a.id === ownAccountId);
   return (
-    <form class="vm-card-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-card-form" onSubmit={submit} noValidate>
       <div class="vm-form-grid">
         <Field label="Nome" id={id('name')}>
           <Input id={id('name')} maxLength={60} value={draft.name} onInput={text('name')} autoFocus />
@@ -98,6 +99,6 @@ export function CardForm({ idPrefix, initial, accounts, ownAccountId, submitLabe
       </label>
       <p class="vm-hint">Mudar o fechamento ou o vencimento vale para as próximas faturas; as que já existem mantêm as datas.</p>
       <FormFooter action={action} label={submitLabel} onClose={onClose} errorBelow />
-    </form>
+    </OpenedForm>
   );
 }

@@ -15,26 +15,16 @@ import { errorText } from '../../lib/text';
 import * as cards from '../../stores/cards';
 import { StatusBadge } from './StatusBadge';
 import { UsageBar } from './UsageBar';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
-/** The picture's room for text (64 px less its padding) and its usual letter size, in pixels. */
-const PICTURE_TEXT_WIDTH = 56;
-const PICTURE_FONT = 9;
-
-/** The letter size at which the longest word fits the picture's width (a bold capital and its spacing take up to 0.88 of it). */
-export function pictureFontSize(text: string): number {
-  const longest = Math.max(1, ...text.split(/\s+/).map((w) => w.length));
-  return Math.min(PICTURE_FONT, Math.floor((PICTURE_TEXT_WIDTH / (0.88 * longest)) * 10) / 10);
-}
-
-/** The small picture of a card: its brand, or its name, in capitals, words kept whole. */
+/**
+ * The small picture of a card: its brand, or its name, in capitals at a readable size; the
+ * picture widens to its longest word, so that words are kept whole and never shrunk.
+ */
 export function CardPicture({ card }: { card: CardSummary }) {
   const text = (card.brand || card.name).toLocaleUpperCase('pt-BR');
   return (
-    <span
-      class={card.active ? 'vm-card-picture' : 'vm-card-picture vm-card-picture-archived'}
-      style={{ fontSize: `${pictureFontSize(text)}px` }}
-      aria-hidden="true"
-    >
+    <span class={card.active ? 'vm-card-picture' : 'vm-card-picture vm-card-picture-archived'} aria-hidden="true">
       {text}
     </span>
   );
@@ -80,7 +70,7 @@ export function CardRow({ card, onEdit }: { card: CardSummary; onEdit: () => voi
           )}
         </button>
         {asking ? (
-          <div class="vm-card-actions" role="group" aria-label={`Excluir ${card.name}?`} {...ownerOnly}>
+          <OpenedQuestion class="vm-card-actions" role="group" aria-label={`Excluir ${card.name}?`} {...ownerOnly}>
             <span class="vm-card-question">Excluir {card.name}?</span>
             <Button
               size="sm"
@@ -93,10 +83,10 @@ export function CardRow({ card, onEdit }: { card: CardSummary; onEdit: () => voi
             >
               Excluir
             </Button>
-            <Button size="sm" variant="outline" onClick={() => setAsking(false)}>
+            <Button class={WAY_BACK} size="sm" variant="outline" onClick={() => setAsking(false)}>
               Cancelar
             </Button>
-          </div>
+          </OpenedQuestion>
         ) : (
           <div class="vm-card-actions" {...ownerOnly}>
             <Button size="sm" variant="ghost" onClick={onEdit}>

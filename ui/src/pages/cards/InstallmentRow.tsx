@@ -17,6 +17,8 @@ import { categories } from '../../stores/categories';
 import { type SplitDraft, checkSplits } from '../entries/entryDraft';
 import { CategoryChoice } from './CategoryChoice';
 import { anticipationChoices, checkAnticipation, checkRefund, expenseOptions } from './cardText';
+import { OpenedForm } from '../../components/Opened';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 type Mode = 'view' | 'edit' | 'cancel' | 'refund' | 'anticipate';
 
@@ -55,7 +57,7 @@ export function InstallmentRow({ installment: p, locked }: { installment: Instal
         </div>
         <span class={p.amount < 0 ? `${MONEY} vm-installment-amount vm-expense` : `${MONEY} vm-installment-amount`}>{formatMoney(p.amount)}</span>
         {mode === 'cancel' ? (
-          <div class="vm-installment-actions" role="group" aria-label="Cancelar a compra inteira?">
+          <OpenedQuestion class="vm-installment-actions" role="group" aria-label="Cancelar a compra inteira?">
             <span class="vm-card-question">{`Cancelar a compra inteira${p.totalInstallments > 1 ? ` (${p.totalInstallments} parcelas)` : ''}?`}</span>
             <Button
               size="sm"
@@ -67,10 +69,10 @@ export function InstallmentRow({ installment: p, locked }: { installment: Instal
             >
               Cancelar compra
             </Button>
-            <Button size="sm" variant="outline" onClick={() => to('view')}>
+            <Button class={WAY_BACK} size="sm" variant="outline" onClick={() => to('view')}>
               Voltar
             </Button>
-          </div>
+          </OpenedQuestion>
         ) : (
           <div class="vm-installment-actions">
             <Button size="icon" variant="ghost" title="Estorno / devolução" aria-label={`Estornar ${p.description}`} onClick={() => toggle('refund')}>
@@ -139,7 +141,7 @@ function PurchaseEdit({ installment: p, onClose }: { installment: InstallmentVie
   }
 
   return (
-    <form class="vm-card-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-card-form" onSubmit={submit} noValidate>
       <div class="vm-form-grid">
         <div class="vm-entry-wide">
           <Field label="Descrição" id={`${idPrefix}-description`}>
@@ -168,7 +170,7 @@ function PurchaseEdit({ installment: p, onClose }: { installment: InstallmentVie
       </div>
       <p class="vm-hint">Valor, data e parcelas não mudam. Para corrigi-los, cancele a compra e lance de novo.</p>
       <FormFooter action={action} label="Salvar" onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }
 
@@ -183,7 +185,7 @@ function RefundForm({ installment: p, onClose }: { installment: InstallmentView;
   }
 
   return (
-    <form class="vm-card-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-card-form" onSubmit={submit} noValidate>
       <p class="vm-invoice-text">
         Estorno ou devolução: a compra fica menor (a despesa cai), as parcelas ainda não pagas são abatidas e o que já foi pago volta
         como crédito na fatura aberta.
@@ -206,7 +208,7 @@ function RefundForm({ installment: p, onClose }: { installment: InstallmentView;
         </Field>
       </div>
       <FormFooter action={action} label="Estornar" onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }
 
@@ -228,7 +230,7 @@ function AnticipationForm({ installment: p, onClose }: { installment: Installmen
   }
 
   return (
-    <form class="vm-card-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-card-form" onSubmit={submit} noValidate>
       <p class="vm-invoice-text">
         Traz as últimas parcelas para a fatura que ainda está aberta. Se o banco der desconto pela antecipação, informe: a compra fica
         menor.
@@ -258,6 +260,6 @@ function AnticipationForm({ installment: p, onClose }: { installment: Installmen
           Desfazer antecipação anterior
         </Button>
       </FormFooter>
-    </form>
+    </OpenedForm>
   );
 }

@@ -16,6 +16,7 @@ import { InstallmentRow } from './InstallmentRow';
 import { LateFeesForm, PaymentForm, PrepayForm } from './InvoiceForms';
 import { StatusBadge } from './StatusBadge';
 import { autoDebitAhead, isDue, isPaid, isSettled, paidLate } from './cardText';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 type Mode = 'view' | 'pay' | 'prepay' | 'fees' | 'undo';
 
@@ -97,7 +98,7 @@ export function InvoiceCard({ card, invoice: i }: { card: CardSummary; invoice: 
               </div>
             )}
             {mode === 'undo' && (
-              <div class="vm-invoice-actions" role="group" aria-label="Desfazer? O valor volta para a conta.">
+              <OpenedQuestion class="vm-invoice-actions" role="group" aria-label="Desfazer? O valor volta para a conta.">
                 <span class="vm-card-question">Desfazer? O valor volta para a conta.</span>
                 <Button
                   size="sm"
@@ -111,10 +112,10 @@ export function InvoiceCard({ card, invoice: i }: { card: CardSummary; invoice: 
                 >
                   Desfazer
                 </Button>
-                <Button size="sm" variant="outline" onClick={() => to('view')}>
+                <Button class={WAY_BACK} size="sm" variant="outline" onClick={() => to('view')}>
                   Voltar
                 </Button>
-              </div>
+              </OpenedQuestion>
             )}
           </div>
         </div>

@@ -26,6 +26,7 @@ import {
   isPartial,
   minimumPayment,
 } from './cardText';
+import { OpenedForm } from '../../components/Opened';
 
 const PLANS = Array.from({ length: 23 }, (_, i) => i + 2);
 
@@ -92,7 +93,7 @@ export function PaymentForm({ card, invoice, onClose }: InvoiceFormProps) {
   }
 
   return (
-    <form class="vm-card-form vm-invoice-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-card-form vm-invoice-form" onSubmit={submit} noValidate>
       <p class="vm-invoice-text">
         {'Total da fatura: '}
         <span class={MONEY}>{formatMoney(total)}</span>. O valor sai da conta; a despesa já foi contada na data de cada compra.
@@ -158,7 +159,7 @@ export function PaymentForm({ card, invoice, onClose }: InvoiceFormProps) {
         }
         onClose={onClose}
       />
-    </form>
+    </OpenedForm>
   );
 }
 
@@ -178,7 +179,7 @@ export function PrepayForm({ card, invoice, onClose }: InvoiceFormProps) {
   }
 
   return (
-    <form class="vm-card-form vm-invoice-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-card-form vm-invoice-form" onSubmit={submit} noValidate>
       <p class="vm-invoice-text">
         {isDue(invoice)
           ? 'Pague uma parte agora; o restante continua previsto para o vencimento.'
@@ -195,7 +196,7 @@ export function PrepayForm({ card, invoice, onClose }: InvoiceFormProps) {
         </Field>
       </div>
       <FormFooter action={action} label="Adiantar" onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }
 
@@ -221,7 +222,7 @@ export function LateFeesForm({ invoice, onClose }: { invoice: InvoiceSummary; on
   }
 
   return (
-    <form class="vm-card-form vm-invoice-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-card-form vm-invoice-form" onSubmit={submit} noValidate>
       <p class="vm-invoice-text">
         Multa e juros pelo atraso entram como uma despesa na próxima fatura do cartão (confira o valor no extrato do banco).
       </p>
@@ -238,6 +239,6 @@ export function LateFeesForm({ invoice, onClose }: { invoice: InvoiceSummary; on
         <CategoryField id={id('category')} label="Categoria" value={draft.categoryId} onChange={(categoryId) => set({ categoryId })} />
       </div>
       <FormFooter action={action} label="Lançar multa e juros" onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }

@@ -17,6 +17,7 @@ import { TagsPicker } from '../entries/TagsPicker';
 import { overLimitNotice } from '../entries/entrySubmit';
 import { CategoryChoice } from './CategoryChoice';
 import { type PurchaseDraft, checkNewPurchase, expenseOptions, newPurchaseDraft } from './cardText';
+import { OpenedForm } from '../../components/Opened';
 
 interface PurchaseFormProps {
   card: CardSummary;
@@ -49,7 +50,7 @@ export function PurchaseForm({ card, onDone }: PurchaseFormProps) {
   }
 
   return (
-    <form class="vm-card-form vm-purchase-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-card-form vm-purchase-form" onSubmit={submit} noValidate>
       <div class="vm-form-grid">
         <div class="vm-entry-wide">
           <Field label="Descrição" id={id('description')}>
@@ -89,6 +90,6 @@ export function PurchaseForm({ card, onDone }: PurchaseFormProps) {
           Cancelar
         </Button>
       </div>
-    </form>
+    </OpenedForm>
   );
 }

@@ -16,7 +16,7 @@ import {
 import type { AccountList } from '../../api/accounts';
 import type { BudgetLine, BudgetMonthView } from '../../api/budgets';
 import type { GoalList } from '../../api/goals';
-import type { Patrimony } from '../../api/patrimony';
+import { type Patrimony, changeSinceLabel } from '../../api/patrimony';
 import type { BalanceEvolution, CategoryReport, MonthlyTotals } from '../../api/reports';
 import type { TransactionSummary } from '../../api/transactions';
 import { Money } from '../../components/Money';
@@ -27,7 +27,7 @@ import { formatMoney, formatPercentBp } from '../../lib/format';
 import { categoryColor, shortMonthName } from '../../lib/periods';
 import { href, navigate } from '../../lib/router';
 import { BlockCard, Shown, SkeletonLines } from './BlockCard';
-import { type UpcomingItem, UPCOMING_SHOWN, budgetTop, resultHint, upcomingDetail } from './dashboardText';
+import { type UpcomingItem, budgetTop, resultHint, upcomingDetail, upcomingShown } from './dashboardText';
 import { type Read, valueOf } from './reads';
 
 export const NO_CATEGORY_KEY = '__sem-categoria__';
@@ -103,7 +103,7 @@ export function UpcomingBlock({ items }: { items: Read<UpcomingItem[]> }) {
             <p class="vm-muted vm-dash-empty">Nada previsto para os próximos 15 dias.</p>
           ) : (
             <ul class="vm-dash-list vm-dash-upcoming">
-              {list.slice(0, UPCOMING_SHOWN).map((item) => (
+              {upcomingShown(list).map((item) => (
                 <li key={item.key}>
                   <a class="vm-dash-row-link vm-dash-upcoming-item" href={href(item.to)}>
                     <span class={`vm-dash-date${item.overdue ? ' vm-dash-date-overdue' : ''}`}>
@@ -304,7 +304,7 @@ export function NetWorthBlock({ patrimony }: { patrimony: Read<Patrimony> }) {
             </p>
             {p.changeFromPrevious !== null && p.changeFromPrevious !== undefined && (
               <p class="vm-dash-change">
-                <Money value={p.changeFromPrevious} signed /> no último mês
+                <Money value={p.changeFromPrevious} signed /> {changeSinceLabel(p) ?? 'no último mês'}
               </p>
             )}
             <Sparkline values={p.history.map((m) => m.net)} height={56} />

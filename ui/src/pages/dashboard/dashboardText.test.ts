@@ -1,7 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import type { BudgetLine } from '../../api/budgets';
 import type { TransactionView } from '../../api/transactions';
-import { type UpcomingCard, budgetTop, dateLine, greeting, greetingLine, resultHint, upcomingDetail, upcomingItems, upcomingRange } from './dashboardText';
+import {
+  type UpcomingCard,
+  budgetTop,
+  dateLine,
+  greeting,
+  greetingLine,
+  resultHint,
+  upcomingDetail,
+  upcomingItems,
+  upcomingRange,
+  upcomingShown,
+} from './dashboardText';
 
 describe('greeting', () => {
   it.each([
@@ -64,7 +75,9 @@ function card(over: Partial<UpcomingCard>, ...invoices: Partial<UpcomingCard['in
   return {
     id: 'c',
     name: 'Nubank',
+    active: true,
     autoDebit: false,
+    currentInvoice: null,
     invoicesToPay: invoices.map((invoice) => ({ dueDate: '2025-12-15', total: 5000, status: 'closed', referenceMonth: '2025-11', ...invoice })),
     ...over,
   };
@@ -123,6 +136,61 @@ describe('upcomingItems', () => {
       ['2025-12-20', 'Salário', 'Conta', 500000, false, '/lancamentos'],
       ['2025-12-28', 'Fatura Master', 'Fechada', -5000, false, '/cartoes'],
     ]);
+  });
+});
+
+describe('open invoices among the upcoming items', () => {
+  const today = '2025-06-15';
+  const open = (over: Partial<NonNullable<UpcomingCard['currentInvoice']>>) => ({
+    referenceMonth: '2025-06',
+    closingDate: '2025-06-20',
+    dueDate: '2025-06-27',
+    status: 'open' as const,
+    total: 66940,
+    ...over,
+  });
+
+  it('lists the open invoice of an active card with something in it, due by the horizon', () => {
+    const items = upcomingItems(
+      [],
+      [
+        card({ id: 'a', name: 'Azul', currentInvoice: open({}) }),
+        card({ id: 'b', name: 'Vazio', currentInvoice: open({ total: 0 }) }),
+        card({ id: 'c', name: 'Crédito', currentInvoice: open({ total: -500 }) }),
+        card({ id: 'd', name: 'Longe', currentInvoice: open({ dueDate: '2025-07-01' }) }),
+        card({ id: 'e', name: 'Arquivado', active: false, currentInvoice: open({}) }),
+        card({ id: 'f', name: 'Fechando', currentInvoice: open({ status: 'closed' }) }, { referenceMonth: '2025-06', dueDate: '2025-06-27', total: 1000 }),
+        card({ id: 'g', name: 'Débito', autoDebit: true, currentInvoice: open({ dueDate: '2025-06-30', total: 1 }) }),
+      ],
+      today,
+    );
+    expect(items.map((i) => [i.date, i.label, i.detail, i.amount, i.overdue, i.to])).toEqual([
+      ['2025-06-27', 'Fatura Azul', 'Aberta', -66940, false, '/cartoes'],
+      ['2025-06-27', 'Fatura Fechando', 'Fechada', -1000, false, '/cartoes'],
+      ['2025-06-30', 'Fatura Débito', 'Aberta', -1, false, '/cartoes'],
+    ]);
+  });
+
+  it('keeps every card bill among the places shown and fills the rest by date', () => {
+    const entries = Array.from({ length: 9 }, (_, i) =>
+      entry({ id: String(i), description: `Boleto ${i + 1}`, date: `2025-07-${String(i + 11).padStart(2, '0')}` }),
+    );
+    const bills = [
+      card({ id: 'a', name: 'Azul' }, { dueDate: '2025-07-28', referenceMonth: '2025-07' }),
+      card({ id: 'b', name: 'Verde' }, { dueDate: '2025-08-05', referenceMonth: '2025-08' }),
+    ];
+    const shown = upcomingShown(upcomingItems(entries, bills, '2025-07-28'));
+    expect(shown.map((i) => i.label)).toEqual([
+      'Boleto 1',
+      'Boleto 2',
+      'Boleto 3',
+      'Boleto 4',
+      'Boleto 5',
+      'Boleto 6',
+      'Fatura Azul',
+      'Fatura Verde',
+    ]);
+    expect(upcomingShown(upcomingItems(entries.slice(0, 3), bills, '2025-07-28'))).toHaveLength(5);
   });
 });
 

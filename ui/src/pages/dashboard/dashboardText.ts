@@ -45,7 +45,7 @@ export function resultHint(income: number, net: number): string | null {
 }
 
 /** What the upcoming items read of a card. */
-export type UpcomingCard = Pick<CardSummary, 'id' | 'name' | 'autoDebit' | 'invoicesToPay'>;
+export type UpcomingCard = Pick<CardSummary, 'id' | 'name' | 'active' | 'autoDebit' | 'currentInvoice' | 'invoicesToPay'>;
 
 export const UPCOMING_DAYS = 15;
 export const UPCOMING_SHOWN = 8;
@@ -68,7 +68,11 @@ export function upcomingRange(today: string): { from: string; to: string } {
 
 const collator = new Intl.Collator('pt-BR');
 
-/** Pending incomes and expenses and invoices to pay up to the horizon, by date then label. */
+/**
+ * Pending incomes and expenses and invoices to pay up to the horizon, by date then label. The
+ * invoices are the closed and overdue ones with something to pay and, for an active card, the
+ * open one when it already holds something and falls due by the horizon.
+ */
 export function upcomingItems(entries: readonly TransactionView[], cards: readonly UpcomingCard[], today: string): UpcomingItem[] {
   const horizon = addDays(today, UPCOMING_DAYS);
   const items: UpcomingItem[] = [];
@@ -100,8 +104,37 @@ export function upcomingItems(entries: readonly TransactionView[], cards: readon
         to: '/cartoes',
       });
     }
+    const open = card.currentInvoice;
+    if (
+      card.active &&
+      open &&
+      open.status === 'open' &&
+      open.total > 0 &&
+      open.dueDate <= horizon &&
+      !card.invoicesToPay.some((i) => i.referenceMonth === open.referenceMonth)
+    ) {
+      items.push({
+        key: `c:${card.id}:${open.referenceMonth}`,
+        date: open.dueDate,
+        label: `Fatura ${card.name}`,
+        detail: 'Aberta',
+        amount: -open.total,
+        overdue: false,
+        to: '/cartoes',
+      });
+    }
   }
   return items.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : collator.compare(a.label, b.label)));
+}
+
+/**
+ * The items shown, at most UPCOMING_SHOWN in date order: every card bill, and the earliest of the
+ * other items in the places left.
+ */
+export function upcomingShown(items: readonly UpcomingItem[]): UpcomingItem[] {
+  const bills = items.filter((i) => i.key.startsWith('c:')).length;
+  let room = Math.max(0, UPCOMING_SHOWN - bills);
+  return items.filter((i) => i.key.startsWith('c:') || room-- > 0);
 }
 
 /** The line under an item's label: an overdue entry says so before its detail; an overdue invoice's detail already does. */

@@ -15,6 +15,8 @@ import { formatMoney, parseMoney } from '../../lib/format';
 import { errorText } from '../../lib/text';
 import { categoryPath, compareNames } from '../../stores/categories';
 import './boleto.css';
+import { OpenedForm } from '../../components/Opened';
+import { noteEntriesChanged } from '../../stores/ledger';
 
 /** A barcode has 44 digits; the typed lines 47 or 48. Fewer cannot be read. */
 const BARCODE_DIGITS = 44;
@@ -105,6 +107,7 @@ export function BoletoCard({ accounts, categories, onClose }: BoletoCardProps) {
         { code: reading.code, description, amount: value, dueDate: due, accountId, categoryId, allowDuplicate },
         today(),
       );
+      noteEntriesChanged();
       onClose(due);
     });
   };
@@ -116,7 +119,7 @@ export function BoletoCard({ accounts, categories, onClose }: BoletoCardProps) {
         <CardDescription>Cole a linha digitável: o valor, o vencimento e o banco vêm dela.</CardDescription>
       </CardHeader>
       <CardContent class="vm-boleto-content">
-        <form
+        <OpenedForm
           class="vm-boleto-form"
           noValidate
           onSubmit={(event) => {
@@ -208,7 +211,7 @@ export function BoletoCard({ accounts, categories, onClose }: BoletoCardProps) {
             </Button>
           </div>
           <ErrorLine text={action.error} />
-        </form>
+        </OpenedForm>
       </CardContent>
     </Card>
   );

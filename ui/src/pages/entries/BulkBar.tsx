@@ -9,7 +9,7 @@ import { Button } from '../../components/Button';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Select } from '../../components/Field';
 import { useAction } from '../../lib/action';
-import { categoryPath, compareNames } from '../../stores/categories';
+import { choicesByKind } from '../../stores/categories';
 import * as ledger from '../../stores/ledger';
 import { familyUse } from '../../stores/preferences';
 import * as projectStore from '../../stores/projects';
@@ -80,12 +80,10 @@ export function BulkBar({ selected, selectable, onSelectAll, onClear, accounts, 
   if (choice === 'category') {
     options = [
       { value: '', label: 'Escolha a categoria…' },
-      // By display name alone: the kind after it must not put "Alimentação › Mercado" before "Alimentação".
-      ...categories
-        .filter((c) => c.active)
-        .map((c) => ({ c, name: categoryPath(c, categories) }))
-        .sort((a, b) => compareNames(a.name, b.name) || compareNames(a.c.kind, b.c.kind))
-        .map(({ c, name }) => ({ value: c.id, label: `${name} (${c.kind === 'income' ? 'receita' : 'despesa'})` })),
+      ...choicesByKind(
+        categories.filter((c) => c.active),
+        categories,
+      ).map(({ id, label }) => ({ value: id, label })),
     ];
   } else if (choice === 'addTag' || choice === 'removeTag') {
     options = [{ value: '', label: 'Escolha a tag…' }, ...tagList.map((t) => ({ value: t.id, label: `#${t.name}` }))];
@@ -116,6 +114,7 @@ export function BulkBar({ selected, selectable, onSelectAll, onClear, accounts, 
     const ids = [...selected];
     await action.run(async () => {
       const result = await bulkCommands.update(ids, changesOf(choice, value));
+      ledger.noteEntriesChanged();
       setAnswer(result);
       onClear();
       await ledger.load();
@@ -124,6 +123,7 @@ export function BulkBar({ selected, selectable, onSelectAll, onClear, accounts, 
   const undo = async (batchId: string) => {
     await action.run(async () => {
       await bulkCommands.undo(batchId);
+      ledger.noteEntriesChanged();
       setAnswer(null);
       await ledger.load();
     });

@@ -14,13 +14,13 @@ import { familyOnly } from '../../components/markers';
 import { useAction } from '../../lib/action';
 import { today } from '../../lib/dates';
 import { formatMoney, parseMoney } from '../../lib/format';
-import { categoryPath, compareNames } from '../../stores/categories';
+import { choicesByKind, compareNames } from '../../stores/categories';
 import * as ledger from '../../stores/ledger';
 import * as projectStore from '../../stores/projects';
 import { createSavedFilter, removeSavedFilter, savedFilters } from '../../stores/savedFilters';
 import { tags } from '../../stores/tags';
 import './filters.css';
-import { PERIODS, PERIOD_LABELS, activeSaved, cleanFilter, hasFilter, moreCount, periodRange, withKey } from './filters';
+import { PERIODS, PERIOD_LABELS, activeSaved, cleanFilter, foldedCount, hasFilter, moreCount, periodRange, withKey } from './filters';
 
 const SEARCH_PAUSE_MS = 300;
 // Kept the same while the saved filters are not loaded yet.
@@ -168,73 +168,79 @@ function FilterRow({ accounts, categories, members, onError }: FiltersProps) {
   const filters = ledger.ledgerFilters.value;
   const setKey = useSetKey(onError);
   const [more, setMore] = useState(false);
+  const [unfolded, setUnfolded] = useState(false);
+  const folded = foldedCount(filters);
   const tagList = tags.value ?? [];
   const count = moreCount(filters);
-  const byPath = categories
-    .map((c) => ({ id: c.id, path: categoryPath(c, categories) }))
-    .sort((a, b) => compareNames(a.path, b.path));
+  const byPath = choicesByKind(categories, categories);
   const choose = (key: keyof FilterKeys) => (e: Event) => setKey(key, (e.currentTarget as HTMLSelectElement).value || undefined);
 
   return (
-    <>
+    <div class={unfolded ? 'vm-filter-area vm-filter-unfolded' : 'vm-filter-area'}>
       <div class="vm-filter-row">
         <SearchBox onError={onError} />
-        <Select title="Tipo" class="vm-filter-select" value={filters.type ?? ''} onChange={choose('type')}>
-          <option value="">Todos os tipos</option>
-          {TYPES.map(([type, label]) => (
-            <option key={type} value={type}>
-              {label}
-            </option>
-          ))}
-        </Select>
-        <Select title="Conta" class="vm-filter-select" value={filters.accountId ?? ''} onChange={choose('accountId')}>
-          <option value="">Todas as contas</option>
-          {accounts.map((a) => (
-            <option key={a.id} value={a.id}>
-              {a.name}
-            </option>
-          ))}
-        </Select>
-        <Select title="Categoria" class="vm-filter-select" value={filters.categoryId ?? ''} onChange={choose('categoryId')}>
-          <option value="">Todas as categorias</option>
-          {byPath.map((c) => (
-            <option key={c.id} value={c.id}>
-              {c.path}
-            </option>
-          ))}
-        </Select>
-        <Select title="Responsável" class="vm-filter-select" value={filters.responsibleUserId ?? ''} onChange={choose('responsibleUserId')} {...familyOnly}>
-          <option value="">Todos os responsáveis</option>
-          {members.map((m) => (
-            <option key={m.userId} value={m.userId}>
-              {m.name}
-            </option>
-          ))}
-        </Select>
-        <label class="vm-check">
-          <input type="checkbox" checked={!!filters.includeCancelled} onChange={(e) => setKey('includeCancelled', e.currentTarget.checked)} />
-          Cancelados
-        </label>
-        <label class="vm-check">
-          <input type="checkbox" checked={!!filters.unreconciled} onChange={(e) => setKey('unreconciled', e.currentTarget.checked)} />
-          Não conferidos
-        </label>
-        {tagList.length > 0 && (
-          <Select title="Tag" class="vm-filter-select" value={filters.tagId ?? ''} onChange={choose('tagId')}>
-            <option value="">Todas as tags</option>
-            {tagList.map((t) => (
-              <option key={t.id} value={t.id}>
-                #{t.name}
+        <Button size="sm" variant={unfolded ? 'default' : 'outline'} class="vm-filter-toggle" aria-expanded={unfolded} onClick={() => setUnfolded(!unfolded)}>
+          <Filter size={14} aria-hidden="true" /> Filtros{folded > 0 && ` (${folded})`}
+        </Button>
+        {/* On a phone the rest folds behind "Filtros", so that the entries start on the first screen. */}
+        <div class="vm-filter-fold">
+          <Select title="Tipo" class="vm-filter-select" value={filters.type ?? ''} onChange={choose('type')}>
+            <option value="">Todos os tipos</option>
+            {TYPES.map(([type, label]) => (
+              <option key={type} value={type}>
+                {label}
               </option>
             ))}
           </Select>
-        )}
-        <Button size="sm" variant={more ? 'default' : 'outline'} aria-expanded={more} onClick={() => setMore(!more)}>
-          <SlidersHorizontal size={14} aria-hidden="true" /> Mais filtros{count > 0 && ` (${count})`}
-        </Button>
+          <Select title="Conta" class="vm-filter-select" value={filters.accountId ?? ''} onChange={choose('accountId')}>
+            <option value="">Todas as contas</option>
+            {accounts.map((a) => (
+              <option key={a.id} value={a.id}>
+                {a.name}
+              </option>
+            ))}
+          </Select>
+          <Select title="Categoria" class="vm-filter-select" value={filters.categoryId ?? ''} onChange={choose('categoryId')}>
+            <option value="">Todas as categorias</option>
+            {byPath.map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.label}
+              </option>
+            ))}
+          </Select>
+          <Select title="Responsável" class="vm-filter-select" value={filters.responsibleUserId ?? ''} onChange={choose('responsibleUserId')} {...familyOnly}>
+            <option value="">Todos os responsáveis</option>
+            {members.map((m) => (
+              <option key={m.userId} value={m.userId}>
+                {m.name}
+              </option>
+            ))}
+          </Select>
+          <label class="vm-check">
+            <input type="checkbox" checked={!!filters.includeCancelled} onChange={(e) => setKey('includeCancelled', e.currentTarget.checked)} />
+            Cancelados
+          </label>
+          <label class="vm-check">
+            <input type="checkbox" checked={!!filters.unreconciled} onChange={(e) => setKey('unreconciled', e.currentTarget.checked)} />
+            Não conferidos
+          </label>
+          {tagList.length > 0 && (
+            <Select title="Tag" class="vm-filter-select" value={filters.tagId ?? ''} onChange={choose('tagId')}>
+              <option value="">Todas as tags</option>
+              {tagList.map((t) => (
+                <option key={t.id} value={t.id}>
+                  #{t.name}
+                </option>
+              ))}
+            </Select>
+          )}
+          <Button size="sm" variant={more ? 'default' : 'outline'} aria-expanded={more} onClick={() => setMore(!more)}>
+            <SlidersHorizontal size={14} aria-hidden="true" /> Mais filtros{count > 0 && ` (${count})`}
+          </Button>
+        </div>
       </div>
       {more && <MoreFilters categories={categories} members={members} onError={onError} />}
-    </>
+    </div>
   );
 }
 

@@ -23,6 +23,7 @@ import { SplitsEditor } from './SplitsEditor';
 import { TagsPicker } from './TagsPicker';
 import { type DraftType, type EntryDraft, chooseType, endSplit, startSplit } from './entryDraft';
 import { type EntrySubmit, checkEntryForm, isPurchase } from './purchaseDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface EntryFormProps {
   idPrefix: string;
@@ -99,7 +100,7 @@ export function EntryForm(props: EntryFormProps) {
   const split = !transfer && draft.splits.length > 0;
 
   return (
-    <form class="vm-entry-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-entry-form" onSubmit={submit} noValidate>
       <div class="vm-entry-types" role="group" aria-label="Tipo">
         {TYPES.map(([type, label]) => (
           <Button
@@ -177,7 +178,7 @@ export function EntryForm(props: EntryFormProps) {
             </Select>
           </Field>
         ) : split ? (
-          <div class="vm-field">
+          <div class="vm-field vm-entry-category">
             <span class="vm-label">Categoria</span>
             <p class="vm-entry-split-note">
               Dividida em {draft.splits.length} partes
@@ -187,43 +188,45 @@ export function EntryForm(props: EntryFormProps) {
             </p>
           </div>
         ) : (
-          <Field label="Categoria" id={id('category')}>
-            <Select
-              id={id('category')}
-              value={draft.categoryId}
-              onChange={(e) => {
-                setSuggested(null);
-                text('categoryId')(e);
-              }}
-            >
-              <option value="">Escolha…</option>
-              {tree.map((o) => (
-                <option key={o.id} value={o.id}>
-                  {o.label}
-                </option>
-              ))}
-            </Select>
-            {suggested === 'rule' && (
-              <span class="vm-entry-suggested" title="Escolhida por uma regra de categorização">
-                pela regra
-              </span>
-            )}
-            {suggested === 'history' && (
-              <span class="vm-entry-suggested" title="A categoria que você mais usou para esta descrição nos últimos 12 meses">
-                sugerida pelo histórico
-              </span>
-            )}
-            <button
-              type="button"
-              class="vm-entry-link"
-              onClick={() => {
-                setSuggested(null);
-                setDraft(startSplit);
-              }}
-            >
-              <Split size={13} aria-hidden="true" /> Dividir entre categorias
-            </button>
-          </Field>
+          <div class="vm-entry-category">
+            <Field label="Categoria" id={id('category')}>
+              <Select
+                id={id('category')}
+                value={draft.categoryId}
+                onChange={(e) => {
+                  setSuggested(null);
+                  text('categoryId')(e);
+                }}
+              >
+                <option value="">Escolha…</option>
+                {tree.map((o) => (
+                  <option key={o.id} value={o.id}>
+                    {o.label}
+                  </option>
+                ))}
+              </Select>
+              {suggested === 'rule' && (
+                <span class="vm-entry-suggested" title="Escolhida por uma regra de categorização">
+                  pela regra
+                </span>
+              )}
+              {suggested === 'history' && (
+                <span class="vm-entry-suggested" title="A categoria que você mais usou para esta descrição nos últimos 12 meses">
+                  sugerida pelo histórico
+                </span>
+              )}
+              <button
+                type="button"
+                class="vm-entry-link"
+                onClick={() => {
+                  setSuggested(null);
+                  setDraft(startSplit);
+                }}
+              >
+                <Split size={13} aria-hidden="true" /> Dividir entre categorias
+              </button>
+            </Field>
+          </div>
         )}
         {split && (
           <div class="vm-entry-wide">
@@ -288,6 +291,6 @@ export function EntryForm(props: EntryFormProps) {
           Cancelar
         </Button>
       </div>
-    </form>
+    </OpenedForm>
   );
 }

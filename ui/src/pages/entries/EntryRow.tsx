@@ -37,6 +37,7 @@ import { ruleCommands } from '../../api/rules';
 import { saveEdit } from './entrySubmit';
 import type { EntrySubmit } from './purchaseDraft';
 import { type CopyKind, IMPORT_NOTE, draftFrom, entrySign, managedElsewhere, signedAmount } from './entryDraft';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 interface EntryRowProps {
   entry: TransactionView;
@@ -209,7 +210,7 @@ function EntryRowView({ entry: e, accounts, cards, categories, members, today, o
           )}
           <span class={`${MONEY} vm-entry-amount ${amountClass}`}>{signedAmount(e.type, e.amount)}</span>
           {state === 'cancelling' ? (
-            <div class="vm-entry-actions" role="group" aria-label="Cancelar lançamento?">
+            <OpenedQuestion class="vm-entry-actions" role="group" aria-label="Cancelar lançamento?">
               <span class="vm-entry-question">Cancelar lançamento?</span>
               <Button
                 size="sm"
@@ -221,10 +222,10 @@ function EntryRowView({ entry: e, accounts, cards, categories, members, today, o
               >
                 {purchase ? 'Cancelar compra e parcelas' : 'Cancelar lançamento'}
               </Button>
-              <Button size="sm" variant="outline" onClick={() => to('viewing')}>
+              <Button class={WAY_BACK} size="sm" variant="outline" onClick={() => to('viewing')}>
                 Voltar
               </Button>
-            </div>
+            </OpenedQuestion>
           ) : managedElsewhere(e.type) ? (
             <div class="vm-entry-actions">
               {e.type === 'card_payment' ? (

@@ -91,10 +91,10 @@ describe('entry draft', () => {
   });
 
   it('signs the amount by type', () => {
-    expect(signedAmount('expense', 123456)).toBe('\u2212 R$ 1.234,56');
-    expect(signedAmount('income', 5)).toBe('+ R$ 0,05');
+    expect(signedAmount('expense', 123456)).toBe('\u2212R$ 1.234,56');
+    expect(signedAmount('income', 5)).toBe('+R$ 0,05');
     expect(signedAmount('transfer', 100)).toBe('R$ 1,00');
-    expect(signedAmount('card_payment', 100)).toBe('\u2212 R$ 1,00');
+    expect(signedAmount('card_payment', 100)).toBe('\u2212R$ 1,00');
     expect(amountText(5)).toBe('0,05');
   });
 });

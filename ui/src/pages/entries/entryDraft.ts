@@ -2,7 +2,7 @@
 // the drafts that a new entry, a duplicate, a repeat and an edit start from.
 import type { SplitInput, TransactionInput, TransactionType, TransactionView } from '../../api/transactions';
 import { addMonths, monthOf, parseDate } from '../../lib/dates';
-import { formatMoney, parseMoney } from '../../lib/format';
+import { MINUS, formatMoney, parseMoney } from '../../lib/format';
 
 export type DraftType = 'expense' | 'income' | 'transfer';
 
@@ -44,10 +44,10 @@ export function entrySign(type: TransactionType): 1 | 0 | -1 {
   return -1;
 }
 
-/** The amount of a row: "+ R$ 1,00", "− R$ 1,00" (minus sign) or "R$ 1,00". */
+/** The amount of a row, written as every signed amount is: "+R$ 1,00", "−R$ 1,00" (minus sign) or "R$ 1,00". */
 export function signedAmount(type: TransactionType, amount: number): string {
   const sign = entrySign(type);
-  const prefix = sign > 0 ? '+ ' : sign < 0 ? '\u2212 ' : '';
+  const prefix = sign > 0 ? '+' : sign < 0 ? MINUS : '';
   return `${prefix}${formatMoney(Math.abs(amount))}`;
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SavedFilter } from '../../api/savedFilters';
-import { activeSaved, cleanFilter, moreCount, periodRange, withKey } from './filters';
+import { activeSaved, cleanFilter, foldedCount, moreCount, periodRange, withKey } from './filters';
 
 describe('filter keys', () => {
   it('keeps a key only with a meaningful value', () => {
@@ -17,6 +17,8 @@ describe('filter keys', () => {
   it('counts only the further filters that are set', () => {
     expect(moreCount({ amountMin: 500, uncategorized: true, type: 'expense', search: 'x' })).toBe(2);
     expect(moreCount({ categoryIds: [], shared: false, projectId: 'p', createdBy: 'u', withBoleto: true })).toBe(3);
+    expect(foldedCount({ amountMin: 500, uncategorized: true, type: 'expense', search: 'x', includeCancelled: false })).toBe(3);
+    expect(foldedCount({ search: 'x', categoryIds: [] })).toBe(0);
   });
 });
 

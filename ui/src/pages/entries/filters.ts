@@ -48,6 +48,11 @@ export function moreCount(filter: FilterKeys): number {
   return MORE_KEYS.filter((key) => meaningful(filter[key])).length;
 }
 
+/** How many filters other than the search hold a meaningful value: what a folded row says it hides. */
+export function foldedCount(filter: FilterKeys): number {
+  return Object.entries(filter).filter(([key, value]) => key !== 'search' && meaningful(value)).length;
+}
+
 export const PERIOD_LABELS: Record<SavedPeriod, string> = {
   this_month: 'Este mês',
   last_month: 'Mês passado',

@@ -10,6 +10,7 @@ import { MONEY, familyOnly } from '../../components/markers';
 import { useForm } from '../../lib/form';
 import { formatMoney } from '../../lib/format';
 import { type GoalDraft, RESERVE_SIZES, asksTarget, checkGoalDraft, chooseKind } from './goalDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface GoalFormProps {
   idPrefix: string;
@@ -45,7 +46,7 @@ export function GoalForm({ idPrefix, initial, submitLabel, members, accounts, on
 
   const reserve = draft.reserveMonths !== null;
   return (
-    <form class="vm-goal-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-goal-form" onSubmit={submit} noValidate>
       <fieldset class="vm-goal-kind">
         <legend class="vm-label">Tipo de meta</legend>
         <label class="vm-check">
@@ -149,6 +150,6 @@ export function GoalForm({ idPrefix, initial, submitLabel, members, accounts, on
         </div>
       </div>
       <FormFooter action={action} label={submitLabel} onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }

@@ -12,6 +12,7 @@ import { today } from '../../lib/dates';
 import { formatMoney } from '../../lib/format';
 import * as goals from '../../stores/goals';
 import { type MovementDraft, checkMovementDraft, chooseFrom } from './goalDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface MovementFormProps {
   goal: GoalView;
@@ -48,7 +49,7 @@ export function MovementForm({ goal: g, kind, accounts, onClose }: MovementFormP
   const label = deposit ? 'Aportar' : 'Retirar';
   const ids = accounts.map((a) => a.id);
   return (
-    <form class="vm-goal-form" onSubmit={submit} noValidate aria-label={`${deposit ? 'Aporte' : 'Retirada'} em ${g.name}`}>
+    <OpenedForm class="vm-goal-form" onSubmit={submit} noValidate aria-label={`${deposit ? 'Aporte' : 'Retirada'} em ${g.name}`}>
       <div class="vm-form-grid">
         <Field label={`Valor ${deposit ? 'do aporte' : 'da retirada'} (R$)`} id={id('amount')}>
           <MoneyInput id={id('amount')} value={draft.amount} onInput={text('amount')} autoFocus />
@@ -113,6 +114,6 @@ export function MovementForm({ goal: g, kind, accounts, onClose }: MovementFormP
           Cancelar
         </Button>
       </div>
-    </form>
+    </OpenedForm>
   );
 }

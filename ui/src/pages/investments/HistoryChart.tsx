@@ -6,13 +6,12 @@ import { useEffect, useId, useState } from 'preact/hooks';
 import { type History, investmentCommands } from '../../api/investments';
 import { ChartTooltip } from '../../components/charts/ChartTooltip';
 import { CHART_COLORS } from '../../components/charts/colors';
-import { AreaGradient, LineCursor, XTicks, YTicks } from '../../components/charts/parts';
+import { AreaGradient, LineCursor, XTicks, YTicks, moneyTicks } from '../../components/charts/parts';
 import { useWidth } from '../../components/charts/useWidth';
 import { Money } from '../../components/Money';
 import { Skeleton } from '../../components/Skeleton';
 import { formatDate, today } from '../../lib/dates';
 import { takeEarly } from '../../lib/early';
-import { compactMoney } from '../../lib/periods';
 import { errorText } from '../../lib/text';
 import { SignedPercent } from './SignedPercent';
 import { CHART_SPANS, benchmarkText, spanStart } from './investmentDraft';
@@ -72,7 +71,7 @@ function Plot({ history, height }: { history: History; height: number }) {
       <svg width={width} height={height} focusable="false" onMouseMove={onMove} onMouseLeave={() => setHover(null)}>
         <AreaGradient id={gradient} color={CHART_COLORS.balance} />
         <YTicks
-          ticks={y.ticks(4).map((t) => ({ y: y(t), label: compactMoney(t) }))}
+          ticks={moneyTicks(y)}
           x={Y_WIDTH}
           gridFrom={Y_WIDTH + 8}
           gridTo={width - RIGHT}

@@ -7,6 +7,7 @@ import { MemberSelect } from '../../components/MemberSelect';
 import { familyOnly } from '../../components/markers';
 import { useForm } from '../../lib/form';
 import { INVESTMENT_TYPES, type InvestmentDraft, checkInvestmentDraft } from './investmentDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface InvestmentFormProps {
   idPrefix: string;
@@ -23,7 +24,7 @@ export function InvestmentForm({ idPrefix, initial, submitLabel, members, onSubm
   const withCode = draft.quoteSymbol.trim() !== '';
   const withIndexer = draft.indexer !== '';
   return (
-    <form class="vm-inv-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-inv-form" onSubmit={submit} noValidate>
       <div class="vm-form-grid">
         <Field label="Nome" id={id('name')}>
           <Input id={id('name')} maxLength={60} value={draft.name} onInput={text('name')} autoFocus />
@@ -116,6 +117,6 @@ export function InvestmentForm({ idPrefix, initial, submitLabel, members, onSubm
         </p>
       </fieldset>
       <FormFooter action={action} label={submitLabel} onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }

@@ -11,6 +11,7 @@ import { today } from '../../lib/dates';
 import { formatMoney } from '../../lib/format';
 import * as investments from '../../stores/investments';
 import { type MovementDraft, checkMovementDraft } from './investmentDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface MovementFormProps {
   investment: InvestmentView;
@@ -45,7 +46,7 @@ export function MovementForm({ investment: i, kind, accounts, onClose }: Movemen
 
   const label = deposit ? 'Aplicar' : 'Resgatar';
   return (
-    <form class="vm-inv-form" onSubmit={submit} noValidate aria-label={`${label} em ${i.name}`}>
+    <OpenedForm class="vm-inv-form" onSubmit={submit} noValidate aria-label={`${label} em ${i.name}`}>
       <p class="vm-hint">
         {deposit
           ? 'Aplicação: soma ao investido e ao valor atual. Com uma conta, o dinheiro sai dela (não é despesa).'
@@ -88,6 +89,6 @@ export function MovementForm({ investment: i, kind, accounts, onClose }: Movemen
           Cancelar
         </Button>
       </div>
-    </form>
+    </OpenedForm>
   );
 }

@@ -7,6 +7,7 @@ import { MemberSelect } from '../../components/MemberSelect';
 import { familyOnly } from '../../components/markers';
 import { useForm } from '../../lib/form';
 import { LIABILITY_TYPES, type LiabilityDraft, SYSTEMS, checkLiabilityDraft } from './liabilityDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface LiabilityFormProps {
   idPrefix: string;
@@ -22,7 +23,7 @@ export function LiabilityForm({ idPrefix, initial, submitLabel, members, onSubmi
 
   const withSystem = draft.amortization !== 'none';
   return (
-    <form class="vm-debt-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-debt-form" onSubmit={submit} noValidate>
       <div class="vm-form-grid">
         <Field label="Nome" id={id('name')}>
           <Input id={id('name')} maxLength={60} value={draft.name} onInput={text('name')} autoFocus />
@@ -89,6 +90,6 @@ export function LiabilityForm({ idPrefix, initial, submitLabel, members, onSubmi
         </div>
       </div>
       <FormFooter action={action} label={submitLabel} onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }

@@ -29,6 +29,7 @@ import { PaymentHistory } from './PaymentHistory';
 import { PayoffCalculator } from './PayoffCalculator';
 import { SchedulePanel } from './SchedulePanel';
 import { fullyPaid, liabilityDraftFrom, rateText, systemLabel, typeLabel } from './liabilityDraft';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 type RowState = 'viewing' | 'editing' | 'paying' | 'settling' | 'deleting';
 
@@ -136,7 +137,7 @@ export function LiabilityRow({ liability: l, members, accounts, categories }: Li
           <Progress label="Parcelas pagas" bp={l.progressInstallmentsBp} />
           <Progress label="Valor já amortizado" bp={l.progressAmountBp} />
           {state === 'settling' || state === 'deleting' ? (
-            <div
+            <OpenedQuestion
               class="vm-debt-actions"
               role="group"
               aria-label={state === 'settling' ? `Quitar ${l.name}?` : `Excluir ${l.name}?`}
@@ -157,10 +158,10 @@ export function LiabilityRow({ liability: l, members, accounts, categories }: Li
               >
                 {state === 'settling' ? 'Quitar' : 'Excluir'}
               </Button>
-              <Button size="sm" variant="outline" onClick={view}>
+              <Button class={WAY_BACK} size="sm" variant="outline" onClick={view}>
                 Cancelar
               </Button>
-            </div>
+            </OpenedQuestion>
           ) : (
             <div class="vm-debt-actions">
               {canPay && (

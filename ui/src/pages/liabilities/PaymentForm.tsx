@@ -12,6 +12,7 @@ import { today } from '../../lib/dates';
 import { formatMoney } from '../../lib/format';
 import * as liabilities from '../../stores/liabilities';
 import { PAYMENT_CATEGORY_PARTS, type PaymentDraft, checkPaymentDraft, defaultCategory } from './liabilityDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface PaymentFormProps {
   liability: LiabilityView;
@@ -46,7 +47,7 @@ export function PaymentForm({ liability: l, accounts, categories, onClose }: Pay
 
   const title = `Pagamento da parcela ${l.paidInstallments + 1}${l.totalInstallments !== null ? ` de ${l.totalInstallments}` : ''}`;
   return (
-    <form class="vm-debt-form" onSubmit={submit} noValidate aria-label={title}>
+    <OpenedForm class="vm-debt-form" onSubmit={submit} noValidate aria-label={title}>
       <p class="vm-debt-form-title">{title}</p>
       <div class="vm-form-grid">
         <Field label="Quanto o saldo devedor diminuiu (R$)" id={id('reduction')}>
@@ -115,6 +116,6 @@ export function PaymentForm({ liability: l, accounts, categories, onClose }: Pay
           Cancelar
         </Button>
       </div>
-    </form>
+    </OpenedForm>
   );
 }

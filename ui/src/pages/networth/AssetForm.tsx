@@ -6,6 +6,7 @@ import { MemberSelect } from '../../components/MemberSelect';
 import { familyOnly } from '../../components/markers';
 import { useForm } from '../../lib/form';
 import { ASSET_TYPES, type AssetDraft, checkAssetDraft } from './assetDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface AssetFormProps {
   idPrefix: string;
@@ -20,7 +21,7 @@ export function AssetForm({ idPrefix, initial, submitLabel, members, onSubmit, o
   const { draft, text, id, action, submit } = useForm({ idPrefix, initial, check: checkAssetDraft, onSubmit, onClose });
 
   return (
-    <form class="vm-asset-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-asset-form" onSubmit={submit} noValidate>
       <div class="vm-form-grid">
         <Field label="Nome" id={id('name')}>
           <Input id={id('name')} maxLength={60} value={draft.name} onInput={text('name')} autoFocus />
@@ -49,6 +50,6 @@ export function AssetForm({ idPrefix, initial, submitLabel, members, onSubmit, o
         </div>
       </div>
       <FormFooter action={action} label={submitLabel} onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }

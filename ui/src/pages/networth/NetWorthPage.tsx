@@ -3,8 +3,7 @@
 // again whenever the total of the active assets changes.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { ArrowDownRight, ArrowUpRight } from 'lucide-preact';
-import type { Patrimony } from '../../api/patrimony';
-import { patrimonyCommands } from '../../api/patrimony';
+import { type Patrimony, changeSinceLabel, patrimonyCommands } from '../../api/patrimony';
 import { Card, CardContent, CardHeader, CardTitle } from '../../components/Card';
 import { ErrorLine } from '../../components/ErrorLine';
 import { Loader } from '../../components/Loader';
@@ -108,7 +107,7 @@ export function NetWorthPage() {
                 )}
                 <Money value={change} signed />
               </span>
-              <span class="vm-muted"> em relação ao mês anterior</span>
+              <span class="vm-muted"> {changeSinceLabel(patrimony) ?? 'em relação ao mês anterior'}</span>
             </p>
           )}
         </CardContent>

@@ -16,6 +16,7 @@ import { formatMoney } from '../../lib/format';
 import * as store from '../../stores/projects';
 import { ProjectForm } from './ProjectForm';
 import { entriesText, projectDraftFrom, projectTone, usedText } from './projectDraft';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 interface ProjectCardProps {
   project: ProjectSummary;
@@ -105,7 +106,7 @@ export function ProjectCard({ project: p, onOpen }: ProjectCardProps) {
         </p>
       </div>
       {state === 'deleting' ? (
-        <div class="vm-project-actions" role="group" aria-label={`Excluir ${p.name}?`}>
+        <OpenedQuestion class="vm-project-actions" role="group" aria-label={`Excluir ${p.name}?`}>
           <span class="vm-project-question">Excluir {p.name}?</span>
           <Button
             size="sm"
@@ -117,10 +118,10 @@ export function ProjectCard({ project: p, onOpen }: ProjectCardProps) {
           >
             Excluir
           </Button>
-          <Button size="sm" variant="outline" onClick={() => to('viewing')}>
+          <Button class={WAY_BACK} size="sm" variant="outline" onClick={() => to('viewing')}>
             Voltar
           </Button>
-        </div>
+        </OpenedQuestion>
       ) : (
         <div class="vm-project-actions">
           <Button size="sm" variant="outline" onClick={onOpen}>

@@ -4,6 +4,7 @@ import { Field, Input, MoneyInput } from '../../components/Field';
 import { FormFooter } from '../../components/FormFooter';
 import { useForm } from '../../lib/form';
 import { type ProjectDraft, checkProjectDraft } from './projectDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface ProjectFormProps {
   idPrefix: string;
@@ -17,7 +18,7 @@ export function ProjectForm({ idPrefix, initial, submitLabel, onSubmit, onClose 
   const { draft, text, id, action, submit } = useForm({ idPrefix, initial, check: checkProjectDraft, onSubmit, onClose });
 
   return (
-    <form class="vm-project-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-project-form" onSubmit={submit} noValidate>
       <div class="vm-form-grid">
         <Field label="Nome" id={id('name')}>
           <Input
@@ -45,6 +46,6 @@ export function ProjectForm({ idPrefix, initial, submitLabel, onSubmit, onClose 
         </div>
       </div>
       <FormFooter action={action} label={submitLabel} onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }

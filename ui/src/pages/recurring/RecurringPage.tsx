@@ -73,7 +73,7 @@ export function RecurringPage() {
   if (!ready || !list) return head(<Loader />);
 
   const run = recurring.lastSync.value;
-  const summary = run ? syncSummary(run) : null;
+  const summary = run ? syncSummary(run, recurring.lastCancelled.value) : null;
   const close = () => setOpen({ kind: 'none' });
   const formProps = {
     accounts: accounts.overview.value?.accounts ?? [],

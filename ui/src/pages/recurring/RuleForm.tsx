@@ -25,6 +25,7 @@ import {
   scheduleOf,
   totalText,
 } from './ruleDraft';
+import { OpenedForm } from '../../components/Opened';
 
 interface RuleFormProps {
   idPrefix: string;
@@ -81,7 +82,7 @@ export function RuleForm(props: RuleFormProps) {
   const startDay = /^\d{4}-\d{2}-(\d{2})$/.exec(draft.startDate);
 
   return (
-    <form class="vm-rec-form" onSubmit={submit} noValidate>
+    <OpenedForm class="vm-rec-form" onSubmit={submit} noValidate>
       <div class="vm-rec-grid">
         <Field label="Tipo" id={id('type')}>
           <Select id={id('type')} value={draft.type} onChange={(e) => setDraft((d) => changeType(d, value(e) as RecurringType))}>
@@ -283,6 +284,6 @@ export function RuleForm(props: RuleFormProps) {
       </section>
 
       <FormFooter action={action} label={submitLabel} onClose={onClose} />
-    </form>
+    </OpenedForm>
   );
 }

@@ -12,6 +12,7 @@ import { formatMoney } from '../../lib/format';
 import { STATUS_LABELS } from '../../lib/schedule';
 import * as recurring from '../../stores/recurring';
 import { deleteQuestion, endQuestion, nextLine, rowParts } from './ruleDraft';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 type Asking = 'none' | 'end' | 'delete';
 
@@ -46,7 +47,7 @@ export function RuleRow({ item, onEdit }: { item: RecurringItem; onEdit: () => v
           <span class={`${MONEY} vm-rec-amount`}>{formatMoney(item.amount)}</span>
         )}
         {asking !== 'none' ? (
-          <div class="vm-rec-actions" role="group" aria-label={asking === 'end' ? 'Encerrar' : 'Excluir'}>
+          <OpenedQuestion class="vm-rec-actions" role="group" aria-label={asking === 'end' ? 'Encerrar' : 'Excluir'}>
             <span class="vm-rec-question">{asking === 'end' ? endQuestion(item) : deleteQuestion(item)}</span>
             {asking === 'end' ? (
               <Button size="sm" disabled={action.busy} onClick={() => run(() => recurring.end(item.id))}>
@@ -57,10 +58,10 @@ export function RuleRow({ item, onEdit }: { item: RecurringItem; onEdit: () => v
                 Excluir
               </Button>
             )}
-            <Button size="sm" variant="outline" onClick={() => ask('none')}>
+            <Button class={WAY_BACK} size="sm" variant="outline" onClick={() => ask('none')}>
               Cancelar
             </Button>
-          </div>
+          </OpenedQuestion>
         ) : (
           <div class="vm-rec-actions">
             <Button size="sm" variant="ghost" onClick={onEdit} aria-label={`Editar ${item.description}`}>

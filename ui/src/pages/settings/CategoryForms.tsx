@@ -6,6 +6,7 @@ import { ErrorLine } from '../../components/ErrorLine';
 import { Input } from '../../components/Field';
 import type { ActionState } from '../../lib/action';
 import { COLOR_CHOICES, type CategoryColor, swatch } from '../../lib/palette';
+import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 let pickers = 0;
 
@@ -140,14 +141,14 @@ export function Question({
   onBack: () => void;
 }) {
   return (
-    <div class="vm-category-question" role="group" aria-label={text}>
+    <OpenedQuestion class="vm-category-question" role="group" aria-label={text}>
       <span class="vm-category-question-text">{text}</span>
       <Button size="sm" class={danger ? 'vm-btn-danger' : undefined} disabled={busy} onClick={onConfirm}>
         {confirm}
       </Button>
-      <Button variant="ghost" size="sm" onClick={onBack}>
+      <Button class={WAY_BACK} variant="ghost" size="sm" onClick={onBack}>
         {back}
       </Button>
-    </div>
+    </OpenedQuestion>
   );
 }

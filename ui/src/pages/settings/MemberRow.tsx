@@ -9,6 +9,7 @@ import { ownerOnly } from '../../components/markers';
 import { useAction } from '../../lib/action';
 import { initials } from '../../lib/text';
 import { removeMember, renameMember } from '../../stores/family';
+import { OpenedForm } from '../../components/Opened';
 
 type Mode = 'viewing' | 'renaming' | 'removing';
 
@@ -34,7 +35,7 @@ export function MemberRow({ member }: { member: FamilyMember }) {
           {initials(member.name)}
         </span>
         {mode === 'renaming' ? (
-          <form
+          <OpenedForm
             class="vm-settings-person"
             style={{ flex: '1 1 16rem' }}
             onSubmit={(event) => {
@@ -58,7 +59,7 @@ export function MemberRow({ member }: { member: FamilyMember }) {
             <Button variant="ghost" size="sm" onClick={cancel}>
               Cancelar
             </Button>
-          </form>
+          </OpenedForm>
         ) : (
           <span class="vm-settings-person-name">
             <span>{member.name}</span>

@@ -16,6 +16,7 @@ import { idleMinutes, lock, privacy, setIdleMinutes, togglePrivacy } from '../..
 import { isOwner, removeOwnPassword, resetMemberPassword, session, setOwnPassword } from '../../stores/session';
 import { localStampText } from './format';
 import { BackToSettings, CheckRow, SettingsColumn } from './shared';
+import { OpenedForm } from '../../components/Opened';
 
 const IDLE_CHOICES = [1, 5, 10, 15, 30, 60, 0];
 const REMINDER_DAYS = [0, 1, 2, 3, 5, 7, 10, 15];
@@ -242,7 +243,7 @@ function MembersPasswordsCard() {
                   </Button>
                 </div>
                 {open === member.userId && (
-                  <form
+                  <OpenedForm
                     class="vm-settings-row"
                     onSubmit={(event) => {
                       event.preventDefault();
@@ -267,7 +268,7 @@ function MembersPasswordsCard() {
                     <Button variant="ghost" onClick={() => setOpen(undefined)}>
                       Cancelar
                     </Button>
-                  </form>
+                  </OpenedForm>
                 )}
               </li>
             );

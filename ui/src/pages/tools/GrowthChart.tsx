@@ -3,9 +3,8 @@
 import { scaleLinear, scalePoint } from 'd3-scale';
 import { area, line } from 'd3-shape';
 import { useId, useState } from 'preact/hooks';
-import { AreaGradient, CHART_COLORS, ChartTooltip, LineCursor, XTicks, YTicks, useWidth } from '../../components/charts';
+import { AreaGradient, CHART_COLORS, ChartTooltip, LineCursor, XTicks, YTicks, moneyTicks, useWidth } from '../../components/charts';
 import { yearsText } from '../../lib/compound';
-import { compactMoney } from '../../lib/periods';
 
 export interface YearPoint {
   years: number;
@@ -54,7 +53,7 @@ export function GrowthChart({ points, hidden }: { points: YearPoint[]; hidden: R
     <div ref={ref} class="vm-chart" style={{ height: `${HEIGHT}px` }} aria-hidden="true">
       <svg width={width} height={HEIGHT} focusable="false" onMouseMove={onMove} onMouseLeave={() => setHover(null)}>
         <AreaGradient id={gradient} color={TOTAL_SERIES.color} />
-        <YTicks ticks={y.ticks(4).map((t) => ({ y: y(t), label: compactMoney(t) }))} x={Y_AXIS} gridFrom={Y_AXIS + 8} gridTo={width - RIGHT} />
+        <YTicks ticks={moneyTicks(y)} x={Y_AXIS} gridFrom={Y_AXIS + 8} gridTo={width - RIGHT} />
         <XTicks
           ticks={points.flatMap((p, i) => (i % step === 0 ? [{ x: xs[i], label: `${p.years}a` }] : []))}
           y={HEIGHT - BOTTOM + 8}

@@ -36,6 +36,8 @@ import {
   runLabel,
   startingLayout,
   toConfirm,
+  withAmountColumn,
+  withSeparateColumns,
 } from './importText';
 import './data.css';
 
@@ -148,20 +150,13 @@ function ColumnEditor({
             {column('importar-debito', 'Débito', layout.debitColumn, (v) => ({ ...layout, debitColumn: v }), true)}
           </>
         ) : (
-          column('importar-valor', 'Valor', layout.amountColumn, (v) => ({ ...layout, amountColumn: v ?? 0 }))
+          column('importar-valor', 'Valor', layout.amountColumn, (v) => withAmountColumn(layout, v ?? 0))
         )}
       </div>
       <CheckRow
         checked={separate}
         title="Crédito e débito em colunas separadas"
-        onChange={(on) =>
-          onChange(
-            on
-              ? { ...layout, creditColumn: layout.amountColumn ?? 0, amountColumn: null, debitColumn: null }
-              : { ...layout, amountColumn: layout.creditColumn ?? 0, creditColumn: null, debitColumn: null },
-            on,
-          )
-        }
+        onChange={(on) => onChange(withSeparateColumns(layout, on), on)}
       />
       <CheckRow
         checked={layout.invertSign}

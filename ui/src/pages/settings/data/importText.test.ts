@@ -2,7 +2,17 @@ import { describe, expect, it } from 'vitest';
 import type { Category } from '../../../api/categories';
 import type { ImportPreview } from '../../../api/importer';
 import { exportFileName, exportPeriod, exportedText } from './exportPeriod';
-import { columnLabel, defaultCategory, defaultLayout, previewSummary, readingText, resultText, runLabel } from './importText';
+import {
+  columnLabel,
+  defaultCategory,
+  defaultLayout,
+  previewSummary,
+  readingText,
+  resultText,
+  runLabel,
+  withAmountColumn,
+  withSeparateColumns,
+} from './importText';
 
 function cat(id: string, name: string, kind: 'income' | 'expense', parentId: string | null = null, active = true): Category {
   return { id, name, kind, parentId, color: null, active, budgetRollover: false, taxDeductible: null };
@@ -30,6 +40,26 @@ describe('default layout', () => {
       debitColumn: null,
       invertSign: false,
     });
+  });
+
+  it('drops a debit/credit column once the amount moves or splits', () => {
+    // The suggestion of a Caixa export: the amount in column 4, its D/C marks in column 5.
+    const suggested = {
+      delimiter: ';',
+      hasHeader: true,
+      dateColumn: 1,
+      descriptionColumn: 3,
+      amountColumn: 4,
+      creditColumn: null,
+      debitColumn: null,
+      invertSign: false,
+      signColumn: 5,
+      headerLine: null,
+    };
+    expect(withAmountColumn(suggested, 2)).toEqual({ ...suggested, amountColumn: 2, signColumn: null });
+    const split = withSeparateColumns(suggested, true);
+    expect(split).toEqual({ ...suggested, amountColumn: null, creditColumn: 4, debitColumn: null, signColumn: null });
+    expect(withSeparateColumns({ ...split, debitColumn: 2 }, false)).toEqual({ ...split, amountColumn: 4, creditColumn: null });
   });
 
   it('names an empty column by its place', () => {

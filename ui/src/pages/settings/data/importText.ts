@@ -36,6 +36,24 @@ export function startingLayout(info: ImportFileInfo): CsvLayout | null {
   return info.suggested ?? defaultLayout(info);
 }
 
+/**
+ * The layout with the amount read from another column: a debit/credit column named beside the
+ * former one no longer applies (the reading finds one beside the new column by itself).
+ */
+export function withAmountColumn(layout: CsvLayout, amount: number): CsvLayout {
+  return { ...layout, amountColumn: amount, signColumn: null };
+}
+
+/**
+ * Credit and debit in columns of their own (the amount column becomes the credit column), or one
+ * signed amount again (the credit column, else the first, becomes the amount column).
+ */
+export function withSeparateColumns(layout: CsvLayout, separate: boolean): CsvLayout {
+  return separate
+    ? { ...layout, creditColumn: layout.amountColumn ?? 0, amountColumn: null, debitColumn: null, signColumn: null }
+    : { ...layout, amountColumn: layout.creditColumn ?? 0, creditColumn: null, debitColumn: null, signColumn: null };
+}
+
 /** The active categories of a kind by display name, in Portuguese order. */
 export function categoryChoices(list: readonly Category[], kind: CategoryKind): { id: string; label: string; main: boolean; name: string }[] {
   return list
