@@ -125,7 +125,6 @@ TEST_F(SteadyUseTest, PageChangesAndDialogsNeverEndTheProcess) {
   EXPECT_TRUE(logged.empty()) << logged.size() << " avisos, o primeiro: " << logged.front();
 }
 
-
 // A command that waits for the database (an import's booking holds it for a long while, a hung
 // drive stalls it) leaves the window drawing and answering, and the page says that it waits; the
 // answer arrives once the database is free.
