@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: first the native tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then everything (native, interface units,
-# browser) in the normal build. CTest's closing line ends the run.
+# browser) in the normal build but the window's soak. CTest's closing line ends the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -28,4 +28,5 @@ build asan -DVALMORA_SANITIZE=ON -DVALMORA_BUILD_UI=OFF -DVALMORA_UI_TESTS=OFF -
 echo "[test] build normal"
 build release
 cd "$root/build/release"
-exec ctest --no-tests=error -j "$jobs" --output-on-failure --timeout 900
+# The window's ten-minute soak (label "soak") is run apart: see the README.
+exec ctest --no-tests=error -j "$jobs" --output-on-failure --timeout 900 -LE soak

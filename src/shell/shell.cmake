@@ -46,9 +46,20 @@ target_link_libraries(valmora PRIVATE vm_shell_gtk)
 # Under the sanitizers, the caches that GTK and WebKit keep until exit are not counted as leaks.
 add_executable(vm_shell_gtk_tests ${shell_dir}/tests/main_window_test.cpp)
 target_link_libraries(vm_shell_gtk_tests PRIVATE vm_shell_gtk vm_app PkgConfig::HTTPLIB GTest::gtest Threads::Threads)
-add_test(NAME shell_web_view COMMAND ${shell_dir}/tests/with_display.sh $<TARGET_FILE:vm_shell_gtk_tests>)
+add_test(NAME shell_web_view COMMAND ${shell_dir}/tests/with_display.sh $<TARGET_FILE:vm_shell_gtk_tests>
+                                     --gtest_filter=-MainWindowTest.LateAnswersReachThePageAfterTheScriptContextChanged)
 set_tests_properties(shell_web_view PROPERTIES LABELS native TIMEOUT 600
   ENVIRONMENT "TZ=America/Sao_Paulo;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
+# Answers given minutes after their messages, with the clocks of the test and of the web engine
+# running ten times as fast under libfaketime.
+find_program(FAKETIME_FOR_SHELL faketime)
+if(FAKETIME_FOR_SHELL)
+  add_test(NAME shell_web_view_late_replies
+    COMMAND ${shell_dir}/tests/with_display.sh ${FAKETIME_FOR_SHELL} -f "+0 x10" $<TARGET_FILE:vm_shell_gtk_tests>
+            --gtest_filter=MainWindowTest.LateAnswersReachThePageAfterTheScriptContextChanged)
+  set_tests_properties(shell_web_view_late_replies PROPERTIES LABELS native TIMEOUT 600
+    ENVIRONMENT "TZ=America/Sao_Paulo;ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")
+endif()
 
 # The program itself from outside: its window, the start-up and the exit step.
 add_executable(vm_close_window ${shell_dir}/tests/close_window.cpp)
@@ -88,3 +99,41 @@ foreach(dialog_test IN ITEMS "shell_file_dialogs;FileDialogsTest.EveryDialogAnsw
   set_tests_properties(${test_name} PROPERTIES LABELS native TIMEOUT 1800 RESOURCE_LOCK shell_file_dialogs
     ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C;LC_ALL=C;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
 endforeach()
+
+# The window in steady use (tests/steady_use_test.cpp), one process per test, in the C locale.
+add_executable(vm_shell_steady_tests ${shell_dir}/tests/steady_use_test.cpp)
+pkg_check_modules(GTK_UNIX_PRINT REQUIRED IMPORTED_TARGET gtk+-unix-print-3.0)
+target_link_libraries(vm_shell_steady_tests PRIVATE vm_shell_gtk vm_app PkgConfig::GTK_UNIX_PRINT GTest::gtest Threads::Threads)
+foreach(steady_test IN ITEMS "shell_steady_page_changes;SteadyUseTest.PageChangesAndDialogsNeverEndTheProcess"
+                              "shell_steady_waiting_command;SteadyUseTest.ACommandWaitingForTheDatabaseLeavesTheWindowAnswering"
+                              "shell_steady_replace_after_asking;SteadyUseTest.ANameThatGainsAnExtensionReplacesAFileOnlyAfterAsking"
+                              "shell_steady_signal_open_dialog;Dialogs/SignalWithDialogTest.EndsTheWindowWithinTwoSeconds/0"
+                              "shell_steady_signal_own_question;Dialogs/SignalWithDialogTest.EndsTheWindowWithinTwoSeconds/1"
+                              "shell_steady_signal_dialog_question;Dialogs/SignalWithDialogTest.EndsTheWindowWithinTwoSeconds/2"
+                              "shell_steady_signal_print_dialog;Dialogs/SignalWithDialogTest.EndsTheWindowWithinTwoSeconds/3"
+                              "shell_steady_typed_dates;SteadyUseTest.ADateTypedIntoAClickedFieldIsTaken")
+  list(GET steady_test 0 test_name)
+  list(GET steady_test 1 test_filter)
+  add_test(NAME ${test_name}
+    COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/quiet_stderr.sh
+            $<TARGET_FILE:vm_shell_steady_tests> --gtest_filter=${test_filter})
+  set_tests_properties(${test_name} PROPERTIES LABELS native TIMEOUT 900 RESOURCE_LOCK shell_file_dialogs
+    ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C;LC_ALL=C;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
+endforeach()
+# The print dialog as on a Brazilian desktop: GTK's own texts in Portuguese (without the pt_BR
+# locale generated, C.UTF-8 lets LANGUAGE choose the translations).
+add_test(NAME shell_steady_pdf_hint
+  COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/quiet_stderr.sh
+          $<TARGET_FILE:vm_shell_steady_tests> --gtest_filter=SteadyUseTest.ThePdfHintNamesThePrintDialogsOption)
+set_tests_properties(shell_steady_pdf_hint PROPERTIES LABELS native TIMEOUT 600 RESOURCE_LOCK shell_file_dialogs
+  ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C.UTF-8;LC_ALL=C.UTF-8;LANGUAGE=pt_BR;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")
+
+# The soak of the window (tests/soak.sh): ten minutes of page changes and dialogs on two cores
+# beside two busy loops. Not part of the test command (label "soak"); run it with
+#   ctest -L soak --output-on-failure
+# in the normal build and in a build with the window under the sanitizers.
+add_test(NAME shell_soak
+  COMMAND ${shell_dir}/tests/with_display.sh ${shell_dir}/tests/quiet_stderr.sh ${shell_dir}/tests/soak.sh
+          $<TARGET_FILE:vm_shell_steady_tests>)
+set_tests_properties(shell_soak PROPERTIES LABELS soak TIMEOUT 1500 RESOURCE_LOCK shell_file_dialogs
+  ENVIRONMENT "TZ=America/Sao_Paulo;LANG=C;LC_ALL=C;VALMORA_TEST_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/shell-artifacts;ASAN_OPTIONS=detect_leaks=0")

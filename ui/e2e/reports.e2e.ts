@@ -303,7 +303,7 @@ describe('reports page', () => {
   it('prints once and links to the year pages', async () => {
     const { page } = await openReports();
     const print = page.getByRole('button', { name: 'Exportar PDF' });
-    expect(await print.getAttribute('title')).toBe('Abre a impressão do sistema: escolha Salvar como PDF');
+    expect(await print.getAttribute('title')).toBe('Abre a impressão do sistema: escolha Imprimir para arquivo');
     expect(await print.evaluate((el) => el.closest('[data-no-print]') !== null)).toBe(true);
     expect(await page.getByLabel('Período').evaluate((el) => el.closest('[data-no-print]') !== null)).toBe(true);
     await print.click();

@@ -14,7 +14,9 @@ struct FileDialogs::Active {
   bool save = false;
   DialogDone done;
   gulong response_handler = 0;
-  guint hand_over_source = 0;  // set once the user answered
+  GtkWidget* question = nullptr;  // "replace the file?", while it is asked
+  std::string asked_path;         // the path the question is about
+  guint hand_over_source = 0;     // set once the user answered
   std::optional<std::string> path;
 };
 
@@ -53,20 +55,81 @@ static std::string_view chosen_extension(GtkFileChooser* chooser, const std::vec
 // is destroyed and its answer handed over from the main loop.
 void FileDialogs::on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* active = static_cast<Active*>(data);
-  if (active->hand_over_source != 0) return;
-  g_signal_handler_disconnect(dialog, std::exchange(active->response_handler, 0));
+  if (active->hand_over_source != 0 || active->question != nullptr) return;
+  std::optional<std::string> path;
   if (response == GTK_RESPONSE_ACCEPT) {
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
-      std::string path = name;
+      const std::string typed = name;
       g_free(name);
-      if (active->save) path = with_default_extension(path, chosen_extension(chooser, active->filters, active->gtk_filters));
-      active->path = std::move(path);
+      path = typed;
+      if (active->save) {
+        path = with_default_extension(typed, chosen_extension(chooser, active->filters, active->gtk_filters));
+        // The dialog confirmed only the name as typed: a file of the final name is not replaced
+        // without asking.
+        if (*path != typed && g_file_test(path->c_str(), G_FILE_TEST_EXISTS)) {
+          gtk_native_dialog_hide(dialog);
+          ask_before_replacing(active, *path);
+          return;
+        }
+      }
     }
   }
   gtk_native_dialog_hide(dialog);
+  answer(active, std::move(path));
+}
+
+void FileDialogs::answer(Active* active, std::optional<std::string> path) {
+  g_signal_handler_disconnect(active->dialog, std::exchange(active->response_handler, 0));
+  active->path = std::move(path);
   // At the priority of input events, so that a page busy redrawing cannot hold the answer back.
   active->hand_over_source = g_idle_add_full(G_PRIORITY_DEFAULT, &FileDialogs::hand_over, active, nullptr);
+}
+
+void FileDialogs::ask_before_replacing(Active* active, const std::string& path) {
+  gchar* name = g_path_get_basename(path.c_str());
+  gchar* folder_path = g_path_get_dirname(path.c_str());
+  gchar* folder = g_path_get_basename(folder_path);
+  GtkWidget* question = gtk_message_dialog_new(active->owner->parent_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                               GTK_BUTTONS_NONE, "Já existe um arquivo chamado “%s”. Deseja substituí-lo?",
+                                               name);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question),
+                                           "O arquivo já existe em “%s”. Substituí-lo apaga o que ele tem hoje.", folder);
+  g_free(folder);
+  g_free(folder_path);
+  g_free(name);
+  gtk_dialog_add_button(GTK_DIALOG(question), "_Cancelar", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(question), "_Substituir", GTK_RESPONSE_ACCEPT);
+  // Enter keeps the file: replacing it takes a deliberate choice.
+  gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
+  gtk_window_set_title(GTK_WINDOW(question), "Substituir arquivo");
+  active->question = question;
+  active->asked_path = path;
+  g_signal_connect(question, "response", G_CALLBACK(&FileDialogs::on_question), active);
+  gtk_widget_show(question);
+}
+
+// The answer to the question: replace, or go back to the dialog with the final name, where the
+// user may keep it (the dialog then asks its own question) or change it.
+void FileDialogs::on_question(GtkDialog* question, gint response, gpointer data) {
+  auto* active = static_cast<Active*>(data);
+  if (active->question != GTK_WIDGET(question)) return;
+  active->question = nullptr;
+  g_signal_handlers_disconnect_by_data(question, active);
+  gtk_widget_destroy(GTK_WIDGET(question));
+  if (response == GTK_RESPONSE_ACCEPT) {
+    answer(active, std::move(active->asked_path));
+    return;
+  }
+  // Shown again where the user was, with the name that would have been written.
+  auto* chooser = GTK_FILE_CHOOSER(active->dialog);
+  gchar* folder = g_path_get_dirname(active->asked_path.c_str());
+  gchar* name = g_path_get_basename(active->asked_path.c_str());
+  gtk_file_chooser_set_current_folder(chooser, folder);
+  gtk_file_chooser_set_current_name(chooser, name);
+  g_free(name);
+  g_free(folder);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(active->dialog));
 }
 
 gboolean FileDialogs::hand_over(gpointer data) {
@@ -83,6 +146,10 @@ gboolean FileDialogs::hand_over(gpointer data) {
 
 void FileDialogs::release(Active* active) {
   if (active->hand_over_source != 0) g_source_remove(active->hand_over_source);
+  if (active->question != nullptr) {
+    g_signal_handlers_disconnect_by_data(active->question, active);
+    gtk_widget_destroy(std::exchange(active->question, nullptr));
+  }
   if (active->response_handler != 0) g_signal_handler_disconnect(active->dialog, active->response_handler);
   if (active->dialog != nullptr) {
     gtk_native_dialog_hide(GTK_NATIVE_DIALOG(active->dialog));
@@ -96,6 +163,18 @@ void FileDialogs::close() {
   if (active == nullptr) return;
   DialogDone dropped = std::move(active->done);
   release(active);
+}
+
+void FileDialogs::cancel() {
+  Active* active = std::exchange(active_, nullptr);
+  if (active == nullptr) return;
+  DialogDone done = std::move(active->done);
+  release(active);
+  if (done) done(std::nullopt);
+}
+
+GtkWindow* FileDialogs::question() const {
+  return active_ != nullptr && active_->question != nullptr ? GTK_WINDOW(active_->question) : nullptr;
 }
 
 bool FileDialogs::show(Active* active) {

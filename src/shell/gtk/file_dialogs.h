@@ -37,15 +37,26 @@ class FileDialogs {
 
   // A path to save to, proposing the request's name; the overwrite of an existing file is
   // confirmed in the dialog. A typed name without an extension gets the chosen filter's first
-  // extension. Answers false, like show_open, while another dialog is busy.
+  // extension; when a file of that final name exists, the user is asked before it is replaced
+  // ("Substituir"), and "Cancelar" goes back to the dialog with the final name. Answers false, like
+  // show_open, while another dialog is busy.
   bool show_save(const SaveDialogRequest& request, DialogDone done);
 
   // Closes the dialog on screen, if any; its `done` is dropped without being called.
   void close();
 
+  // Closes the dialog on screen, if any, as the user's cancel would: its `done` receives nothing.
+  void cancel();
+
+  // The question of this service on screen (the replacement of a file), if any.
+  GtkWindow* question() const;
+
  private:
   struct Active;
   static void on_response(GtkNativeDialog* dialog, gint response, gpointer data);
+  static void on_question(GtkDialog* question, gint response, gpointer data);
+  static void ask_before_replacing(Active* active, const std::string& path);
+  static void answer(Active* active, std::optional<std::string> path);
   static gboolean hand_over(gpointer data);
   bool show(Active* active);
   static void release(Active* active);

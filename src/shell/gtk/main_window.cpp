@@ -1,11 +1,18 @@
 #include "src/shell/gtk/main_window.h"
 
+#include <glib-unix.h>
 #include <libsoup/soup.h>
 
+#include <csignal>
+
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "src/shell/base/channel_reply.h"
 #include "src/shell/base/embedded_scheme.h"
@@ -28,76 +35,194 @@ constexpr const char* kPageLanguage = "pt-BR";
 constexpr const char* kDesktopMarkerScript =
     "Object.defineProperty(window, '__VALMORA_DESKTOP__', {value: true, enumerable: false});";
 
-// One reply handed to the page, with the references it needs; released on the main thread.
-struct Delivery {
-  WebKitScriptMessageReply* reply = nullptr;
-  JSCContext* context = nullptr;
-  std::string text;  // the reply object as JSON text (see channel_reply.h)
+// A click on a date field opens WebKit's calendar, which takes the keys typed next (the date typed
+// is lost) and speaks the process's language, not the page's. In this window a click only puts
+// the caret in the field, where the date is typed day first, as in a browser.
+constexpr const char* kDateFieldScript =
+    "document.addEventListener('click', (event) => {"
+    "  const field = event.target;"
+    "  if (field instanceof HTMLInputElement &&"
+    "      ['date', 'datetime-local', 'month', 'week', 'time'].includes(field.type)) event.preventDefault();"
+    "}, true);";
 
-  ~Delivery() {
-    if (reply != nullptr) webkit_script_message_reply_unref(reply);
-    if (context != nullptr) g_object_unref(context);
-  }
-};
+// WebKit reads every reply value through the one script context it keeps for the messages of its
+// pages, and gives each message's value in that same context. A value made in any other context
+// (one of our own, or one of WebKit's that it has since let go) is then read by the wrong script
+// engine, and the process dies in the engine's allocator a few dozen replies later. So a reply is
+// made in the context of the message that asked, on the main thread, and only while that context
+// is surely still WebKit's: WebKit lets it go after 10 s without use, so a reply given later than
+// this after the context was last seen in use first asks the page for a fresh one.
+constexpr auto kContextSurelyKept = std::chrono::seconds(5);
 
-// The reply goes to the page as JSON text, which keeps the members of every object in the order
-// the command layer wrote them.
-void deliver_now(Delivery& delivery) {
-  JSCValue* value = jsc_value_new_string(delivery.context, delivery.text.c_str());
-  webkit_script_message_reply_return_value(delivery.reply, value);
-  g_object_unref(value);
-}
+// A script that asks nothing of the page: its result arrives in WebKit's context of the moment.
+constexpr const char* kContextProbe = "0";
 
-gboolean deliver_on_main(gpointer data) {
-  auto* delivery = static_cast<Delivery*>(data);
-  deliver_now(*delivery);
-  delete delivery;
-  return G_SOURCE_REMOVE;
-}
+}  // namespace
 
-// Answers are built in a script context of the process's own, never in the one a message came in:
-// the engine may drop and replace that one while an answer is still pending (a file dialog stays
-// open for as long as the user likes). It lives as long as the process: the script engine does
-// not take well to a context torn down and another made in the same process.
-JSCContext* reply_context() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
-}
-
-// The reply of one message. The request handler may answer on any thread; the answer is handed to
-// the page on the main thread. A call whose last handle is dropped without an answer is answered
-// with a refusal, so the page's promise always settles.
-class PendingReply {
+// The replies the page waits for. Everything here runs on the main thread, except post(), which any
+// thread may call; a reply that comes from elsewhere is handed over to the main thread first.
+class MainWindow::Replies : public std::enable_shared_from_this<MainWindow::Replies> {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, std::thread::id main_thread)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))),
-        main_thread_(main_thread) {}
-  PendingReply(const PendingReply&) = delete;
-  PendingReply& operator=(const PendingReply&) = delete;
-  ~PendingReply() {
-    if (!answered_.load()) answer(shell_refusal("o pedido foi interrompido sem resposta"));
+  Replies(WebKitWebView* view, std::thread::id main_thread) : view_(view), main_thread_(main_thread) {}
+  ~Replies() { close(); }
+
+  // A message of the page arrived, its value made in `context`: the reply's handle, for the
+  // request handler or the dialogs. Answering it twice answers once; dropping it unanswered answers
+  // a refusal.
+  app::ReplyFn take(WebKitScriptMessageReply* reply, JSCContext* context) {
+    seen(context);
+    const std::uint64_t id = ++last_id_;
+    waiting_.emplace(id, webkit_script_message_reply_ref(reply));
+    auto ticket = std::make_shared<Ticket>(shared_from_this(), id);
+    return [ticket](app::ChannelReply answer) { ticket->answer(std::move(answer)); };
   }
 
-  void answer(const app::ChannelReply& reply) {
-    if (answered_.exchange(true)) return;
-    auto* delivery = new Delivery{std::exchange(reply_, nullptr), std::exchange(context_, nullptr), reply_envelope(reply)};
-    if (std::this_thread::get_id() == main_thread_) {
-      deliver_now(*delivery);
-      delete delivery;
-    } else {
-      // At the priority of input events: a page that animates while it waits (a spinner on a
-      // loaded machine keeps a frame always due) must not hold its own answer back.
-      g_idle_add_full(G_PRIORITY_DEFAULT, &deliver_on_main, delivery, nullptr);
+  // The page went away (a new document, its process ended) or the window is closing: the replies
+  // it waits for are released unanswered, and no script value is made for them any more.
+  void drop_all() {
+    for (auto& [id, reply] : waiting_) release_unanswered(reply);
+    waiting_.clear();
+    held_.clear();
+  }
+
+  void close() {
+    closed_ = true;
+    drop_all();
+    if (probe_ != nullptr) {
+      g_cancellable_cancel(probe_);
+      g_clear_object(&probe_);
     }
+    if (context_ != nullptr) g_clear_object(&context_);
+    view_ = nullptr;
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  struct Ticket {
+    Ticket(std::shared_ptr<Replies> owner, std::uint64_t id) : owner(std::move(owner)), id(id) {}
+    ~Ticket() {
+      if (!answered.exchange(true)) owner->post(id, shell_refusal("o pedido foi interrompido sem resposta"));
+    }
+    void answer(app::ChannelReply reply) {
+      if (!answered.exchange(true)) owner->post(id, std::move(reply));
+    }
+    std::shared_ptr<Replies> owner;
+    std::uint64_t id;
+    std::atomic<bool> answered{false};
+  };
+
+  struct Posted {
+    std::shared_ptr<Replies> owner;
+    std::uint64_t id;
+    app::ChannelReply reply;
+  };
+
+  // Any thread.
+  void post(std::uint64_t id, app::ChannelReply reply) {
+    if (std::this_thread::get_id() == main_thread_) {
+      deliver(id, std::move(reply));
+      return;
+    }
+    // At the priority of input events: a page that animates while it waits (a spinner on a
+    // loaded machine keeps a frame always due) must not hold its own answer back.
+    g_idle_add_full(G_PRIORITY_DEFAULT, &Replies::on_posted, new Posted{shared_from_this(), id, std::move(reply)},
+                    nullptr);
+  }
+
+  static gboolean on_posted(gpointer data) {
+    std::unique_ptr<Posted> posted(static_cast<Posted*>(data));
+    posted->owner->deliver(posted->id, std::move(posted->reply));
+    return G_SOURCE_REMOVE;
+  }
+
+  void seen(JSCContext* context) {
+    if (context != context_) {
+      if (context_ != nullptr) g_object_unref(context_);
+      context_ = JSC_CONTEXT(g_object_ref(context));
+    }
+    seen_at_ = std::chrono::steady_clock::now();
+  }
+
+  void deliver(std::uint64_t id, app::ChannelReply reply) {
+    if (closed_ || !waiting_.contains(id)) return;  // its page is gone
+    // Replies keep their order: none goes past one held for a fresh context.
+    if (held_.empty() && context_ != nullptr && std::chrono::steady_clock::now() - seen_at_ < kContextSurelyKept) {
+      send(id, reply);
+      return;
+    }
+    held_.emplace_back(id, std::move(reply));
+    probe();
+  }
+
+  void send(std::uint64_t id, const app::ChannelReply& reply) {
+    const auto it = waiting_.find(id);
+    if (it == waiting_.end()) return;
+    WebKitScriptMessageReply* message = it->second;
+    waiting_.erase(it);
+    // The reply goes to the page as JSON text, which keeps the members of every object in the
+    // order the command layer wrote them.
+    JSCValue* value = jsc_value_new_string(context_, reply_envelope(reply).c_str());
+    webkit_script_message_reply_return_value(message, value);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(message);
+    // WebKit has just used its context to read the value.
+    seen_at_ = std::chrono::steady_clock::now();
+  }
+
+  static void release_unanswered(WebKitScriptMessageReply* reply) {
+    webkit_script_message_reply_return_error_message(reply, "a página foi trocada");
+    webkit_script_message_reply_unref(reply);
+  }
+
+  // Asks the page for WebKit's context of the moment; the held replies follow its answer.
+  void probe() {
+    if (probe_ != nullptr || view_ == nullptr) return;
+    probe_ = g_cancellable_new();
+    webkit_web_view_evaluate_javascript(view_, kContextProbe, -1, nullptr, nullptr, probe_, &Replies::on_probed,
+                                        new std::shared_ptr<Replies>(shared_from_this()));
+  }
+
+  static void on_probed(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<Replies>> owner(static_cast<std::shared_ptr<Replies>*>(data));
+    Replies& self = **owner;
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    if (cancelled) return;  // the window is closing; nothing is left to answer
+    g_clear_object(&self.probe_);
+    if (value != nullptr) {
+      self.seen(jsc_value_get_context(value));
+      g_object_unref(value);
+    }
+    std::vector<std::pair<std::uint64_t, app::ChannelReply>> held;
+    held.swap(self.held_);
+    if (self.closed_) return;
+    for (auto& [id, reply] : held) {
+      if (value != nullptr) {
+        self.send(id, reply);
+      } else if (const auto it = self.waiting_.find(id); it != self.waiting_.end()) {
+        // The page could not be asked (it is being replaced): nothing is made in a context that
+        // may be gone; the page, if still there, is told the answer was lost.
+        WebKitScriptMessageReply* message = it->second;
+        self.waiting_.erase(it);
+        webkit_script_message_reply_return_error_message(message, "a resposta não pôde ser entregue à página");
+        webkit_script_message_reply_unref(message);
+      }
+    }
+  }
+
+  WebKitWebView* view_;
   std::thread::id main_thread_;
-  std::atomic<bool> answered_{false};
+  bool closed_ = false;
+  std::uint64_t last_id_ = 0;
+  std::map<std::uint64_t, WebKitScriptMessageReply*> waiting_;
+  std::vector<std::pair<std::uint64_t, app::ChannelReply>> held_;
+  JSCContext* context_ = nullptr;  // WebKit's context as last seen in use
+  std::chrono::steady_clock::time_point seen_at_;
+  GCancellable* probe_ = nullptr;
 };
+
+namespace {
 
 // The text of a property of a message object, when it is a string.
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
@@ -181,36 +306,36 @@ struct MainWindow::Impl {
       webkit_script_message_reply_return_error_message(reply, "mensagem recusada");
       return TRUE;
     }
-    auto pending = std::make_shared<PendingReply>(reply, reply_context(), self->main_thread_);
+    // The message's value was made in WebKit's context of the moment: its reply is made there.
+    const app::ReplyFn answer = self->replies_->take(reply, jsc_value_get_context(message));
     const auto name = jsc_value_is_object(message) ? string_property(message, "command") : std::nullopt;
     if (!name) {
-      pending->answer(shell_refusal("mensagem sem o nome do comando"));
+      answer(shell_refusal("mensagem sem o nome do comando"));
       return TRUE;
     }
     const auto args = args_property(message);
     if (!args) {
-      pending->answer(shell_refusal("argumentos ilegíveis para " + *name));
+      answer(shell_refusal("argumentos ilegíveis para " + *name));
       return TRUE;
     }
     if (const ServiceConfig* service = self->config_.service_for_call(*name)) {
       if (!self->config_.allows(self->config_.window.label, service->permission)) {
-        pending->answer(shell_refusal("serviço não permitido: " + *name));
+        answer(shell_refusal("serviço não permitido: " + *name));
       } else if (service->kind == ServiceKind::FileDialog) {
-        open_dialog(self, *name, *args, pending);
+        open_dialog(self, *name, *args, answer);
       }
       return TRUE;
     }
     try {
-      self->handler_(*name, *args, [pending](app::ChannelReply answer) { pending->answer(answer); });
+      self->handler_(*name, *args, answer);
     } catch (const std::exception& e) {
-      pending->answer(shell_refusal(e.what()));
+      answer(shell_refusal(e.what()));
     }
     return TRUE;
   }
 
-  static void open_dialog(MainWindow* self, std::string_view name, std::string_view args,
-                          const std::shared_ptr<PendingReply>& pending) {
-    auto done = [pending](std::optional<std::string> path) { pending->answer(dialog_answer(path)); };
+  static void open_dialog(MainWindow* self, std::string_view name, std::string_view args, const app::ReplyFn& answer) {
+    auto done = [answer](std::optional<std::string> path) { answer(dialog_answer(path)); };
     try {
       bool shown = false;
       if (self->dialogs_ == nullptr) {
@@ -220,17 +345,19 @@ struct MainWindow::Impl {
       } else {
         shown = self->dialogs_->show_open(read_open_dialog_request(args), std::move(done));
       }
-      if (!shown) pending->answer(shell_refusal("já há uma janela de arquivo aberta"));
+      if (!shown) answer(shell_refusal("já há uma janela de arquivo aberta"));
     } catch (const DialogArgsError& e) {
-      pending->answer(shell_refusal(e.what()));
+      answer(shell_refusal(e.what()));
     }
   }
 
   // A new document replaced the page (or its process ended): a dialog it asked for is closed, and
-  // its answer is never handed to the page that follows.
+  // neither its answer nor any other the page waited for is handed to the page that follows.
   static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
-    if (event == WEBKIT_LOAD_COMMITTED && self->dialogs_ != nullptr) self->dialogs_->close();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    if (self->dialogs_ != nullptr) self->dialogs_->close();
+    self->replies_->drop_all();
   }
 
   static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -331,13 +458,74 @@ struct MainWindow::Impl {
   static void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
     if (self->dialogs_ != nullptr) self->dialogs_->close();
+    self->replies_->drop_all();
     // A crashed page would leave an empty window: start the interface again.
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+  }
+
+  // The topmost dialog on screen that is not the file-dialog service's own (the print dialog, a
+  // question of the file chooser or of the print dialog), if any.
+  static GtkDialog* other_dialog(MainWindow* self) {
+    std::vector<GtkWindow*> shown;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it != nullptr; it = it->next) {
+      auto* window = GTK_WINDOW(it->data);
+      if (GTK_IS_DIALOG(window) && !GTK_IS_FILE_CHOOSER_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
+          (self->dialogs_ == nullptr || window != self->dialogs_->question())) {
+        shown.push_back(window);
+      }
+    }
+    g_list_free(windows);
+    for (GtkWindow* window : shown) {
+      bool covered = false;
+      for (GtkWindow* other : shown) covered = covered || gtk_window_get_transient_for(other) == window;
+      if (!covered) return GTK_DIALOG(window);
+    }
+    return nullptr;
+  }
+
+  // One step of the end: cancels the topmost dialog of someone else's and waits for its loop to
+  // end, or, once there is none, cancels the file dialog and destroys the window. True when done.
+  static bool end_step(MainWindow* self) {
+    if (self->window_ == nullptr) return true;
+    if (GtkDialog* dialog = other_dialog(self)) {
+      gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+      return false;
+    }
+    // Inside a dialog's own loop (the print dialog runs one): the window goes once it has ended.
+    if (g_main_depth() > 1) return false;
+    if (self->dialogs_ != nullptr) self->dialogs_->cancel();
+    gtk_widget_destroy(GTK_WIDGET(self->window_));
+    return true;
+  }
+
+  static gboolean end_later(gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (!end_step(self)) return G_SOURCE_CONTINUE;
+    self->ending_source_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_signal(gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (self->window_ != nullptr && self->stuck_source_ == 0 && self->on_stuck_) {
+      self->stuck_source_ = g_timeout_add(1500, &Impl::still_there, self);
+    }
+    self->end();
+    return G_SOURCE_CONTINUE;
+  }
+
+  static gboolean still_there(gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    self->stuck_source_ = 0;
+    if (self->window_ != nullptr && self->on_stuck_) self->on_stuck_();
+    return G_SOURCE_REMOVE;
   }
 
   static void window_destroyed(GtkWidget*, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
     self->dialogs_.reset();  // a dialog still open goes with its window, unanswered
+    self->replies_->close();
     self->window_ = nullptr;
     self->view_ = nullptr;
     if (self->closed_) return;
@@ -371,6 +559,10 @@ MainWindow::MainWindow(const AppConfig& config, RequestHandler handler, const We
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, marker);
   webkit_user_script_unref(marker);
+  WebKitUserScript* dates = webkit_user_script_new(kDateFieldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, dates);
+  webkit_user_script_unref(dates);
 
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_, nullptr));
@@ -399,10 +591,17 @@ MainWindow::MainWindow(const AppConfig& config, RequestHandler handler, const We
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(&Impl::window_destroyed), this);
   dialogs_ = std::make_unique<FileDialogs>(window_);
+  replies_ = std::make_shared<Replies>(view_, main_thread_);
 }
 
 MainWindow::~MainWindow() {
+  for (guint& source : signal_sources_) {
+    if (source != 0) g_source_remove(std::exchange(source, 0));
+  }
+  if (ending_source_ != 0) g_source_remove(std::exchange(ending_source_, 0));
+  if (stuck_source_ != 0) g_source_remove(std::exchange(stuck_source_, 0));
   dialogs_.reset();
+  replies_->close();
   if (window_ != nullptr) {
     closed_ = true;  // torn down by its owner: no callback
     gtk_widget_destroy(GTK_WIDGET(window_));
@@ -420,6 +619,19 @@ void MainWindow::show_and_load() {
 
 void MainWindow::close() {
   if (window_ != nullptr) gtk_window_close(window_);
+}
+
+void MainWindow::end() {
+  if (window_ == nullptr || ending_) return;
+  ending_ = true;
+  if (!Impl::end_step(this) && window_ != nullptr) ending_source_ = g_timeout_add(50, &Impl::end_later, this);
+}
+
+void MainWindow::end_on_signals(std::function<void()> stuck) {
+  on_stuck_ = std::move(stuck);
+  if (signal_sources_[0] != 0) return;
+  signal_sources_[0] = g_unix_signal_add(SIGTERM, &Impl::on_signal, this);
+  signal_sources_[1] = g_unix_signal_add(SIGINT, &Impl::on_signal, this);
 }
 
 }  // namespace valmora::shell

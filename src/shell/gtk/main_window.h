@@ -7,10 +7,14 @@
 // refused, new windows are never opened, and messages are taken only while the main frame shows
 // our origin. Calls of the file-dialog service are answered here (one dialog at a time; a dialog
 // still open when its page goes away or the window closes is closed unanswered); every other call
-// goes to the request handler given at construction.
+// goes to the request handler given at construction (the program gives a CommandThread's, so that
+// no command runs on the window's thread). Whatever thread answers, the answer is handed to the
+// page on the window's thread, made in the script context WebKit gave the message, and never once
+// the page that asked is gone.
 //
 // The page's locale is Brazilian Portuguese whatever the process's: date fields read and show
-// day/month/year and the page's language is "pt-BR".
+// day/month/year and the page's language is "pt-BR". A click on a date field puts the caret in it
+// for typing; WebKit's own calendar (in the process's language, taking the keys) is not opened.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -22,12 +26,9 @@
 
 #include "src/app/request_channel.h"
 #include "src/shell/base/app_config.h"
+#include "src/shell/base/command_thread.h"
 
 namespace valmora::shell {
-
-// Answers one call of the interface; calls `reply` exactly once, on this thread or later from any
-// thread.
-using RequestHandler = std::function<void(std::string_view name, std::string_view args_json, app::ReplyFn reply)>;
 
 class FileDialogs;
 
@@ -49,6 +50,14 @@ class MainWindow {
   void show_and_load();
   // Closes the window as the user would; the "closed" callback follows.
   void close();
+  // Ends the window whatever it shows: the dialogs on it are closed as cancelled first (a file
+  // dialog answers the page that nothing was chosen; the print dialog and any question are
+  // cancelled), then the window goes and the "closed" callback follows. A dialog that runs a loop
+  // of its own is let out of it before the window goes. Calling it again changes nothing.
+  void end();
+  // From now on SIGTERM and SIGINT end the window. `stuck` is called, once, when the window is
+  // still there 1.5 s after such a signal (a dialog that would not close).
+  void end_on_signals(std::function<void()> stuck);
   // Called once when the window is gone (closed by the user, the window manager or close()).
   void on_closed(std::function<void()> callback) { on_closed_ = std::move(callback); }
 
@@ -58,6 +67,7 @@ class MainWindow {
 
  private:
   struct Impl;
+  class Replies;
   const AppConfig& config_;
   RequestHandler handler_;
   GtkWindow* window_ = nullptr;
@@ -66,7 +76,13 @@ class MainWindow {
   WebKitUserContentManager* content_ = nullptr;
   std::thread::id main_thread_;
   std::unique_ptr<FileDialogs> dialogs_;
+  std::shared_ptr<Replies> replies_;
   std::function<void()> on_closed_;
+  std::function<void()> on_stuck_;
+  guint signal_sources_[2] = {0, 0};
+  guint ending_source_ = 0;
+  guint stuck_source_ = 0;
+  bool ending_ = false;
   bool closed_ = false;
 
   friend struct Impl;

@@ -1,11 +1,11 @@
 // `valmora` with a display: the configuration, the window, the setup step, the event loop and,
 // when the window is closed (or the process is asked to end), the exit step.
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "src/app/run.h"
 #include "src/app/startup.h"
 #include "src/shell/base/app_config.h"
+#include "src/shell/base/command_thread.h"
 #include "src/shell/gtk/desktop_appearance.h"
 #include "src/shell/gtk/main_window.h"
 
@@ -24,11 +25,6 @@ static_assert(shell::kIdentifier == kAppIdentifier, "one application identifier"
 static_assert(shell::kVersion == kAppVersion, "one application version");
 
 namespace {
-
-gboolean close_on_signal(gpointer data) {
-  static_cast<shell::MainWindow*>(data)->close();
-  return G_SOURCE_CONTINUE;
-}
 
 std::filesystem::path cache_folder(std::string_view identifier) {
   return std::filesystem::path(g_get_user_cache_dir()) / std::string(identifier) / "webview";
@@ -67,24 +63,31 @@ int run(int argc, char** argv) {
   }
 
   std::unique_ptr<AppState> state;
-  shell::MainWindow window(
-      config,
-      [&state](std::string_view name, std::string_view args, ReplyFn reply) {
-        handle_request(*state, name, args, std::move(reply));
-      },
-      shell::WebStorage{app_data / "webview", cache_folder(config.product.identifier)});
+  // The interface's calls run on a thread of their own, so that the window keeps drawing and
+  // answering while a command waits for the database.
+  shell::CommandThread commands([&state](std::string_view name, std::string_view args, ReplyFn reply) {
+    handle_request(*state, name, args, std::move(reply));
+  });
+  shell::MainWindow window(config, commands.handler(),
+                           shell::WebStorage{app_data / "webview", cache_folder(config.product.identifier)});
   // The setup step runs once, before the page is loaded, so no call of the interface comes first.
   state = setup_app(app_data);
 
   shell::follow_desktop_color_scheme();
   window.on_closed([] { gtk_main_quit(); });
-  const guint term = g_unix_signal_add(SIGTERM, &close_on_signal, &window);
-  const guint interrupt = g_unix_signal_add(SIGINT, &close_on_signal, &window);
+  // A logout or a shutdown ends the program in order whatever the window shows. Should a dialog
+  // keep the window from going, the exit step runs from here all the same.
+  window.end_on_signals([&commands, &state] {
+    commands.stop();
+    exit_step(*state);
+    std::fflush(nullptr);
+    std::_Exit(0);
+  });
   window.show_and_load();
   gtk_main();
-  g_source_remove(term);
-  g_source_remove(interrupt);
 
+  // The call running goes on to its end; the exit step then finds the database free.
+  commands.stop();
   exit_step(*state);
   return 0;
 }

@@ -67,7 +67,7 @@ void spin_for(std::chrono::milliseconds time) {
 }
 
 // Runs `body` as an async function in the page and answers JSON.stringify of its result.
-std::string run_js(WebKitWebView* view, const std::string& body) {
+std::string run_js(WebKitWebView* view, const std::string& body, std::chrono::milliseconds timeout = 20s) {
   struct Outcome {
     bool done = false;
     std::string text;
@@ -91,7 +91,7 @@ std::string run_js(WebKitWebView* view, const std::string& body) {
         out->done = true;
       },
       &outcome);
-  if (!spin_until([&] { return outcome.done; })) return "timeout";
+  if (!spin_until([&] { return outcome.done; }, timeout)) return "timeout";
   return outcome.text;
 }
 
@@ -159,16 +159,16 @@ class MainWindowTest : public ::testing::Test {
   WebStorage storage() const { return {root_ / "webview", root_ / "cache"}; }
 
   // Opens the window on `page` and waits until the page has loaded.
-  void open(const std::string& page = "index.html") {
+  void open(const std::string& page = "index.html", std::chrono::milliseconds timeout = 20s) {
     window_ = std::make_unique<MainWindow>(config_, [this](auto name, auto args, auto reply) { handle(name, args, reply); },
                                            storage());
     window_->show_and_load();
     if (page != config_.window.page) webkit_web_view_load_uri(view(), own_page_uri(page).c_str());
-    wait_loaded();
+    wait_loaded(timeout);
   }
 
-  void wait_loaded() {
-    ASSERT_TRUE(spin_until([this] { return !webkit_web_view_is_loading(view()); })) << "page did not load";
+  void wait_loaded(std::chrono::milliseconds timeout = 20s) {
+    ASSERT_TRUE(spin_until([this] { return !webkit_web_view_is_loading(view()); }, timeout)) << "page did not load";
     spin_for(50ms);
   }
 
@@ -191,6 +191,8 @@ class MainWindowTest : public ::testing::Test {
         std::this_thread::sleep_for(50ms);
         reply({true, R"({"b":1,"a":2})"});
       });
+    } else if (name == "guardada") {
+      held_.push_back(reply);  // answered by the test
     } else if (name == "sem_resposta") {
       // dropped without an answer
     } else {
@@ -203,6 +205,7 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window_;
   std::vector<Call> calls_;
   std::vector<std::thread> workers_;
+  std::vector<app::ReplyFn> held_;
 };
 
 TEST_F(MainWindowTest, WindowFollowsTheConfiguration) {
@@ -330,6 +333,53 @@ TEST_F(MainWindowTest, ChannelAnswersValuesErrorsAndLateReplies) {
   const auto refused = js(post + "return await post({command: 'open_dialog', args: {multiple: true}});");
   EXPECT_NE(refused.find("argumento inválido para open_dialog: multiple"), std::string::npos) << refused;
   EXPECT_EQ(calls_.size(), 6u);  // the dialog call never reached the command layer
+}
+
+// An answer given long after its message (a file dialog left open, a command that waits for the
+// database) reaches the page, from the window's thread or another, also after WebKit has let go of
+// the script context it gave the message (it does after 10 s without messages) and made another.
+// Run under libfaketime at ten times the speed (ctest: shell_web_view_late_replies), so that the
+// minutes below pass in seconds.
+TEST_F(MainWindowTest, LateAnswersReachThePageAfterTheScriptContextChanged) {
+  // Bounds in the fast clock's seconds: loading the page and running a script take ten times as
+  // many of them as of real ones.
+  constexpr auto kBound = std::chrono::milliseconds(600s);
+  g_files["index.html"] = "<!doctype html><title>x</title>";
+  open("index.html", kBound);
+  auto js = [&](const std::string& body) { return run_js(view(), body, kBound); };
+  const std::string post = "window.replies = window.replies || [];"
+                           "window.webkit.messageHandlers.valmora.postMessage({command: 'guardada', args: {n: %N%}})"
+                           "  .then((r) => window.replies.push(JSON.parse(r)), (e) => window.replies.push(String(e)));"
+                           "return 1;";
+  auto ask = [&](int n) {
+    std::string script = post;
+    script.replace(script.find("%N%"), 3, std::to_string(n));
+    js(script);
+  };
+  auto replies = [&] { return js("return window.replies;"); };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    held_.clear();
+    js("window.replies = []; return 1;");
+    // One answered after 12 s of silence, from the window's thread; one asked after that silence
+    // (in WebKit's new context) and answered 12 s later from another thread, while a third, asked
+    // meanwhile, is answered at once.
+    ask(1);
+    ASSERT_TRUE(spin_until([&] { return held_.size() == 1; }, kBound));
+    spin_for(12s);
+    held_[0]({true, R"({"n":1,"texto":"Poupança"})"});
+    ASSERT_TRUE(spin_until([&] { return replies() != "[]"; }, kBound));
+    ask(2);
+    ASSERT_TRUE(spin_until([&] { return held_.size() == 2; }, kBound));
+    spin_for(12s);
+    ask(3);
+    ASSERT_TRUE(spin_until([&] { return held_.size() == 3; }, kBound));
+    held_[2]({true, R"({"n":3})"});
+    workers_.emplace_back([reply = held_[1]] { reply({true, R"({"n":2,"texto":"Conta corrente"})"}); });
+    EXPECT_TRUE(spin_until([&] { return js("return window.replies.length;") == "3"; }, kBound)) << replies();
+    EXPECT_EQ(replies(), R"([{"ok":true,"value":{"n":1,"texto":"Poupança"}},{"ok":true,"value":{"n":3}},)"
+                         R"({"ok":true,"value":{"n":2,"texto":"Conta corrente"}}])");
+  }
 }
 
 // The open file dialog of this process (the portal-less GTK dialog behind GtkFileChooserNative).

@@ -1,6 +1,6 @@
 // The header across the top: the menu button, the lockup, the search, the privacy and lock
 // buttons, and the chip of the person using the app.
-import { Eye, EyeOff, Lock, Menu } from 'lucide-preact';
+import { Eye, EyeOff, LoaderCircle, Lock, Menu } from 'lucide-preact';
 import { Lockup } from '../components/Brand';
 import { Button } from '../components/Button';
 import { frameMark } from '../components/markers';
@@ -8,6 +8,7 @@ import { personChip } from '../lib/person';
 import { href } from '../lib/router';
 import { errorText, initials } from '../lib/text';
 import { narrowWindow } from '../lib/viewport';
+import { waiting } from '../lib/waiting';
 import { family } from '../stores/family';
 import { mobileMenuOpen, setMobileMenuOpen, sidebarCollapsed, toggleSidebar } from '../stores/layout';
 import { familyUse, preferences } from '../stores/preferences';
@@ -66,6 +67,17 @@ function LockButton() {
   );
 }
 
+// Shown while a command takes long to answer: the window still answers, the data is on its way.
+function WaitingMark() {
+  if (!waiting.value) return null;
+  return (
+    <span class="vm-waiting" role="status" title="Um pedido ainda está sendo atendido; a janela continua respondendo.">
+      <LoaderCircle size={16} class="vm-spin" aria-hidden="true" />
+      <span class="vm-waiting-text">Aguardando resposta…</span>
+    </span>
+  );
+}
+
 function PersonChip() {
   const chip = personChip(preferences.value.usageMode, session.value, family.value);
   return (
@@ -91,6 +103,7 @@ export function Header() {
         <GlobalSearch />
       </div>
       <div class="vm-header-end">
+        <WaitingMark />
         <PrivacyButton />
         <LockButton />
         <PersonChip />

@@ -23,6 +23,8 @@
 // {command, args} for every domain command. The window also answers its file-dialog service
 // under the names "open_dialog" and "save_dialog" (see files.ts); the loopback host has no dialogs. Arguments are never logged: some carry passwords.
 
+import { trackWaiting } from './waiting';
+
 export class IpcError extends Error {
   readonly code: string;
 
@@ -192,7 +194,7 @@ export function callWith<T = unknown>(send: Channel, command: string, args?: Arg
 }
 
 export function call<T = unknown>(command: string, args?: Args): Promise<T> {
-  return callWith<T>(currentChannel(), command, args);
+  return trackWaiting(command, callWith<T>(currentChannel(), command, args));
 }
 
 /** What a file choice answers where no window offers it (a browser on the loopback host). */

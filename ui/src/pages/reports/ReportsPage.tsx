@@ -33,7 +33,8 @@ import { previousPeriod } from './comparison';
 import { useLatest } from './useLatest';
 import './reports.css';
 
-const PRINT_HINT = 'Abre a impressão do sistema: escolha Salvar como PDF';
+// The print dialog's printer that writes a PDF file, by the name it shows in Portuguese.
+const PRINT_HINT = 'Abre a impressão do sistema: escolha Imprimir para arquivo';
 
 export function ReportsPage() {
   const [preset, setPreset] = useState<PeriodPreset>('this_month');

@@ -12,7 +12,9 @@ import { formatDate, monthLabel, referenceMonthLabel } from '../../lib/dates';
 import { formatMoney, formatPercentBp } from '../../lib/format';
 import { yearMonthText } from '../../lib/periods';
 
-export const PRINT_HINT = 'Abre a impressão do sistema: escolha Salvar como PDF';
+// The print dialog of the system writes a PDF through its printer "Imprimir para arquivo" (the
+// name GTK gives it in Portuguese).
+export const PRINT_HINT = 'Abre a impressão do sistema: escolha Imprimir para arquivo';
 
 /** The year of a date "YYYY-MM-DD". */
 export function yearOf(date: string): number {
