@@ -10,6 +10,9 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A poll waits as long as the page's own waits may take on a loaded machine (two cores, the
+    // window's tests beside it), not vitest's one second.
+    expect: { poll: { timeout: 10_000 } },
     env: { TZ: 'America/Sao_Paulo' },
   },
 });
