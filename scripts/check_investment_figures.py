@@ -175,13 +175,29 @@ def main():
           to_bp(dietz_chain([(date(2025, 3, 20), 1000000), (date(2025, 4, 5), 1004000)], [])), "bp")
     print("The same with the deposit kept in the point of 20/03 (the fault): ",
           to_bp(dietz_chain([(date(2025, 3, 20), 1500000), (date(2025, 4, 5), 1004000)], [])), "bp")
-    back_dated = [(date(2025, 3, 3), 1000000), (date(2025, 3, 5), 1501000), (date(2025, 3, 10), 1502000)]
-    print("A back-dated deposit counted in the point of 05/03: all =",
+    # Typed late, the deposit is valued on its own day as when typed that day: the value before it
+    # plus the money, a cut of its own.
+    back_dated = [(date(2025, 3, 3), 1000000), (date(2025, 3, 4), 1500000), (date(2025, 3, 5), 1501000),
+                  (date(2025, 3, 10), 1502000)]
+    print("A back-dated deposit counted in the point of 05/03 and valued on 04/03: all =",
           to_bp(dietz_chain(back_dated, [(date(2025, 3, 4), 500000)])), "bp, gain",
           1502000 - 1000000 - 500000)
+    print("  without the cut on 04/03:",
+          to_bp(dietz_chain([p for p in back_dated if p[0] != date(2025, 3, 4)], [(date(2025, 3, 4), 500000)])), "bp")
     print("  without it (the fault):",
           to_bp(dietz_chain([(date(2025, 3, 3), 1000000), (date(2025, 3, 5), 1001000), (date(2025, 3, 10), 1502000)],
                             [(date(2025, 3, 4), 500000)])), "bp")
+
+    # A fund valued by hand on 3, 25 and 31 March 2026, a movement on the 28th: the pieces are cut
+    # at every valuation and at the movement, whose day's value is the one before it plus the money.
+    for what, flow, on_31st in (("redemption of 600000", -600000, 615000), ("deposit of 500000", 500000, 1715000)):
+        points = [(date(2026, 3, 3), 1000000), (date(2026, 3, 25), 1210000),
+                  (date(2026, 3, 28), 1210000 + flow), (date(2026, 3, 31), on_31st)]
+        flows = [(date(2026, 3, 28), flow)]
+        right = dietz_chain(points, flows)
+        uncut = dietz_chain([p for p in points if p[0] != date(2026, 3, 28)], flows)
+        print(f"A {what} on 28/03/2026: all = {right * 10000:.2f} bp ({to_bp(right)});",
+              f"without the cut on the 28th (the fault): {to_bp(uncut)} bp; end value {on_31st}")
 
     print("Price 100000 at 1 % over 12:", price_payment(100000, 10000, 12))
     after_first = term_after_extra(100000, 10000, 12, 40000)

@@ -293,7 +293,8 @@ TEST_F(InvestmentsAtClock, AnUndoneDepositLeavesNoTraceInTheReturns) {
 }
 
 // A deposit of 500.000 dated 4 March but typed on the 10th, after the value of the 5th had been
-// typed: the value of the 5th held it already. "all" is +15 bp with a gain of R$ 20,00.
+// typed: the value of the 5th held it already, and the 4th is valued as when typed that day.
+// "all" is +13 bp with a gain of R$ 20,00.
 TEST_F(InvestmentsAtClock, ABackDatedDepositCountsInTheValuesTypedBeforeIt) {
   std::string id;
   {
@@ -315,8 +316,9 @@ TEST_F(InvestmentsAtClock, ABackDatedDepositCountsInTheValuesTypedBeforeIt) {
   EXPECT_EQ(all["endValue"], 1502000);
   EXPECT_EQ(all["netFlows"], 500000);
   EXPECT_EQ(all["gain"], 2000);
-  EXPECT_EQ(all["returnBp"], 15);
+  EXPECT_EQ(all["returnBp"], 13);
   const auto history = day.app.api("portfolio_history", {{"today", "2025-03-10"}, {"investmentId", id}});
+  EXPECT_EQ(history_value(history, "2025-03-04"), 1500000);
   EXPECT_EQ(history_value(history, "2025-03-05"), 1501000);
   EXPECT_EQ(history_value(history, "2025-03-10"), 1502000);
 
@@ -328,6 +330,68 @@ TEST_F(InvestmentsAtClock, ABackDatedDepositCountsInTheValuesTypedBeforeIt) {
   EXPECT_EQ(after["endValue"], 1002000);
   EXPECT_EQ(after["gain"], 2000);
   EXPECT_EQ(after["returnBp"], 20);
+}
+
+// A fund valued on 3, 25 and 31 March 2026 by hand, and R$ 6.000,00 redeemed (or R$ 5.000,00
+// deposited) on the 28th: typed that day or on 2 April, the movement gives every period the same
+// return, the chain-linked modified Dietz with the pieces cut on the 28th.
+TEST_F(InvestmentsAtClock, AMovementTypedLateCountsLikeOneTypedOnItsDay) {
+  struct Case {
+    const char* what;
+    const char* command;
+    std::int64_t amount;
+    bool late;                 // typed on 2 April instead of on the 28th
+    std::int64_t typed_31st;   // the value typed on 31 March
+    std::int64_t value_28th;   // the history's value on the 28th
+    std::int64_t end_value;
+    std::int64_t net_flows;
+    std::int64_t return_bp;
+  };
+  const Case cases[] = {
+      {"resgate no dia", "redeem_investment", 600000, false, 615000, 610000, 615000, -600000, 2199},
+      {"resgate atrasado", "redeem_investment", 600000, true, 1215000, 610000, 615000, -600000, 2199},
+      {"aplicação no dia", "deposit_investment", 500000, false, 1715000, 1710000, 1715000, 500000, 2135},
+      {"aplicação atrasada", "deposit_investment", 500000, true, 1215000, 1710000, 1715000, 500000, 2135},
+  };
+  for (const auto& c : cases) {
+    db::TempDir xdg;
+    std::string id;
+    const json movement = {{"amount", c.amount}, {"date", "2026-03-28"}};
+    {
+      RunAt day(xdg.path(), "2026-03-03 12:00:00");
+      day.app.api("setup_family", family());
+      id = day.app.api("create_investment", {{"input", fund("2026-03-03")}})["investments"][0]["id"];
+    }
+    {
+      RunAt day(xdg.path(), "2026-03-25 12:00:00");
+      day.app.api("update_investment_value", {{"id", id}, {"currentValue", 1210000}});
+    }
+    if (!c.late) {
+      RunAt day(xdg.path(), "2026-03-28 12:00:00");
+      day.app.api(c.command, {{"id", id}, {"input", movement}});
+    }
+    {
+      RunAt day(xdg.path(), "2026-03-31 12:00:00");
+      day.app.api("update_investment_value", {{"id", id}, {"currentValue", c.typed_31st}});
+    }
+    RunAt day(xdg.path(), "2026-04-02 12:00:00");
+    if (c.late) day.app.api(c.command, {{"id", id}, {"input", movement}});
+    const auto returns = day.app.api("portfolio_returns", {{"today", "2026-04-02"}});
+    for (const auto& group : {returns["portfolio"], returns["byInvestment"][0]}) {
+      // "year", "12m" and "all" all start at the first value, on 3 March.
+      for (const char* key : {"year", "12m", "all"}) {
+        const auto p = period(group, key);
+        EXPECT_EQ(p["from"], "2026-03-03") << c.what << " " << key;
+        EXPECT_EQ(p["startValue"], 1000000) << c.what << " " << key;
+        EXPECT_EQ(p["endValue"], c.end_value) << c.what << " " << key;
+        EXPECT_EQ(p["netFlows"], c.net_flows) << c.what << " " << key;
+        EXPECT_EQ(p["returnBp"], c.return_bp) << c.what << " " << key;
+      }
+    }
+    const auto history = day.app.api("portfolio_history", {{"today", "2026-04-02"}, {"investmentId", id}});
+    EXPECT_EQ(history_value(history, "2026-03-28"), c.value_28th) << c.what;
+    EXPECT_EQ(history_value(history, "2026-03-31"), c.end_value) << c.what;
+  }
 }
 
 ordered_json price_loan(std::string_view name) {

@@ -269,6 +269,23 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
     }
   }
 
+  // A movement typed after its date has a value point of that date, as it has when typed on the
+  // day: the value before it plus what moved up to then. Without it the piece of the return that
+  // spans its date weighs it as money held for part of the piece, not as the cut it was.
+  for (const auto& m : recorded_movements) {
+    if (m.undone || !(m.date < m.recorded)) continue;
+    auto& s = out[m.series];
+    const auto next = s.values.upper_bound(m.date);
+    if (next == s.values.begin()) continue;  // before the first value: already in it
+    const auto before = std::prev(next);
+    if (before->first == m.date) continue;  // its own day's point holds it
+    std::int64_t value = before->second;
+    for (const auto& [date, amount] : s.movements) {
+      if (date > before->first && date <= m.date) value = money::add_money(value, amount);
+    }
+    s.values.set(m.date, std::max<std::int64_t>(0, value));
+  }
+
   db.query(kDividendFlows, [&](const db::Row& r) {
     const auto it = index.find(r.text(0));
     const auto date = dates::Date::parse(r.text(1));
