@@ -199,6 +199,19 @@ def main():
         print(f"A {what} on 28/03/2026: all = {right * 10000:.2f} bp ({to_bp(right)});",
               f"without the cut on the 28th (the fault): {to_bp(uncut)} bp; end value {on_31st}")
 
+    # 100 shares quoted at R$ 40,00 on 5 March 2026 and R$ 0,10 more each weekday: the value and the
+    # return index of each day, the 10 shares bought by mistake and undone taken out at each price.
+    days = [date(2026, 3, 2), date(2026, 3, 3), date(2026, 3, 4), date(2026, 3, 5), date(2026, 3, 6), date(2026, 3, 9)]
+    prices = {d: 4000 + 10 * (i - 3) for i, d in enumerate(days)}
+    first = 100 * prices[days[0]]
+    for d in days:
+        value = 100 * prices[d]
+        print(f"  {d:%d/%m}: price {prices[d]}, value {value}, index {10000 + to_bp(value / first - 1)}")
+    wrong = 110 * prices[date(2026, 3, 5)] - 10 * prices[date(2026, 3, 4)]
+    print("  the point of 05/03 less the purchase's amount (the fault):", wrong,
+          "index", 10000 + to_bp(wrong / first - 1))
+    print("  all:", to_bp(100 * prices[days[-1]] / first - 1), "bp, gain", 100 * prices[days[-1]] - first)
+
     print("Price 100000 at 1 % over 12:", price_payment(100000, 10000, 12))
     after_first = term_after_extra(100000, 10000, 12, 40000)
     print("  extra 40000 (term):", after_first, "installments of", price_payment(60000, 10000, after_first))

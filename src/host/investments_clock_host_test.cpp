@@ -394,6 +394,67 @@ TEST_F(InvestmentsAtClock, AMovementTypedLateCountsLikeOneTypedOnItsDay) {
   }
 }
 
+// 100 shares quoted every weekday at R$ 40,00 on 5 March 2026 and R$ 0,10 more each weekday; 10
+// more bought by mistake on the 4th at R$ 39,90 and undone on the 6th. Each point written while
+// they counted loses the 10 shares at its own price: R$ 400,00 on the 5th, not the R$ 399,00 paid.
+TEST_F(InvestmentsAtClock, SharesBoughtByMistakeAndUndoneLeaveNoTraceInTheQuotedValues) {
+  std::int64_t price = 0;  // centavos the unit, set for each day's run
+  TestServer server;
+  server.routes().Get(R"(/v8/finance/chart/(.*))", [&price](const httplib::Request&, httplib::Response& res) {
+    res.set_content(fmt::format(R"({{"chart":{{"result":[{{"meta":{{"currency":"BRL","regularMarketPrice":{}.{:02}}}}}]}}}})",
+                                price / 100, price % 100),
+                    "application/json");
+  });
+  server.start();
+  struct Day {
+    const char* date;
+    std::int64_t price;
+  };
+  const Day days[] = {{"2026-03-02", 3970}, {"2026-03-03", 3980}, {"2026-03-04", 3990},
+                      {"2026-03-05", 4000}, {"2026-03-06", 4010}, {"2026-03-09", 4020}};
+  std::string id;
+  for (const auto& d : days) {
+    price = d.price;
+    RunAt day(xdg_.path(), std::string(d.date) + " 12:00:00", server.base());
+    if (id.empty()) {
+      day.app.api("setup_family", family());
+      day.app.api("set_online_feature", {{"feature", "quotes"}, {"enabled", true}});
+      id = day.app.api("create_investment", {{"input", {{"name", "Petrobras"}, {"type", "stock"},
+                                                        {"investedAmount", 380000}, {"currentValue", 380000},
+                                                        {"quantity", "100"}, {"quoteSymbol", "PETR4"},
+                                                        {"applicationDate", "2026-03-02"}}}})["investments"][0]["id"];
+    }
+    if (std::string_view(d.date) == "2026-03-06") {
+      const auto movement = day.app.api("investment_movements", {{"id", id}})[0]["id"];
+      day.app.api("undo_investment_movement", {{"id", id}, {"movementId", movement}});
+    }
+    EXPECT_EQ(refresh(day.app, d.date)["errors"], json::array()) << d.date;
+    if (std::string_view(d.date) == "2026-03-04") {
+      day.app.api("deposit_investment",
+                  {{"id", id}, {"input", {{"amount", 39900}, {"date", "2026-03-04"}, {"quantity", "10"}}}});
+      EXPECT_EQ(investment(day.app, "Petrobras")["currentValue"], 438900);
+    }
+  }
+  RunAt day(xdg_.path(), "2026-03-09 18:00:00", server.base());
+  const auto history = day.app.api("portfolio_history", {{"today", "2026-03-09"}, {"investmentId", id}});
+  // The value and the return index (10000 + the return since 2 March in basis points) of each day.
+  const std::map<std::string, std::pair<std::int64_t, std::int64_t>> expected = {
+      {"2026-03-02", {397000, 10000}}, {"2026-03-03", {398000, 10025}}, {"2026-03-04", {399000, 10050}},
+      {"2026-03-05", {400000, 10076}}, {"2026-03-06", {401000, 10101}}, {"2026-03-09", {402000, 10126}}};
+  for (const auto& p : history["points"]) {
+    const auto it = expected.find(p["date"].get<std::string>());
+    if (it == expected.end()) continue;
+    EXPECT_EQ(p["value"], it->second.first) << it->first;
+    EXPECT_EQ(p["indexBp"], it->second.second) << it->first;
+  }
+  EXPECT_EQ(history_value(history, "2026-03-05"), 400000);
+  EXPECT_EQ(history["points"].back()["invested"], 397000);
+  const auto all = period(day.app.api("portfolio_returns", {{"today", "2026-03-09"}})["portfolio"], "all");
+  EXPECT_EQ(all["netFlows"], 0);
+  EXPECT_EQ(all["gain"], 5000);
+  EXPECT_EQ(all["returnBp"], 126);
+}
+
 ordered_json price_loan(std::string_view name) {
   return {{"name", name},
           {"type", "loan"},
