@@ -212,6 +212,12 @@ def main():
           "index", 10000 + to_bp(wrong / first - 1))
     print("  all:", to_bp(100 * prices[days[-1]] / first - 1), "bp, gain", 100 * prices[days[-1]] - first)
 
+    # The debts of 31/12/2025: what was owed then, whatever was paid after it.
+    financing = 10000000
+    print("Financing owed on 31/12/2025:", financing, "- after the extra of 2000000 and the installment of 66667:",
+          financing - 2000000 - 66667)
+    print("Loan owed on 31/12/2025 and settled on 05/01/2026:", 1000000)
+
     print("Price 100000 at 1 % over 12:", price_payment(100000, 10000, 12))
     after_first = term_after_extra(100000, 10000, 12, 40000)
     print("  extra 40000 (term):", after_first, "installments of", price_payment(60000, 10000, after_first))

@@ -627,5 +627,58 @@ TEST_F(InvestmentsAtClock, TheTaxReportListsWhatTheFamilyOwnedHoweverLateTypedIn
   EXPECT_EQ(report["assets"][0]["current"], 30000000);
 }
 
+// A financing of R$ 100.000,00 with nothing paid in 2025, amortized by R$ 20.000,00 on 5 January
+// 2026 and paid an installment in February; a loan of R$ 10.000,00 settled on 5 January 2026; one
+// of R$ 3.000,00 settled in November 2025. Asked in March 2026, the 2025 report lists what was
+// owed on 31 December, whatever was paid after it; the 2026 report, what is owed now.
+TEST_F(InvestmentsAtClock, TheTaxReportDebtsAreWhatWasOwedOnTheLastDayOfTheYear) {
+  std::string financing, loan, personal;
+  {
+    RunAt day(xdg_.path(), "2025-06-01 12:00:00");
+    day.app.api("setup_family", family());
+    const ordered_json sac = {{"name", "Financiamento"},  {"type", "financing"},   {"originalAmount", 10000000},
+                              {"currentBalance", 10000000}, {"totalInstallments", 120}, {"paidInstallments", 0},
+                              {"interestRateMonthly", "1"}, {"dueDay", nullptr},       {"amortization", "sac"},
+                              {"firstDueDate", "2026-02-10"}};
+    const auto plain = [](std::string_view name, std::int64_t balance) {
+      return ordered_json{{"name", name},        {"type", "loan"},           {"originalAmount", balance},
+                          {"currentBalance", balance}, {"totalInstallments", nullptr}, {"paidInstallments", 0},
+                          {"interestRateMonthly", nullptr}, {"dueDay", nullptr},   {"amortization", "none"},
+                          {"firstDueDate", nullptr}};
+    };
+    day.app.api("create_liability", {{"input", sac}, {"today", "2025-06-01"}});
+    day.app.api("create_liability", {{"input", plain("Empréstimo", 1000000)}, {"today", "2025-06-01"}});
+    const auto list = day.app.api("create_liability", {{"input", plain("Pessoal", 300000)}, {"today", "2025-06-01"}});
+    financing = liability(list, "Financiamento")["id"];
+    loan = liability(list, "Empréstimo")["id"];
+    personal = liability(list, "Pessoal")["id"];
+  }
+  {
+    RunAt day(xdg_.path(), "2025-11-10 12:00:00");
+    day.app.api("settle_liability", {{"id", personal}, {"today", "2025-11-10"}});
+  }
+  {
+    RunAt day(xdg_.path(), "2026-01-05 12:00:00");
+    const auto list = day.app.api(
+        "amortize_liability", {{"id", financing}, {"input", extra_term(2000000, "2026-01-05")}, {"today", "2026-01-05"}});
+    EXPECT_EQ(liability(list, "Financiamento")["currentBalance"], 8000000);
+    day.app.api("settle_liability", {{"id", loan}, {"today", "2026-01-05"}});
+  }
+  {
+    RunAt day(xdg_.path(), "2026-02-10 12:00:00");
+    const auto list = day.app.api("register_liability_payment",
+                                  {{"id", financing},
+                                   {"payment", {{"amount", 66667}, {"date", "2026-02-10"}}},
+                                   {"today", "2026-02-10"}});
+    EXPECT_EQ(liability(list, "Financiamento")["currentBalance"], 7933333);
+  }
+  RunAt day(xdg_.path(), "2026-03-10 12:00:00");
+  EXPECT_EQ(day.app.api("get_tax_report", {{"year", 2025}})["debts"],
+            json::parse(R"([{"name":"Empréstimo","balanceAtYearEnd":1000000},
+                            {"name":"Financiamento","balanceAtYearEnd":10000000}])"));
+  EXPECT_EQ(day.app.api("get_tax_report", {{"year", 2026}})["debts"],
+            json::parse(R"([{"name":"Financiamento","balanceAtYearEnd":7933333}])"));
+}
+
 }  // namespace
 }  // namespace valmora::testing
