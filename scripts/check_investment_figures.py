@@ -13,6 +13,7 @@ per period), and every figure is worked out from them with plain integers and fl
   step rounded half up to 10^-12, then (P - 1) in basis points cut toward zero.
 - Returns: modified Dietz per piece between value dates, chained.
 - Price schedules and extra amortizations reducing the term.
+- The debts owed on 31 December and the net worth of now, from the amounts typed.
 
 Run it to print every figure the tests check: python3 scripts/check_investment_figures.py
 """
@@ -217,6 +218,11 @@ def main():
     print("Financing owed on 31/12/2025:", financing, "- after the extra of 2000000 and the installment of 66667:",
           financing - 2000000 - 66667)
     print("Loan owed on 31/12/2025 and settled on 05/01/2026:", 1000000)
+
+    # The net worth of now, as the year review ends the current year.
+    bank = 2166650 - 2000
+    print("Net worth on 10/03/2026 after the expense: accounts", bank, "+ investment 506250 - card 97600 =",
+          bank + 506250 - 97600, "(before it:", 2166650 + 506250 - 97600, ")")
 
     print("Price 100000 at 1 % over 12:", price_payment(100000, 10000, 12))
     after_first = term_after_extra(100000, 10000, 12, 40000)

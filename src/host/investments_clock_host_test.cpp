@@ -680,5 +680,62 @@ TEST_F(InvestmentsAtClock, TheTaxReportDebtsAreWhatWasOwedOnTheLastDayOfTheYear)
             json::parse(R"([{"name":"Financiamento","balanceAtYearEnd":7933333}])"));
 }
 
+// On 15 December 2025 the net worth is opened (R$ 21.666,50 in the bank); on 10 March 2026 an
+// investment of R$ 5.062,50 and a card purchase of R$ 976,00 are typed, the net worth is opened
+// (R$ 25.753,00), and then an expense of R$ 20,00: the review of 2026 ends at the net worth of
+// now, R$ 25.733,00, as the net worth page answers it; the review of 2025 keeps December's.
+TEST_F(InvestmentsAtClock, TheYearReviewOfTheCurrentYearEndsAtTheNetWorthOfNow) {
+  std::string bank;
+  {
+    RunAt day(xdg_.path(), "2025-12-15 12:00:00");
+    day.app.api("setup_family", family());
+    bank = day.app.api("create_account", {{"input",
+                                           {{"name", "Banco"},
+                                            {"type", "checking"},
+                                            {"initialBalance", 2166650},
+                                            {"initialBalanceDate", "2025-12-01"}}}})["accounts"][0]["id"];
+    EXPECT_EQ(day.app.api("get_patrimony", {{"today", "2025-12-15"}})["current"]["net"], 2166650);
+  }
+  RunAt day(xdg_.path(), "2026-03-10 12:00:00");
+  day.app.api("create_investment", {{"input", {{"name", "Tesouro"}, {"type", "treasury"}, {"investedAmount", 500000},
+                                               {"currentValue", 506250}, {"applicationDate", "2026-03-10"}}}});
+  const std::string food = day.app.api("create_category", {{"input", {{"name", "Mercado"}, {"kind", "expense"}}}})[0]["id"];
+  const std::string card = day.app.api("create_card", {{"input",
+                                                        {{"name", "Roxo"},
+                                                         {"creditLimit", 500000},
+                                                         {"closingDay", 3},
+                                                         {"dueDay", 10},
+                                                         {"paymentAccountId", bank},
+                                                         {"businessDays", false}}}})["cards"][0]["id"];
+  day.app.api("create_card_purchase", {{"input",
+                                        {{"creditCardId", card},
+                                         {"description", "Geladeira"},
+                                         {"amount", 97600},
+                                         {"date", "2026-03-05"},
+                                         {"installments", 1},
+                                         {"categoryId", food}}}});
+  EXPECT_EQ(day.app.api("get_patrimony", {{"today", "2026-03-10"}})["current"]["net"], 2575300);
+  day.app.api("create_transaction", {{"input",
+                                      {{"type", "expense"},
+                                       {"description", "Padaria"},
+                                       {"amount", 2000},
+                                       {"date", "2026-03-10"},
+                                       {"accountId", bank},
+                                       {"categoryId", food},
+                                       {"status", "confirmed"}}}});
+  const auto review = day.app.api("year_review", {{"year", 2026}, {"today", "2026-03-10"}});
+  EXPECT_EQ(review["patrimonyStart"], json::parse(R"(["2026-03", 2573300])"));
+  EXPECT_EQ(review["patrimonyEnd"], json::parse(R"(["2026-03", 2573300])"));
+  const auto past = day.app.api("year_review", {{"year", 2025}, {"today", "2026-03-10"}});
+  EXPECT_EQ(past["patrimonyStart"], json::parse(R"(["2025-12", 2166650])"));
+  EXPECT_EQ(past["patrimonyEnd"], json::parse(R"(["2025-12", 2166650])"));
+  // The net worth page answers the same figure, made of the same parts.
+  const auto now = day.app.api("get_patrimony", {{"today", "2026-03-10"}})["current"];
+  EXPECT_EQ(now["accounts"], 2164650);
+  EXPECT_EQ(now["investments"], 506250);
+  EXPECT_EQ(now["cards"], 97600);
+  EXPECT_EQ(now["net"], 2573300);
+}
+
 }  // namespace
 }  // namespace valmora::testing
