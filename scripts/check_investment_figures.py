@@ -13,6 +13,7 @@ per period), and every figure is worked out from them with plain integers and fl
   step rounded half up to 10^-12, then (P - 1) in basis points cut toward zero.
 - Returns: modified Dietz per piece between value dates, chained.
 - Price schedules and extra amortizations reducing the term.
+- The debts owed on 31 December and the net worth of now, from the amounts typed.
 
 Run it to print every figure the tests check: python3 scripts/check_investment_figures.py
 """
@@ -175,13 +176,53 @@ def main():
           to_bp(dietz_chain([(date(2025, 3, 20), 1000000), (date(2025, 4, 5), 1004000)], [])), "bp")
     print("The same with the deposit kept in the point of 20/03 (the fault): ",
           to_bp(dietz_chain([(date(2025, 3, 20), 1500000), (date(2025, 4, 5), 1004000)], [])), "bp")
-    back_dated = [(date(2025, 3, 3), 1000000), (date(2025, 3, 5), 1501000), (date(2025, 3, 10), 1502000)]
-    print("A back-dated deposit counted in the point of 05/03: all =",
+    # Typed late, the deposit is valued on its own day as when typed that day: the value before it
+    # plus the money, a cut of its own.
+    back_dated = [(date(2025, 3, 3), 1000000), (date(2025, 3, 4), 1500000), (date(2025, 3, 5), 1501000),
+                  (date(2025, 3, 10), 1502000)]
+    print("A back-dated deposit counted in the point of 05/03 and valued on 04/03: all =",
           to_bp(dietz_chain(back_dated, [(date(2025, 3, 4), 500000)])), "bp, gain",
           1502000 - 1000000 - 500000)
+    print("  without the cut on 04/03:",
+          to_bp(dietz_chain([p for p in back_dated if p[0] != date(2025, 3, 4)], [(date(2025, 3, 4), 500000)])), "bp")
     print("  without it (the fault):",
           to_bp(dietz_chain([(date(2025, 3, 3), 1000000), (date(2025, 3, 5), 1001000), (date(2025, 3, 10), 1502000)],
                             [(date(2025, 3, 4), 500000)])), "bp")
+
+    # A fund valued by hand on 3, 25 and 31 March 2026, a movement on the 28th: the pieces are cut
+    # at every valuation and at the movement, whose day's value is the one before it plus the money.
+    for what, flow, on_31st in (("redemption of 600000", -600000, 615000), ("deposit of 500000", 500000, 1715000)):
+        points = [(date(2026, 3, 3), 1000000), (date(2026, 3, 25), 1210000),
+                  (date(2026, 3, 28), 1210000 + flow), (date(2026, 3, 31), on_31st)]
+        flows = [(date(2026, 3, 28), flow)]
+        right = dietz_chain(points, flows)
+        uncut = dietz_chain([p for p in points if p[0] != date(2026, 3, 28)], flows)
+        print(f"A {what} on 28/03/2026: all = {right * 10000:.2f} bp ({to_bp(right)});",
+              f"without the cut on the 28th (the fault): {to_bp(uncut)} bp; end value {on_31st}")
+
+    # 100 shares quoted at R$ 40,00 on 5 March 2026 and R$ 0,10 more each weekday: the value and the
+    # return index of each day, the 10 shares bought by mistake and undone taken out at each price.
+    days = [date(2026, 3, 2), date(2026, 3, 3), date(2026, 3, 4), date(2026, 3, 5), date(2026, 3, 6), date(2026, 3, 9)]
+    prices = {d: 4000 + 10 * (i - 3) for i, d in enumerate(days)}
+    first = 100 * prices[days[0]]
+    for d in days:
+        value = 100 * prices[d]
+        print(f"  {d:%d/%m}: price {prices[d]}, value {value}, index {10000 + to_bp(value / first - 1)}")
+    wrong = 110 * prices[date(2026, 3, 5)] - 10 * prices[date(2026, 3, 4)]
+    print("  the point of 05/03 less the purchase's amount (the fault):", wrong,
+          "index", 10000 + to_bp(wrong / first - 1))
+    print("  all:", to_bp(100 * prices[days[-1]] / first - 1), "bp, gain", 100 * prices[days[-1]] - first)
+
+    # The debts of 31/12/2025: what was owed then, whatever was paid after it.
+    financing = 10000000
+    print("Financing owed on 31/12/2025:", financing, "- after the extra of 2000000 and the installment of 66667:",
+          financing - 2000000 - 66667)
+    print("Loan owed on 31/12/2025 and settled on 05/01/2026:", 1000000)
+
+    # The net worth of now, as the year review ends the current year.
+    bank = 2166650 - 2000
+    print("Net worth on 10/03/2026 after the expense: accounts", bank, "+ investment 506250 - card 97600 =",
+          bank + 506250 - 97600, "(before it:", 2166650 + 506250 - 97600, ")")
 
     print("Price 100000 at 1 % over 12:", price_payment(100000, 10000, 12))
     after_first = term_after_extra(100000, 10000, 12, 40000)

@@ -293,7 +293,8 @@ TEST_F(InvestmentsAtClock, AnUndoneDepositLeavesNoTraceInTheReturns) {
 }
 
 // A deposit of 500.000 dated 4 March but typed on the 10th, after the value of the 5th had been
-// typed: the value of the 5th held it already. "all" is +15 bp with a gain of R$ 20,00.
+// typed: the value of the 5th held it already, and the 4th is valued as when typed that day.
+// "all" is +13 bp with a gain of R$ 20,00.
 TEST_F(InvestmentsAtClock, ABackDatedDepositCountsInTheValuesTypedBeforeIt) {
   std::string id;
   {
@@ -315,8 +316,9 @@ TEST_F(InvestmentsAtClock, ABackDatedDepositCountsInTheValuesTypedBeforeIt) {
   EXPECT_EQ(all["endValue"], 1502000);
   EXPECT_EQ(all["netFlows"], 500000);
   EXPECT_EQ(all["gain"], 2000);
-  EXPECT_EQ(all["returnBp"], 15);
+  EXPECT_EQ(all["returnBp"], 13);
   const auto history = day.app.api("portfolio_history", {{"today", "2025-03-10"}, {"investmentId", id}});
+  EXPECT_EQ(history_value(history, "2025-03-04"), 1500000);
   EXPECT_EQ(history_value(history, "2025-03-05"), 1501000);
   EXPECT_EQ(history_value(history, "2025-03-10"), 1502000);
 
@@ -328,6 +330,129 @@ TEST_F(InvestmentsAtClock, ABackDatedDepositCountsInTheValuesTypedBeforeIt) {
   EXPECT_EQ(after["endValue"], 1002000);
   EXPECT_EQ(after["gain"], 2000);
   EXPECT_EQ(after["returnBp"], 20);
+}
+
+// A fund valued on 3, 25 and 31 March 2026 by hand, and R$ 6.000,00 redeemed (or R$ 5.000,00
+// deposited) on the 28th: typed that day or on 2 April, the movement gives every period the same
+// return, the chain-linked modified Dietz with the pieces cut on the 28th.
+TEST_F(InvestmentsAtClock, AMovementTypedLateCountsLikeOneTypedOnItsDay) {
+  struct Case {
+    const char* what;
+    const char* command;
+    std::int64_t amount;
+    bool late;                 // typed on 2 April instead of on the 28th
+    std::int64_t typed_31st;   // the value typed on 31 March
+    std::int64_t value_28th;   // the history's value on the 28th
+    std::int64_t end_value;
+    std::int64_t net_flows;
+    std::int64_t return_bp;
+  };
+  const Case cases[] = {
+      {"resgate no dia", "redeem_investment", 600000, false, 615000, 610000, 615000, -600000, 2199},
+      {"resgate atrasado", "redeem_investment", 600000, true, 1215000, 610000, 615000, -600000, 2199},
+      {"aplicação no dia", "deposit_investment", 500000, false, 1715000, 1710000, 1715000, 500000, 2135},
+      {"aplicação atrasada", "deposit_investment", 500000, true, 1215000, 1710000, 1715000, 500000, 2135},
+  };
+  for (const auto& c : cases) {
+    db::TempDir xdg;
+    std::string id;
+    const json movement = {{"amount", c.amount}, {"date", "2026-03-28"}};
+    {
+      RunAt day(xdg.path(), "2026-03-03 12:00:00");
+      day.app.api("setup_family", family());
+      id = day.app.api("create_investment", {{"input", fund("2026-03-03")}})["investments"][0]["id"];
+    }
+    {
+      RunAt day(xdg.path(), "2026-03-25 12:00:00");
+      day.app.api("update_investment_value", {{"id", id}, {"currentValue", 1210000}});
+    }
+    if (!c.late) {
+      RunAt day(xdg.path(), "2026-03-28 12:00:00");
+      day.app.api(c.command, {{"id", id}, {"input", movement}});
+    }
+    {
+      RunAt day(xdg.path(), "2026-03-31 12:00:00");
+      day.app.api("update_investment_value", {{"id", id}, {"currentValue", c.typed_31st}});
+    }
+    RunAt day(xdg.path(), "2026-04-02 12:00:00");
+    if (c.late) day.app.api(c.command, {{"id", id}, {"input", movement}});
+    const auto returns = day.app.api("portfolio_returns", {{"today", "2026-04-02"}});
+    for (const auto& group : {returns["portfolio"], returns["byInvestment"][0]}) {
+      // "year", "12m" and "all" all start at the first value, on 3 March.
+      for (const char* key : {"year", "12m", "all"}) {
+        const auto p = period(group, key);
+        EXPECT_EQ(p["from"], "2026-03-03") << c.what << " " << key;
+        EXPECT_EQ(p["startValue"], 1000000) << c.what << " " << key;
+        EXPECT_EQ(p["endValue"], c.end_value) << c.what << " " << key;
+        EXPECT_EQ(p["netFlows"], c.net_flows) << c.what << " " << key;
+        EXPECT_EQ(p["returnBp"], c.return_bp) << c.what << " " << key;
+      }
+    }
+    const auto history = day.app.api("portfolio_history", {{"today", "2026-04-02"}, {"investmentId", id}});
+    EXPECT_EQ(history_value(history, "2026-03-28"), c.value_28th) << c.what;
+    EXPECT_EQ(history_value(history, "2026-03-31"), c.end_value) << c.what;
+  }
+}
+
+// 100 shares quoted every weekday at R$ 40,00 on 5 March 2026 and R$ 0,10 more each weekday; 10
+// more bought by mistake on the 4th at R$ 39,90 and undone on the 6th. Each point written while
+// they counted loses the 10 shares at its own price: R$ 400,00 on the 5th, not the R$ 399,00 paid.
+TEST_F(InvestmentsAtClock, SharesBoughtByMistakeAndUndoneLeaveNoTraceInTheQuotedValues) {
+  std::int64_t price = 0;  // centavos the unit, set for each day's run
+  TestServer server;
+  server.routes().Get(R"(/v8/finance/chart/(.*))", [&price](const httplib::Request&, httplib::Response& res) {
+    res.set_content(fmt::format(R"({{"chart":{{"result":[{{"meta":{{"currency":"BRL","regularMarketPrice":{}.{:02}}}}}]}}}})",
+                                price / 100, price % 100),
+                    "application/json");
+  });
+  server.start();
+  struct Day {
+    const char* date;
+    std::int64_t price;
+  };
+  const Day days[] = {{"2026-03-02", 3970}, {"2026-03-03", 3980}, {"2026-03-04", 3990},
+                      {"2026-03-05", 4000}, {"2026-03-06", 4010}, {"2026-03-09", 4020}};
+  std::string id;
+  for (const auto& d : days) {
+    price = d.price;
+    RunAt day(xdg_.path(), std::string(d.date) + " 12:00:00", server.base());
+    if (id.empty()) {
+      day.app.api("setup_family", family());
+      day.app.api("set_online_feature", {{"feature", "quotes"}, {"enabled", true}});
+      id = day.app.api("create_investment", {{"input", {{"name", "Petrobras"}, {"type", "stock"},
+                                                        {"investedAmount", 380000}, {"currentValue", 380000},
+                                                        {"quantity", "100"}, {"quoteSymbol", "PETR4"},
+                                                        {"applicationDate", "2026-03-02"}}}})["investments"][0]["id"];
+    }
+    if (std::string_view(d.date) == "2026-03-06") {
+      const auto movement = day.app.api("investment_movements", {{"id", id}})[0]["id"];
+      day.app.api("undo_investment_movement", {{"id", id}, {"movementId", movement}});
+    }
+    EXPECT_EQ(refresh(day.app, d.date)["errors"], json::array()) << d.date;
+    if (std::string_view(d.date) == "2026-03-04") {
+      day.app.api("deposit_investment",
+                  {{"id", id}, {"input", {{"amount", 39900}, {"date", "2026-03-04"}, {"quantity", "10"}}}});
+      EXPECT_EQ(investment(day.app, "Petrobras")["currentValue"], 438900);
+    }
+  }
+  RunAt day(xdg_.path(), "2026-03-09 18:00:00", server.base());
+  const auto history = day.app.api("portfolio_history", {{"today", "2026-03-09"}, {"investmentId", id}});
+  // The value and the return index (10000 + the return since 2 March in basis points) of each day.
+  const std::map<std::string, std::pair<std::int64_t, std::int64_t>> expected = {
+      {"2026-03-02", {397000, 10000}}, {"2026-03-03", {398000, 10025}}, {"2026-03-04", {399000, 10050}},
+      {"2026-03-05", {400000, 10076}}, {"2026-03-06", {401000, 10101}}, {"2026-03-09", {402000, 10126}}};
+  for (const auto& p : history["points"]) {
+    const auto it = expected.find(p["date"].get<std::string>());
+    if (it == expected.end()) continue;
+    EXPECT_EQ(p["value"], it->second.first) << it->first;
+    EXPECT_EQ(p["indexBp"], it->second.second) << it->first;
+  }
+  EXPECT_EQ(history_value(history, "2026-03-05"), 400000);
+  EXPECT_EQ(history["points"].back()["invested"], 397000);
+  const auto all = period(day.app.api("portfolio_returns", {{"today", "2026-03-09"}})["portfolio"], "all");
+  EXPECT_EQ(all["netFlows"], 0);
+  EXPECT_EQ(all["gain"], 5000);
+  EXPECT_EQ(all["returnBp"], 126);
 }
 
 ordered_json price_loan(std::string_view name) {
@@ -500,6 +625,116 @@ TEST_F(InvestmentsAtClock, TheTaxReportListsWhatTheFamilyOwnedHoweverLateTypedIn
   EXPECT_EQ(assets, (std::vector<std::string>{"Apartamento", "Carro"}));
   EXPECT_EQ(investments, (std::vector<std::string>{"Ações", "Fundo de 2025"}));
   EXPECT_EQ(report["assets"][0]["current"], 30000000);
+}
+
+// A financing of R$ 100.000,00 with nothing paid in 2025, amortized by R$ 20.000,00 on 5 January
+// 2026 and paid an installment in February; a loan of R$ 10.000,00 settled on 5 January 2026; one
+// of R$ 3.000,00 settled in November 2025. Asked in March 2026, the 2025 report lists what was
+// owed on 31 December, whatever was paid after it; the 2026 report, what is owed now.
+TEST_F(InvestmentsAtClock, TheTaxReportDebtsAreWhatWasOwedOnTheLastDayOfTheYear) {
+  std::string financing, loan, personal;
+  {
+    RunAt day(xdg_.path(), "2025-06-01 12:00:00");
+    day.app.api("setup_family", family());
+    const ordered_json sac = {{"name", "Financiamento"},  {"type", "financing"},   {"originalAmount", 10000000},
+                              {"currentBalance", 10000000}, {"totalInstallments", 120}, {"paidInstallments", 0},
+                              {"interestRateMonthly", "1"}, {"dueDay", nullptr},       {"amortization", "sac"},
+                              {"firstDueDate", "2026-02-10"}};
+    const auto plain = [](std::string_view name, std::int64_t balance) {
+      return ordered_json{{"name", name},        {"type", "loan"},           {"originalAmount", balance},
+                          {"currentBalance", balance}, {"totalInstallments", nullptr}, {"paidInstallments", 0},
+                          {"interestRateMonthly", nullptr}, {"dueDay", nullptr},   {"amortization", "none"},
+                          {"firstDueDate", nullptr}};
+    };
+    day.app.api("create_liability", {{"input", sac}, {"today", "2025-06-01"}});
+    day.app.api("create_liability", {{"input", plain("Empréstimo", 1000000)}, {"today", "2025-06-01"}});
+    const auto list = day.app.api("create_liability", {{"input", plain("Pessoal", 300000)}, {"today", "2025-06-01"}});
+    financing = liability(list, "Financiamento")["id"];
+    loan = liability(list, "Empréstimo")["id"];
+    personal = liability(list, "Pessoal")["id"];
+  }
+  {
+    RunAt day(xdg_.path(), "2025-11-10 12:00:00");
+    day.app.api("settle_liability", {{"id", personal}, {"today", "2025-11-10"}});
+  }
+  {
+    RunAt day(xdg_.path(), "2026-01-05 12:00:00");
+    const auto list = day.app.api(
+        "amortize_liability", {{"id", financing}, {"input", extra_term(2000000, "2026-01-05")}, {"today", "2026-01-05"}});
+    EXPECT_EQ(liability(list, "Financiamento")["currentBalance"], 8000000);
+    day.app.api("settle_liability", {{"id", loan}, {"today", "2026-01-05"}});
+  }
+  {
+    RunAt day(xdg_.path(), "2026-02-10 12:00:00");
+    const auto list = day.app.api("register_liability_payment",
+                                  {{"id", financing},
+                                   {"payment", {{"amount", 66667}, {"date", "2026-02-10"}}},
+                                   {"today", "2026-02-10"}});
+    EXPECT_EQ(liability(list, "Financiamento")["currentBalance"], 7933333);
+  }
+  RunAt day(xdg_.path(), "2026-03-10 12:00:00");
+  EXPECT_EQ(day.app.api("get_tax_report", {{"year", 2025}})["debts"],
+            json::parse(R"([{"name":"Empréstimo","balanceAtYearEnd":1000000},
+                            {"name":"Financiamento","balanceAtYearEnd":10000000}])"));
+  EXPECT_EQ(day.app.api("get_tax_report", {{"year", 2026}})["debts"],
+            json::parse(R"([{"name":"Financiamento","balanceAtYearEnd":7933333}])"));
+}
+
+// On 15 December 2025 the net worth is opened (R$ 21.666,50 in the bank); on 10 March 2026 an
+// investment of R$ 5.062,50 and a card purchase of R$ 976,00 are typed, the net worth is opened
+// (R$ 25.753,00), and then an expense of R$ 20,00: the review of 2026 ends at the net worth of
+// now, R$ 25.733,00, as the net worth page answers it; the review of 2025 keeps December's.
+TEST_F(InvestmentsAtClock, TheYearReviewOfTheCurrentYearEndsAtTheNetWorthOfNow) {
+  std::string bank;
+  {
+    RunAt day(xdg_.path(), "2025-12-15 12:00:00");
+    day.app.api("setup_family", family());
+    bank = day.app.api("create_account", {{"input",
+                                           {{"name", "Banco"},
+                                            {"type", "checking"},
+                                            {"initialBalance", 2166650},
+                                            {"initialBalanceDate", "2025-12-01"}}}})["accounts"][0]["id"];
+    EXPECT_EQ(day.app.api("get_patrimony", {{"today", "2025-12-15"}})["current"]["net"], 2166650);
+  }
+  RunAt day(xdg_.path(), "2026-03-10 12:00:00");
+  day.app.api("create_investment", {{"input", {{"name", "Tesouro"}, {"type", "treasury"}, {"investedAmount", 500000},
+                                               {"currentValue", 506250}, {"applicationDate", "2026-03-10"}}}});
+  const std::string food = day.app.api("create_category", {{"input", {{"name", "Mercado"}, {"kind", "expense"}}}})[0]["id"];
+  const std::string card = day.app.api("create_card", {{"input",
+                                                        {{"name", "Roxo"},
+                                                         {"creditLimit", 500000},
+                                                         {"closingDay", 3},
+                                                         {"dueDay", 10},
+                                                         {"paymentAccountId", bank},
+                                                         {"businessDays", false}}}})["cards"][0]["id"];
+  day.app.api("create_card_purchase", {{"input",
+                                        {{"creditCardId", card},
+                                         {"description", "Geladeira"},
+                                         {"amount", 97600},
+                                         {"date", "2026-03-05"},
+                                         {"installments", 1},
+                                         {"categoryId", food}}}});
+  EXPECT_EQ(day.app.api("get_patrimony", {{"today", "2026-03-10"}})["current"]["net"], 2575300);
+  day.app.api("create_transaction", {{"input",
+                                      {{"type", "expense"},
+                                       {"description", "Padaria"},
+                                       {"amount", 2000},
+                                       {"date", "2026-03-10"},
+                                       {"accountId", bank},
+                                       {"categoryId", food},
+                                       {"status", "confirmed"}}}});
+  const auto review = day.app.api("year_review", {{"year", 2026}, {"today", "2026-03-10"}});
+  EXPECT_EQ(review["patrimonyStart"], json::parse(R"(["2026-03", 2573300])"));
+  EXPECT_EQ(review["patrimonyEnd"], json::parse(R"(["2026-03", 2573300])"));
+  const auto past = day.app.api("year_review", {{"year", 2025}, {"today", "2026-03-10"}});
+  EXPECT_EQ(past["patrimonyStart"], json::parse(R"(["2025-12", 2166650])"));
+  EXPECT_EQ(past["patrimonyEnd"], json::parse(R"(["2025-12", 2166650])"));
+  // The net worth page answers the same figure, made of the same parts.
+  const auto now = day.app.api("get_patrimony", {{"today", "2026-03-10"}})["current"];
+  EXPECT_EQ(now["accounts"], 2164650);
+  EXPECT_EQ(now["investments"], 506250);
+  EXPECT_EQ(now["cards"], 97600);
+  EXPECT_EQ(now["net"], 2573300);
 }
 
 }  // namespace

@@ -143,15 +143,19 @@ PatrimonyMonth patrimony_month(db::Db& db, const PatrimonySnapshot& s) {
   return m;
 }
 
+NetWorthParts current_net_worth(db::Db& db, const std::string& family_id) {
+  return net_worth_parts(accounts::load_account_list(db).active_total, checked_sum(db, kActiveInvestments, family_id),
+                         checked_sum(db, kActiveAssets, family_id), checked_sum(db, kActiveLiabilities, family_id),
+                         cards::family_card_debt(db));
+}
+
 Patrimony get_patrimony(db::Db& db, std::string_view today) {
   if (today.size() != 10 || !dates::Date::parse(today)) throw invalid_input("data de hoje inválida");
   const std::string month(today.substr(0, 7));
   const std::string family = current_family_id(db);
 
   Patrimony out;
-  out.current = net_worth_parts(accounts::load_account_list(db).active_total,
-                                checked_sum(db, kActiveInvestments, family), checked_sum(db, kActiveAssets, family),
-                                checked_sum(db, kActiveLiabilities, family), cards::family_card_debt(db));
+  out.current = current_net_worth(db, family);
   const NetWorthParts& c = out.current;
   // A connection that refuses writes (its data folder has moved) answers the same without keeping
   // the month's picture.

@@ -53,6 +53,10 @@ struct Patrimony {
   std::optional<std::string> change_since;
 };
 
+// The family's figures of now, as the net worth answers them: the active accounts, investments,
+// assets and liabilities and the card debt. Throws on an overflow and on database failures.
+[[nodiscard]] NetWorthParts current_net_worth(db::Db& db, const std::string& family_id);
+
 // The totals of the five parts. Throws AppError{InvalidInput} "soma monetária excedeu o limite".
 [[nodiscard]] NetWorthParts net_worth_parts(std::int64_t accounts, std::int64_t investments, std::int64_t assets,
                                             std::int64_t liabilities, std::int64_t cards);

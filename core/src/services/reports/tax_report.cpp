@@ -49,12 +49,17 @@ WHERE family_id = ?1
                     AND json_extract(a.payload, '$.date') <= ?2))
 ORDER BY name COLLATE NOCASE, id)sql";
 
-// The first payment dated after the day: what it lowered and what it left.
-constexpr auto kFirstPaymentAfter = R"sql(
-SELECT json_extract(payload, '$.balanceAfter'), json_extract(payload, '$.amount') FROM audit_log
+// What lowered a debt after the day (?2), each by what it took off the balance: the installments
+// dated after it, the extra amortizations dated after it and not undone, and a settlement made
+// after it (by the local day it was made: it carries no date of its own).
+constexpr auto kReductionsAfter = R"sql(
+SELECT json_extract(payload, '$.amount') FROM audit_log
 WHERE entity = 'liability' AND action = 'payment' AND entity_id = ?1 AND json_extract(payload, '$.date') > ?2
-ORDER BY json_extract(payload, '$.date'), id
-LIMIT 1)sql";
+UNION ALL
+SELECT amount FROM liability_amortizations WHERE liability_id = ?1 AND status = 'active' AND date > ?2
+UNION ALL
+SELECT json_extract(payload, '$.previousBalance') FROM audit_log
+WHERE entity = 'liability' AND action = 'settle' AND entity_id = ?1 AND date(created_at, 'localtime') > ?2)sql";
 
 // One row per category part of the year's confirmed expenses whose category, or else its
 // parent, carries a deduction mark.
@@ -141,9 +146,9 @@ std::vector<TaxHolding> asset_holdings(db::Db& db, const std::string& family_id)
   return out;
 }
 
-// A debt's balance at the year's end is the balance before the first payment after the year;
-// without one, the current balance. A debt settled or amortized after the year with no later
-// payment therefore shows its current balance: only payments keep the balance they left.
+// A debt's balance at the year's end is its current balance with every reduction after the year
+// added back: what was paid, amortized or settled later was still owed on the last day. A debt
+// settled or archived after the year is listed with what it owed then.
 std::vector<TaxDebt> debts_at_year_end(db::Db& db, const std::string& family_id, std::int32_t year) {
   struct Debt {
     std::string id;
@@ -158,10 +163,14 @@ std::vector<TaxDebt> debts_at_year_end(db::Db& db, const std::string& family_id,
   const std::string year_end = last_day(year);
   std::vector<TaxDebt> out;
   for (const Debt& d : debts) {
-    const auto before_payment = db.query_one(
-        kFirstPaymentAfter, [](const db::Row& row) { return money::sum_money(row.int64(0), row.int64(1)); }, d.id,
-        year_end);
-    const std::int64_t balance = before_payment.value_or(d.balance);
+    std::vector<std::int64_t> owed{d.balance};
+    db.query(
+        kReductionsAfter,
+        [&](const db::Row& row) {
+          if (!row.is_null(0)) owed.push_back(row.int64(0));
+        },
+        d.id, year_end);
+    const std::int64_t balance = money::sum_money(owed);
     if (balance > 0) out.push_back({d.name, balance});
   }
   return out;

@@ -176,12 +176,12 @@ TEST_F(TaxReportTest, DebtsAtTheYearEnd) {
   const std::string archived = liability("arquivada", 0, "2020-01-01T00:00:00.000Z");
   db.exec("UPDATE liabilities SET active = 0 WHERE id = ?1", archived);
   payment(archived, "2026-01-05", 700, 0);
-  payment(archived, "2026-01-05", 100, 600);  // same date: the lower history id wins
+  payment(archived, "2026-01-05", 100, 600);  // both paid after the year: both were owed on its last day
 
   const TaxReport r = get_tax_report(db, 2025);
   ASSERT_EQ(r.debts.size(), 3u);
   EXPECT_EQ(r.debts[0].name, "arquivada");
-  EXPECT_EQ(r.debts[0].balance_at_year_end, 700);
+  EXPECT_EQ(r.debts[0].balance_at_year_end, 800);
   EXPECT_EQ(r.debts[1].name, "carro");
   EXPECT_EQ(r.debts[1].balance_at_year_end, 50000);
   EXPECT_EQ(r.debts[2].name, "Casa");

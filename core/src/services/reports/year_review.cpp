@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "core/src/dates/dates.h"
 #include "core/src/error/app_error.h"
 #include "core/src/money/money.h"
 #include "core/src/services/common/family_scope.h"
+#include "core/src/services/patrimony/patrimony.h"
 #include "core/src/services/reports/period.h"
 #include "core/src/services/reports/tax_report.h"
 #include "core/src/services/subscriptions/subscriptions.h"
@@ -85,6 +87,14 @@ YearReview year_review(db::Db& db, std::int32_t year, std::string_view today) {
 
   out.patrimony_start = snapshot(db, family_id, year, kFirst);
   out.patrimony_end = snapshot(db, family_id, year, kLast);
+  // The current year ends, for now, at the net worth of now: the month's snapshot is only written
+  // when the net worth is opened, and may be older than the last entry. Past years keep theirs.
+  // (A `today` that is no date is refused further on, by the subscriptions.)
+  if (const auto now = dates::Date::parse(today); now && now->year == year) {
+    const NetWorthPoint current{std::string(today.substr(0, 7)), patrimony::current_net_worth(db, family_id).net};
+    if (!out.patrimony_start || out.patrimony_start->month >= current.month) out.patrimony_start = current;
+    out.patrimony_end = current;
+  }
 
   out.dividends = money::sum_money(dividends_by_kind(db, family_id, year),
                                    [](const auto& kind_sum) { return kind_sum.second; });

@@ -34,15 +34,16 @@ struct YearReview {
   std::optional<MonthTotals> worst_month;       // smallest net among them, the earlier on a tie
   std::vector<CategoryShare> top_categories;    // shares of the whole year's expense
   std::vector<ExpenseRow> top_expenses;
-  std::optional<NetWorthPoint> patrimony_start;  // the year's first snapshot
-  std::optional<NetWorthPoint> patrimony_end;    // the year's last snapshot
+  std::optional<NetWorthPoint> patrimony_start;  // the year's first snapshot (of the current month: now)
+  std::optional<NetWorthPoint> patrimony_end;    // the year's last snapshot; in the current year, now
   std::int64_t dividends = 0;                   // pending ones included
   std::vector<std::string> goals_completed;     // of any year, archived ones included
   std::int64_t subscriptions_monthly = 0;       // as of `today`
   std::int64_t transactions_count = 0;          // confirmed entries of every type
 };
 
-// The review of `year` for the whole family; `today` only serves the subscriptions overview.
+// The review of `year` for the whole family; `today` serves the subscriptions overview and tells
+// the current year, whose net worth at the end is the family's of now.
 // Throws, in this order: InvalidInput "ano inválido" (outside 2000..2200), NotFound "a família
 // ainda não foi criada", the money-sum error of the reports, InvalidInput "a data de hoje é
 // inválida".

@@ -31,10 +31,16 @@ constexpr auto kMovementFlows = R"sql(WITH undone AS MATERIALIZED (
   FROM audit_log WHERE entity = 'investment' AND action = 'undo' GROUP BY 1, 2)
 SELECT l.entity_id, json_extract(l.payload, '$.date'), l.action,
        json_extract(l.payload, '$.amount'), date(l.created_at, 'localtime'), l.created_at,
-       json_extract(l.payload, '$.currentDelta'), u.undone_at, date(u.undone_at, 'localtime')
+       json_extract(l.payload, '$.currentDelta'), u.undone_at, date(u.undone_at, 'localtime'),
+       json_extract(l.payload, '$.quantityDelta')
 FROM audit_log l LEFT JOIN undone u ON u.entity_id = l.entity_id AND u.movement_id = l.id
 WHERE l.entity = 'investment' AND l.action IN ('deposit', 'redeem')
 ORDER BY l.id)sql";
+
+// The shares held at each point of one investment and, for a point filled from a price history,
+// the unit's price.
+constexpr auto kPointShares = R"sql(SELECT date, quantity_e8, price FROM investment_values
+WHERE investment_id = ?1 AND quantity_e8 > 0)sql";
 
 // From the few dividends to their entries (CROSS JOIN keeps that order): the other way round scans
 // every entry of the family.
@@ -53,7 +59,23 @@ struct RecordedMovement {
   std::optional<dates::Date> undone;  // the local day it was undone
   std::string undone_at;              // and the stamp
   std::int64_t amount;                // what it put into the value, signed
+  std::int64_t quantity_e8 = 0;       // the shares it moved, signed; 0 without a quantity
 };
+
+// The shares of one point and the unit's price when the point has one.
+struct PointShares {
+  std::int64_t quantity_e8 = 0;
+  std::optional<std::int64_t> price;
+};
+
+constexpr std::int64_t kE8 = 100000000;
+
+// a × b ÷ c rounded half up, for c > 0 and a, b ≥ 0; saturates at the money limit.
+std::int64_t share_of(std::int64_t a, std::int64_t b, std::int64_t c) {
+  const __int128 out = (2 * static_cast<__int128>(a) * b + c) / (2 * static_cast<__int128>(c));
+  return out > std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max()
+                                                        : static_cast<std::int64_t>(out);
+}
 
 struct IndexedRow {
   std::string id;
@@ -238,11 +260,36 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
       // What it changed in the value is what it put into the points.
       const auto delta = r.opt_int64(6);
       if (delta && *delta != std::numeric_limits<std::int64_t>::min()) m.amount = *delta;
+      const auto shares = r.opt_int64(9);
+      if (shares && *shares != std::numeric_limits<std::int64_t>::min()) m.quantity_e8 = *shares;
     } else if (!(*date < *recorded)) {
       return;  // recorded on or before its date: every point from its date on was written with it
     }
     recorded_movements.push_back(std::move(m));
   });
+  // The shares of each point, read only for the investments that had shares moved and undone.
+  std::unordered_map<std::size_t, std::vector<std::pair<dates::Date, PointShares>>> point_shares;
+  const auto shares_at = [&](std::size_t series, dates::Date day) -> std::optional<PointShares> {
+    auto found = point_shares.find(series);
+    if (found == point_shares.end()) {
+      std::vector<std::pair<dates::Date, PointShares>> rows;
+      db.query(
+          kPointShares,
+          [&](const db::Row& r) {
+            if (const auto d = dates::Date::parse(r.text_view(0))) {
+              rows.emplace_back(*d, PointShares{r.int64(1), r.opt_int64(2)});
+            }
+          },
+          out[series].id);
+      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      found = point_shares.emplace(series, std::move(rows)).first;
+    }
+    const auto& rows = found->second;
+    const auto it = std::lower_bound(rows.begin(), rows.end(), day,
+                                     [](const auto& row, dates::Date d) { return row.first < d; });
+    if (it == rows.end() || it->first != day) return std::nullopt;
+    return it->second;
+  };
   for (const auto& m : recorded_movements) {
     auto& values = out[m.series].values;
     const auto stamps = history_stamps.find(m.series);
@@ -261,12 +308,40 @@ std::vector<InvestmentSeries> compute_returns(db::Db& db, const std::string& fam
       }
       std::int64_t change = 0;
       if (m.undone) {
-        if (written_with_it) change = -m.amount;
+        if (!written_with_it) continue;
+        // Shares bought or sold by mistake come out at the point's own price, not at the price
+        // they were moved at: the point was written with them at its day's price.
+        if (m.quantity_e8 != 0) {
+          if (const auto held = shares_at(m.series, day)) {
+            const std::int64_t without = std::max<std::int64_t>(0, money::add_money(held->quantity_e8, -m.quantity_e8));
+            it->second = held->price ? share_of(without, *held->price, kE8)
+                                     : share_of(it->second, without, held->quantity_e8);
+            continue;
+          }
+        }
+        change = -m.amount;
       } else if (day >= m.date && !written_with_it) {
         change = m.amount;
       }
       if (change != 0) it->second = std::max<std::int64_t>(0, money::add_money(it->second, change));
     }
+  }
+
+  // A movement typed after its date has a value point of that date, as it has when typed on the
+  // day: the value before it plus what moved up to then. Without it the piece of the return that
+  // spans its date weighs it as money held for part of the piece, not as the cut it was.
+  for (const auto& m : recorded_movements) {
+    if (m.undone || !(m.date < m.recorded)) continue;
+    auto& s = out[m.series];
+    const auto next = s.values.upper_bound(m.date);
+    if (next == s.values.begin()) continue;  // before the first value: already in it
+    const auto before = std::prev(next);
+    if (before->first == m.date) continue;  // its own day's point holds it
+    std::int64_t value = before->second;
+    for (const auto& [date, amount] : s.movements) {
+      if (date > before->first && date <= m.date) value = money::add_money(value, amount);
+    }
+    s.values.set(m.date, std::max<std::int64_t>(0, value));
   }
 
   db.query(kDividendFlows, [&](const db::Row& r) {
