@@ -35,6 +35,7 @@ json to_json_card_detail(const services::cards::CardDetail& detail) {
     json out = to_json_value(d.invoice);
     out["installments"] = to_json_value(d.installments);
     out["carryoversIn"] = to_json_value(d.carryovers_in);
+    out["creditAhead"] = d.credit_ahead;
     return out;
   });
   return json{{"card", to_json_card_summary(detail.card)}, {"invoices", std::move(invoices)}};

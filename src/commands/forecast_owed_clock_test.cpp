@@ -1,7 +1,8 @@
 // What the family owes over the coming months, through the commands at fixed dates: debts whose
 // paying account was archived, card credits in the forecast and the automatic debit after a long
-// gap. CTest runs the suites under faketime (see src/CMakeLists.txt): the debts on 2025-02-01,
-// the cards on 2025-02-20. Run any other way, the tests skip themselves.
+// gap, and the same credits in the calendar and on the card page. CTest runs the suites under
+// faketime (see src/CMakeLists.txt): the debts on 2025-02-01, the cards on 2025-02-20 and
+// 2025-03-20. Run any other way, the tests skip themselves.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,16 +75,15 @@ TEST_F(ForecastDebtsAfterAnArchive, OwedInstallmentsStayWhenThePayingAccountIsAr
   EXPECT_EQ(column(3, "closing"), closings);
 }
 
-class CardCreditsOverMonths : public OwedOverMonths {
+class CardCredits : public OwedOverMonths {
  protected:
-  void SetUp() override {
-    if (dates::local_today() != dates::Date{2025, 2, 20}) GTEST_SKIP() << "runs under faketime at 2025-02-20";
+  void set_up_card_family() {
     set_up_family();
     bank_ = account("Banco", 1000000);
   }
 
-  // Closing on the 3rd, due on the 10th, paid from the bank.
-  void make_card(bool auto_debit) {
+  // Closing on the 3rd, due on the 10th (or the next business day), paid from the bank.
+  void make_card(bool auto_debit, bool business_days = false) {
     card_ = app_.invoke("create_card", {{"input",
                                          {{"name", "Roxo"},
                                           {"creditLimit", 1000000},
@@ -91,10 +91,11 @@ class CardCreditsOverMonths : public OwedOverMonths {
                                           {"dueDay", 10},
                                           {"paymentAccountId", bank_},
                                           {"autoDebit", auto_debit},
-                                          {"businessDays", false}}}})["cards"][0]["id"];
+                                          {"businessDays", business_days}}}})["cards"][0]["id"];
   }
 
-  void purchase(std::int64_t amount, std::string_view date) {
+  // The purchase entry's id.
+  std::string purchase(std::int64_t amount, std::string_view date) {
     app_.invoke("create_card_purchase", {{"input",
                                           {{"creditCardId", card_},
                                            {"description", "Feira"},
@@ -102,6 +103,11 @@ class CardCreditsOverMonths : public OwedOverMonths {
                                            {"date", date},
                                            {"installments", 1},
                                            {"categoryId", market_}}}});
+    return app_.db()
+        .query_one(
+            "SELECT id FROM transactions WHERE credit_card_id = ?1 AND date = ?2 AND amount = ?3",
+            [](const db::Row& r) { return r.text(0); }, card_, date, amount)
+        .value_or("");
   }
 
   // The card's invoices as "month total" lines.
@@ -135,6 +141,14 @@ class CardCreditsOverMonths : public OwedOverMonths {
   }
 
   std::string bank_, card_;
+};
+
+class CardCreditsOverMonths : public CardCredits {
+ protected:
+  void SetUp() override {
+    if (dates::local_today() != dates::Date{2025, 2, 20}) GTEST_SKIP() << "runs under faketime at 2025-02-20";
+    set_up_card_family();
+  }
 };
 
 // A credit larger than its invoice is no money coming back: the invoice's flow is what will be
@@ -181,6 +195,62 @@ TEST_F(CardCreditsOverMonths, TheAutomaticDebitNeverPaysWhatACarriedCreditCovers
   EXPECT_EQ(again["autoPaid"], json::array());
   EXPECT_EQ(invoices(), after);
   EXPECT_EQ(payments("confirmed"), 1);
+}
+
+class CardCreditAhead : public CardCredits {
+ protected:
+  void SetUp() override {
+    if (dates::local_today() != dates::Date{2025, 3, 20}) GTEST_SKIP() << "runs under faketime at 2025-03-20";
+    set_up_card_family();
+  }
+
+  // The card's invoice items of the month's calendar, as "date amount".
+  std::vector<std::string> calendar_invoices(std::string_view month) {
+    std::vector<std::string> out;
+    const json calendar = app_.invoke("get_calendar", {{"month", month}});
+    for (const json& day : calendar["days"]) {
+      for (const json& item : day["items"]) {
+        if (item["kind"] == "invoice") {
+          out.push_back(day["date"].get<std::string>() + " " + std::to_string(item["amount"].get<std::int64_t>()));
+        }
+      }
+    }
+    return out;
+  }
+
+  // The card page's invoices as "month total creditAhead".
+  std::vector<std::string> card_page() {
+    std::vector<std::string> out;
+    const json detail = app_.invoke("get_card", {{"id", card_}});
+    for (const json& d : detail["invoices"]) {
+      out.push_back(fmt::format("{} {} {}", d["referenceMonth"].get<std::string>(), d["total"].get<std::int64_t>(),
+                                d.at("creditAhead").get<std::int64_t>()));
+    }
+    return out;
+  }
+};
+
+// A refund larger than the open invoice it credits lowers the next invoice in the calendar as in
+// the forecast, before and after that invoice closes, and the card page reads the same.
+TEST_F(CardCreditAhead, TheCalendarCountsACreditLeftOnAnOpenInvoice) {
+  make_card(false, true);
+  const std::string bought = purchase(50000, "2025-02-20");  // March, due Monday 10/03
+  app_.invoke("pay_invoice", {{"invoiceId", invoice_id("2025-03")}, {"input", {{"date", "2025-03-10"}}}});
+  app_.invoke("refund_card_purchase", {{"id", bought}, {"input", {{"amount", 25000}, {"date", "2025-03-12"}}}});
+  purchase(10000, "2025-03-15");  // April, due Thursday 10/04
+  purchase(30000, "2025-04-05");  // May, due Saturday 10/05: paid on Monday 12/05
+
+  // April: 100,00 − 250,00 leaves 150,00 in favour; May: 300,00 − 150,00.
+  EXPECT_EQ(column(3, "cardInvoices"), (std::vector<std::int64_t>{0, 0, 15000}));
+  EXPECT_EQ(calendar_invoices("2025-04"), std::vector<std::string>{});
+  EXPECT_EQ(calendar_invoices("2025-05"), (std::vector<std::string>{"2025-05-12 -15000"}));
+  EXPECT_EQ(card_page(), (std::vector<std::string>{"2025-03 50000 0", "2025-04 -15000 0", "2025-05 30000 15000"}));
+
+  // Once April has closed the card carries the credit itself: nothing is counted twice.
+  app_.invoke("sync_cards", {{"today", "2025-04-03"}});
+  EXPECT_EQ(calendar_invoices("2025-05"), (std::vector<std::string>{"2025-05-12 -15000"}));
+  EXPECT_EQ(column(3, "cardInvoices"), (std::vector<std::int64_t>{0, 0, 15000}));
+  EXPECT_EQ(card_page(), (std::vector<std::string>{"2025-03 50000 0", "2025-04 0 0", "2025-05 15000 0"}));
 }
 
 }  // namespace

@@ -245,18 +245,51 @@ TEST_F(RecurringCommandsInMidMarch, EndingARuleNeverGeneratesItsCancelledDatesAg
   EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-16"}})["generatedPending"], 0);
   EXPECT_EQ(entries("Escola"),
             (std::vector<std::string>{"2025-01-31 pending", "2025-02-28 pending", "2025-03-31 cancelled"}));
+  // Due on Saturday 15/03, by the end, the cleaner's March stays planned for Monday 17/03.
   EXPECT_EQ(entries("Diarista"),
-            (std::vector<std::string>{"2025-01-15 pending", "2025-02-17 pending", "2025-03-17 cancelled"}));
+            (std::vector<std::string>{"2025-01-15 pending", "2025-02-17 pending", "2025-03-17 pending"}));
   const json list = app_.invoke("list_recurring", json::object());
+  EXPECT_EQ(item_of(list, "Escola")["status"], "ended");
+  EXPECT_EQ(item_of(list, "Escola")["nextDates"], json::array());
+  EXPECT_EQ(item_of(list, "Diarista")["status"], "active");
+  EXPECT_EQ(item_of(list, "Diarista")["nextDates"], (json{"2025-03-17"}));
   for (const char* description : {"Escola", "Diarista"}) {
-    EXPECT_EQ(item_of(list, description)["status"], "ended") << description;
-    EXPECT_EQ(item_of(list, description)["nextDates"], json::array()) << description;
+    EXPECT_EQ(item_of(list, description)["endDate"], "2025-03-16") << description;
   }
-  // Due on Saturday 15/03 and paid on Monday 17/03, the cleaner's March is left out of the end.
-  EXPECT_EQ(item_of(list, "Escola")["endDate"], "2025-03-16");
-  EXPECT_EQ(item_of(list, "Diarista")["endDate"], "2025-03-14");
-  // Nothing of theirs is still to come in the forecast of the month.
-  EXPECT_EQ(app_.invoke("get_forecast", {{"months", 1}})["expense"], 4 * 50000);
+  // Nothing due after today is still to come in the forecast of the month.
+  EXPECT_EQ(app_.invoke("get_forecast", {{"months", 1}})["expense"], 5 * 50000);
+}
+
+// Rent on the 10th, moved to the 15th after two months paid: due on Saturday 15/03 and paid on
+// Monday 17/03, it has begun. Deleting sends the user to ending, and ending works.
+TEST_F(RecurringCommandsInMidMarch, AMovedRuleThatHasBegunCanBeEnded) {
+  json rent = input("Aluguel", "2025-01-10", {{"amount", 180000}, {"businessShift", "next"}});
+  const std::string id = create(rent);
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-02-28"}})["generatedPending"], 3);
+  std::vector<std::string> paid;
+  app_.db().query(
+      "SELECT id FROM transactions WHERE description = 'Aluguel' AND date < '2025-03-01'",
+      [&](const db::Row& r) { paid.push_back(r.text(0)); });
+  app_.invoke("settle_pending", {{"ids", paid}, {"action", "confirm"}, {"today", "2025-03-01"}});
+  rent["startDate"] = "2025-03-15";
+  // The planned 10/03 is no date of the moved rule.
+  EXPECT_EQ(app_.invoke("update_recurring", {{"id", id}, {"input", rent}})["cancelledByEdit"], 1);
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-16"}})["generatedPending"], 2);
+
+  EXPECT_EQ(app_.invoke_error("delete_recurring", {{"id", id}}),
+            (ApiError{"INVALID_INPUT",
+                      "esta recorrência já gerou lançamentos; encerre-a para parar de gerar (o histórico fica)"}));
+  const json item = item_of(app_.invoke("end_recurring", {{"id", id}}), "Aluguel");
+  EXPECT_EQ(item["endDate"], "2025-03-16");
+  EXPECT_EQ(item["nextDates"], (json{"2025-03-17"}));
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-12-31"}})["generatedPending"], 0);
+  EXPECT_EQ(entries("Aluguel"),
+            (std::vector<std::string>{"2025-01-10 confirmed", "2025-02-10 confirmed", "2025-03-10 cancelled",
+                                      "2025-03-17 pending", "2025-04-15 cancelled"}));
+  // The rent of 17/03 and nothing after it.
+  const json f = app_.invoke("get_forecast", {{"months", 3}});
+  EXPECT_EQ(f["months"][0]["expense"], 180000);
+  EXPECT_EQ(f["expense"], 180000);
 }
 
 TEST_F(RecurringCommandsInMidMarch, ACountRunsOverTheDatesThatAreGenerated) {

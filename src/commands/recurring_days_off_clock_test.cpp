@@ -69,6 +69,16 @@ class RecurringDaysOff : public PlanningFixture {
     return out;
   }
 
+  // Confirms the rule's entry of that date, as the family does on the overdue notice.
+  void confirm(std::string_view description, std::string_view date) {
+    const std::string id = app_.db()
+                               .query_one(
+                                   "SELECT id FROM transactions WHERE description = ?1 AND date = ?2",
+                                   [](const db::Row& r) { return r.text(0); }, description, date)
+                               .value_or("");
+    app_.invoke("settle_pending", {{"ids", json::array({id})}, {"action", "confirm"}, {"today", "2025-12-31"}});
+  }
+
   void holidays_on(std::string_view payload) {
     app_.db().exec("INSERT OR REPLACE INTO settings (key, value) VALUES ('online_holidays', '1')");
     app_.db().exec("INSERT INTO online_cache (key, payload) VALUES ('feriados:2025', ?1)", payload);
@@ -236,6 +246,113 @@ TEST_F(RecurringMovedOnItsDay, MovingTheStartLeavesNoSecondPlannedEntry) {
   EXPECT_EQ(app_.invoke("list_recurring", json::object())["cancelledByEdit"], 0);
   EXPECT_EQ(app_.invoke("pause_recurring", {{"id", id}})["cancelledByEdit"], 0);
   EXPECT_EQ(entries("Aluguel").at(1), "2025-06-20 cancelled");
+}
+
+// A rule ended on a day off ends as an end date of that day does: the payment due that day,
+// moved to the Monday after, stays with its planned entry, and nothing due later is paid.
+class RecurringEndedOnASaturday : public RecurringDaysOff {
+ protected:
+  void SetUp() override {
+    if (dates::local_today() != dates::Date{2025, 3, 15}) GTEST_SKIP() << "runs under faketime at 2025-03-15";
+    set_up();
+  }
+};
+
+TEST_F(RecurringEndedOnASaturday, EndingTodayKeepsThePaymentDueToday) {
+  // Day 15, paid on the next business day: Saturday 15/02 and 15/03 on the Mondays 17/02 and 17/03.
+  const json changes = {{"amount", 20000}, {"businessShift", "next"}};
+  const std::string ended = create(input("Diarista", "2025-01-15", changes));
+  json typed = input("Faxina", "2025-01-15", changes);
+  typed["endDate"] = "2025-03-15";
+  create(typed);
+  // Thirty days ahead of Sunday 16/03: the Diarista's 15/04 too, the Faxina ends before it.
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-16"}})["generatedPending"], 4 + 3);
+
+  const json list = app_.invoke("end_recurring", {{"id", ended}});
+  for (const char* description : {"Diarista", "Faxina"}) {
+    SCOPED_TRACE(description);
+    const json item = item_of(list, description);
+    EXPECT_EQ(item["endDate"], "2025-03-15");
+    // The payment of Monday 17/03 is still to come; the rule is over after it.
+    EXPECT_EQ(item["status"], "active");
+    EXPECT_EQ(item["nextDates"], (json{"2025-03-17"}));
+  }
+  EXPECT_EQ(entries("Diarista"), (std::vector<std::string>{"2025-01-15 pending", "2025-02-17 pending",
+                                                           "2025-03-17 pending", "2025-04-15 cancelled"}));
+  // Ending never makes a cancelled date again.
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-12-31"}})["generatedPending"], 0);
+  // March: three planned entries of R$ 200,00 for each rule, 17/03 included.
+  EXPECT_EQ(app_.invoke("get_forecast", {{"months", 2}})["expense"], 6 * 20000);
+}
+
+class RecurringEndedOnTheFirst : public RecurringDaysOff {
+ protected:
+  void SetUp() override {
+    if (dates::local_today() != dates::Date{2025, 3, 1}) GTEST_SKIP() << "runs under faketime at 2025-03-01";
+    set_up();
+  }
+};
+
+TEST_F(RecurringEndedOnTheFirst, AFirstBusinessDayRuleKeepsTheMondayAfter) {
+  // The first business days: Wednesday 01/01, Monday 03/02 and Monday 03/03.
+  const std::string id =
+      create(input("Escola", "2025-01-01", {{"amount", 20000}, {"dayRule", "business_day"}, {"dayRuleN", 1}}));
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-03-01"}})["generatedPending"], 3);
+  const json item = item_of(app_.invoke("end_recurring", {{"id", id}}), "Escola");
+  EXPECT_EQ(item["endDate"], "2025-03-01");
+  EXPECT_EQ(item["nextDates"], (json{"2025-03-03"}));
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-12-31"}})["generatedPending"], 0);
+  EXPECT_EQ(entries("Escola"),
+            (std::vector<std::string>{"2025-01-01 pending", "2025-02-03 pending", "2025-03-03 pending"}));
+  EXPECT_EQ(app_.invoke("get_forecast", {{"months", 2}})["expense"], 3 * 20000);
+}
+
+// Rules typed from Saturday 31/05 whose first payment is Friday 30/05 have begun on that Friday,
+// paid or not: they can be ended, as delete_recurring sends the user to do.
+class RecurringEndedBeforeItsTypedStart : public RecurringDaysOff {
+ protected:
+  void SetUp() override {
+    if (dates::local_today() != dates::Date{2025, 5, 30}) GTEST_SKIP() << "runs under faketime at 2025-05-30";
+    set_up();
+  }
+};
+
+TEST_F(RecurringEndedBeforeItsTypedStart, AFirstPaymentMovedBackMakesTheRuleBegun) {
+  const struct {
+    const char* description;
+    json changes;
+    bool paid;
+  } cases[] = {
+      {"Dia 31", json::object(), true},
+      {"Último dia útil", {{"dayRule", "business_from_end"}, {"dayRuleN", 1}}, false},
+      {"Último dia", {{"dayRule", "calendar_from_end"}, {"dayRuleN", 1}}, true},
+  };
+  std::vector<std::string> ids;
+  for (const auto& c : cases) {
+    json in = input(c.description, "2025-05-31", {{"businessShift", "previous"}});
+    in.update(c.changes);
+    ids.push_back(create(in));
+  }
+  // Thirty days ahead reach Sunday 29/06: only the payments of 30/05.
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-05-30"}})["generatedPending"], 3);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(cases[i].description);
+    if (cases[i].paid) confirm(cases[i].description, "2025-05-30");
+    EXPECT_EQ(app_.invoke_error("delete_recurring", {{"id", ids[i]}}),
+              (ApiError{"INVALID_INPUT",
+                        "esta recorrência já gerou lançamentos; encerre-a para parar de gerar (o histórico fica)"}));
+    const json item = item_of(app_.invoke("end_recurring", {{"id", ids[i]}}), cases[i].description);
+    // The row cannot end before its typed start, which holds only the payment of 30/05.
+    EXPECT_EQ(item["endDate"], "2025-05-31");
+    EXPECT_EQ(item["nextDates"], (json{"2025-05-30"}));
+    EXPECT_EQ(entries(cases[i].description),
+              (std::vector<std::string>{cases[i].paid ? "2025-05-30 confirmed" : "2025-05-30 pending"}));
+  }
+  EXPECT_EQ(app_.invoke("sync_recurring", {{"today", "2025-12-31"}})["generatedPending"], 0);
+  // Only the unpaid 30/05 is still to leave the bank, in May.
+  const json f = app_.invoke("get_forecast", {{"months", 3}});
+  EXPECT_EQ(f["expense"], 10000);
+  EXPECT_EQ(f["closing"], 1000000 - 3 * 10000);
 }
 
 }  // namespace

@@ -311,6 +311,27 @@ describe('cards page', () => {
     await page.context().close();
   });
 
+  it('shows a coming invoice less the credit in favour that the invoice before passes on', async () => {
+    const id = await card('Saldo', 500000);
+    const table = await purchase(id, 'Mesa', 50000, '2025-11-20');
+    const december = (await valmora.api<Detail>('get_card', { id })).invoices.find((i) => i.referenceMonth === '2025-12')!;
+    await valmora.api('pay_invoice', {
+      invoiceId: december.id,
+      input: { accountId: ids.bank, date: '2025-12-15', amount: null, interest: null, iof: null, chargesCategoryId: null, planInstallments: null },
+    });
+    // 250,00 back on the open invoice of January, which holds 100,00: 150,00 in favour for February's 300,00.
+    await valmora.api('refund_card_purchase', { id: table, input: { amount: 25000, date: '2025-12-15', description: null } });
+    await purchase(id, 'Cadeira', 10000, '2025-12-13');
+    await purchase(id, 'Estante', 30000, '2026-01-12');
+    const { page } = await openCards();
+    await openCard(page, 'Saldo');
+    await invoice(page, 'jan/2026').getByText('Saldo a favor: vai para a próxima fatura ao fechar.').waitFor();
+    const february = invoice(page, 'fev/2026');
+    await february.getByText('Já descontados R$ 150,00 de saldo a favor da fatura anterior, que passam para esta ao fechar.').waitFor();
+    expect(await february.locator('.vm-invoice-total').textContent()).toBe('R$ 150,00');
+    await page.context().close();
+  });
+
   it('saves a purchase past the limit with its notice in red', async () => {
     const { page, sent } = await openCards();
     await openCard(page, 'Estouro');

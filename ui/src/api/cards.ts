@@ -89,6 +89,8 @@ export interface InvoiceSummary {
   credits: number;
   pendingPayment: { accountName: string | null; date: string } | null;
   carryoversIn: IncomingCarryover[];
+  /** For an unpaid invoice, the surplus of the earlier unpaid invoices that it takes when they close. */
+  creditAhead: number;
   installments: InstallmentView[];
 }
 

@@ -1,6 +1,7 @@
 #include "core/src/services/calendar/calendar.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "core/src/dates/dates.h"
@@ -31,20 +32,23 @@ WHERE t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3 AND t.status <> 'cancelled'
   AND NOT (t.type = 'expense' AND t.credit_card_id IS NOT NULL)
 ORDER BY t.date, t.created_at, t.id)sql";
 
-// The three parts of an invoice's total apart, so that the program adds them with its checks.
-constexpr auto kMonthInvoices = R"sql(
-SELECT k.name, v.due_date, v.reference_month,
+// The family's unpaid invoices due up to the month's end, each card's in the order they fall
+// due, with the three parts of the total apart, so that the program adds them with its checks,
+// and whether a pending card payment entry names the invoice.
+constexpr auto kUnpaidInvoices = R"sql(
+SELECT k.id, k.name, v.due_date, v.reference_month,
        (SELECT COALESCE(SUM(i.amount), 0) FROM installments i
          WHERE i.invoice_id = v.id AND i.status <> 'cancelled'),
        (SELECT COALESCE(SUM(o.amount), 0) FROM invoice_carryovers o
          WHERE o.to_invoice_id = v.id AND o.status <> 'cancelled'),
        (SELECT COALESCE(SUM(c.credit_amount), 0) FROM card_credits c
-         WHERE c.invoice_id = v.id AND c.status = 'active')
+         WHERE c.invoice_id = v.id AND c.status = 'active'),
+       EXISTS (SELECT 1 FROM transactions q
+               WHERE q.invoice_id = v.id AND q.type = 'card_payment' AND q.status = 'pending')
 FROM invoices v JOIN credit_cards k ON k.id = v.credit_card_id
-WHERE k.family_id = ?1 AND v.due_date BETWEEN ?2 AND ?3
+WHERE k.family_id = ?1 AND v.due_date <= ?2
   AND NOT EXISTS (SELECT 1 FROM transactions p WHERE p.id = v.payment_transaction_id AND p.status <> 'cancelled')
-  AND NOT EXISTS (SELECT 1 FROM transactions q
-                  WHERE q.invoice_id = v.id AND q.type = 'card_payment' AND q.status = 'pending'))sql";
+ORDER BY k.id, v.due_date, v.reference_month, v.id)sql";
 
 constexpr std::string_view kDebtsDueFilter =
     " WHERE family_id = ?1 AND active = 1 AND current_balance > 0"
@@ -101,27 +105,38 @@ void add_entries(db::Db& db, const std::string& family, const std::string& first
       family, first, last);
 }
 
-void add_invoices(db::Db& db, const std::string& family, const std::string& first, const std::string& last,
-                  Date today, std::vector<DatedItem>& out) {
+// The invoices due in the month at what the family will pay on each: a credit larger than its
+// invoice stays with the card and lowers its next invoices, in order, as the card carries it when
+// that invoice closes (and as the forecast counts it); it never shows as money. An invoice that a
+// pending card payment entry names shows as that entry, yet takes its share of the credit.
+void add_invoices(db::Db& db, const std::string& family, Date first, const std::string& last, Date today,
+                  std::vector<DatedItem>& out) {
+  std::string card;
+  std::int64_t credit_left = 0;
   accounts::with_sum_overflow_check([&] {
     db.query(
-        kMonthInvoices,
+        kUnpaidInvoices,
         [&](const db::Row& r) {
-          const std::int64_t charged = money::add_money(r.int64(3), r.int64(4));
-          const std::int64_t credits = r.int64(5);
-          // Credits are never negative, so this subtraction cannot leave the range.
-          const std::int64_t total = charged - credits;
-          if (total < 1) return;
-          const Date due = parse_stored_date(r.text(1));
+          if (r.text(0) != card) {
+            card = r.text(0);
+            credit_left = 0;
+          }
+          const std::int64_t charged = money::add_money(r.int64(4), r.int64(5));
+          // Credits and the credit left are never negative, so their negations fit.
+          const std::int64_t to_pay = money::add_money(money::add_money(charged, -r.int64(6)), -credit_left);
+          if (to_pay == std::numeric_limits<std::int64_t>::min()) throw invalid_input(money::kSumOverflowMessage);
+          credit_left = to_pay < 0 ? -to_pay : 0;
+          const Date due = parse_stored_date(r.text(2));
+          if (to_pay < 1 || due < first || r.boolean(7)) return;
           CalendarItem item;
           item.kind = CalendarItemKind::Invoice;
           item.state = due < today ? CalendarItemState::Overdue : CalendarItemState::Planned;
-          item.label = "Fatura " + r.text(0);
-          item.detail = dates::month_label(r.text(2));
-          item.amount = -total;
+          item.label = "Fatura " + r.text(1);
+          item.detail = dates::month_label(r.text(3));
+          item.amount = -to_pay;
           out.push_back({due, std::move(item)});
         },
-        family, first, last);
+        family, last);
   });
 }
 
@@ -213,7 +228,7 @@ MonthCalendar month_calendar(db::Db& db, std::string_view month, std::string_vie
 
   std::vector<DatedItem> items;
   add_entries(db, family, first_text, last_text, *today, items);
-  add_invoices(db, family, first_text, last_text, *today, items);
+  add_invoices(db, family, *first, last_text, *today, items);
   add_occurrences(db, *first, last, *today, items);
   add_debts(db, family, *first, last, *today, items);
   std::stable_sort(items.begin(), items.end(), [](const DatedItem& a, const DatedItem& b) { return a.date < b.date; });

@@ -1,7 +1,8 @@
 #pragma once
 // One month of the family's money as a calendar: the ledger's entries (card purchases left out,
-// their invoices stand for them), the card invoices due in the month that are still to pay, the
-// recurring occurrences that are not entries yet and the installments of the debts still to pay.
+// their invoices stand for them), the card invoices due in the month that are still to pay, at
+// what will be paid on each (a credit larger than an earlier unpaid invoice lowers the next ones,
+// as the forecast counts it), the recurring occurrences that are not entries yet and the installments of the debts still to pay.
 // Reads only.
 #include <cstdint>
 #include <optional>

@@ -58,6 +58,9 @@ struct InvoiceDetail {
   InvoiceSummary invoice;
   std::vector<InstallmentView> installments;
   std::vector<IncomingCarryover> carryovers_in;
+  // For an unpaid invoice, the part of the surplus of the card's earlier unpaid invoices that it
+  // will take when they close (at most its total): the family pays the total less it.
+  std::int64_t credit_ahead = 0;
 };
 
 struct CardDetail {
@@ -80,8 +83,9 @@ struct CardDetail {
 // card of the current family; never below 0.
 [[nodiscard]] std::int64_t family_card_debt(db::Db& db);
 
-// The family's card with its invoices; an invoice with nothing on it (total and credits 0) that
-// is open, closed or overdue is left out. NotFound "cartão não encontrado".
+// The family's card with its invoices, each with the credit it will take from the earlier unpaid
+// ones; an invoice with nothing on it (total and credits 0) that is open, closed or overdue is
+// left out. NotFound "cartão não encontrado".
 [[nodiscard]] CardDetail load_card_detail(db::Db& db, std::string_view card_id, std::string_view today);
 
 // The first closed or overdue invoice with a positive total, in list order.

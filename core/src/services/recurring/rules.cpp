@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/src/dates/clock.h"
@@ -71,10 +72,15 @@ UPDATE transactions SET status = 'cancelled', recurring_id = NULL,
   updated_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now')
 WHERE recurring_id = ?1 AND status = 'pending' AND date > ?2 AND family_id = ?3)sql";
 
-// The rule's pending entries dated up to the day, with the rule date each one stands for.
+// The rule's pending entries dated up to the day, or after it, with the rule date each one
+// stands for.
 constexpr auto kPendingUpTo = R"sql(
 SELECT id, COALESCE(recurring_date, date) FROM transactions
 WHERE recurring_id = ?1 AND status = 'pending' AND date <= ?2 AND family_id = ?3)sql";
+
+constexpr auto kPendingAfter = R"sql(
+SELECT id, COALESCE(recurring_date, date) FROM transactions
+WHERE recurring_id = ?1 AND status = 'pending' AND date > ?2 AND family_id = ?3)sql";
 
 constexpr auto kCancelPending = R"sql(
 UPDATE transactions SET status = 'cancelled', recurring_id = NULL,
@@ -364,14 +370,15 @@ int cancel_future_pending(db::Db& db, std::string_view family_id, std::string_vi
   return db.exec(kCancelFuturePending, rule_id, day, family_id);
 }
 
-// Cancels and unlinks the rule's pending entries dated up to `day` whose rule date the rule's
-// schedule, as now stored, no longer holds; answers how many.
-int cancel_pending_not_held(db::Db& db, std::string_view family_id, const RecurringRule& rule, std::string_view day) {
+// Cancels and unlinks the rule's pending entries that `pending` reads for `day` whose rule date
+// the rule's schedule, as now stored, no longer holds; answers how many.
+int cancel_pending_not_held(db::Db& db, std::string_view family_id, const RecurringRule& rule, std::string_view day,
+                            const char* pending = kPendingUpTo) {
   const HolidaySet holidays = online::load_holidays(db);
   const RuleSchedule schedule = rule_running_schedule(rule, holidays);
   std::vector<std::string> gone;
   db.query(
-      kPendingUpTo,
+      pending,
       [&](const db::Row& r) {
         const std::optional<Date> rule_date = Date::parse(r.text(1));
         if (!rule_date || !holds_rule_date(schedule, rule.day_rule_spec(), holidays, *rule_date)) {
@@ -552,27 +559,25 @@ RecurringList end_recurring(db::Db& db, std::string_view id, Date today) {
     db::Transaction tx(db);
     const std::string family = current_family_id(db);
     const RecurringRule rule = get_recurring(db, family, id);
-    const RuleSchedule schedule = rule_schedule(rule);
     const HolidaySet holidays = online::load_holidays(db);
-    if (recurring_status(rule.active, rule_running_schedule(rule, holidays), rule.day_rule_spec(), holidays, today) ==
-        RecurringStatus::Ended) {
+    const RuleSchedule running = rule_running_schedule(rule, holidays);
+    if (recurring_status(rule.active, running, rule.day_rule_spec(), holidays, today) == RecurringStatus::Ended) {
       throw invalid_input("esta recorrência já terminou");
     }
-    // The stored start is the one typed, which for a business-day rule may lie after the
-    // normalised start; an end before it would break the row's own constraint.
-    const Date typed_start = parse_schedule_date(rule.start_date);
-    if (today < schedule.start_date || today < typed_start) {
+    // A rule that delete_recurring keeps (it has entries) is always one that can be ended, and
+    // so is one whose first payment lands or is due by today, whatever day off moves it.
+    if (count_generated(db, rule.id, day) == 0 &&
+        !first_occurrence_by(running, rule.day_rule_spec(), holidays, today)) {
       throw invalid_input("esta recorrência ainda não começou; exclua-a se não for usar");
     }
-    // Ended today, the rule pays nothing after today: an occurrence due by today that a day off
-    // moves past it is left out with the end, else the next generation would make it again.
-    const std::optional<Date> end =
-        end_date_on(rule_running_schedule(rule, holidays), rule.day_rule_spec(), holidays, today);
-    if (!end || *end < typed_start) {
-      throw invalid_input("esta recorrência ainda não começou; exclua-a se não for usar");
-    }
-    db.exec(kEndRule, id, dates::format_date(*end), family);
-    cancel_future_pending(db, family, id, day);
+    // Ended as an end date of today ends it: every occurrence due by today stays, its payment
+    // too when a day off moves it past today. The row's end may not come before its typed start,
+    // so a rule whose first payment was moved back before that start ends on the start.
+    const Date end = std::max(today, parse_schedule_date(rule.start_date));
+    db.exec(kEndRule, id, dates::format_date(end), family);
+    // The pending entries after today that the ended rule still holds stay linked; the others
+    // are cancelled and unlinked, and the ended rule never makes their dates again.
+    (void)cancel_pending_not_held(db, family, get_recurring(db, family, id), day, kPendingAfter);
     log_recurring_event(db, id, "end", day);
     tx.commit();
   }

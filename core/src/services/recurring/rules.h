@@ -4,7 +4,9 @@
 // schedule, their checks, and the commands' work on rules. A change to a rule never rewrites an
 // entry: it cancels and unlinks the rule's pending entries dated after today, and the next
 // generation makes those dates again from the changed rule. An edit also cancels the pending
-// entries of today and before whose rule date the new schedule no longer has.
+// entries of today and before whose rule date the new schedule no longer has. Ending keeps the
+// pending entries after today that the ended rule still holds (a payment due by today that a day
+// off moved past it), so that none of its cancelled dates is ever made again.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -137,8 +139,11 @@ inline constexpr std::int64_t kMaxDailyAmount = 3225806451;
 [[nodiscard]] RecurringRule get_recurring(db::Db& db, std::string_view family_id, std::string_view rule_id);
 
 // The commands' work; each answers the rule list read for `today` after its commit, the edit
-// with how many pending entries it cancelled. Ending stops the rule today with nothing paid
-// after today (end_date_on); a rule whose first payment is still to come is not ended.
+// with how many pending entries it cancelled. Ending gives the rule an end date of today (its
+// typed start when that is later): every occurrence due by today stays, with its planned entry
+// even when a day off dates it after today, and nothing due after today is paid. A rule with
+// entries, or whose first payment lands or is due by today, can be ended; any other is refused
+// as not begun, and is the one that delete_recurring removes.
 [[nodiscard]] RecurringList create_recurring(db::Db& db, const RecurringInput& input, Date today);
 [[nodiscard]] RecurringList update_recurring(db::Db& db, std::string_view id, const RecurringInput& input, Date today);
 [[nodiscard]] RecurringList set_recurring_active(db::Db& db, std::string_view id, bool active, Date today);

@@ -245,22 +245,12 @@ bool holds_rule_date(const RuleSchedule& s, const DayRuleSpec& spec, const Holid
   return !raw_occurrences(s, rule_date, rule_date).empty() && within_end(s, land(rule_date, spec, holidays));
 }
 
-std::optional<Date> end_date_on(const RuleSchedule& s, const DayRuleSpec& spec, const HolidaySet& holidays,
-                                Date day) {
-  // A day off moves an occurrence at most some weeks past its due date, which is at most a
-  // month past its rule date.
-  const Date from = dates::YearMonth::of(plus_days(day, -31).value_or(day)).first_day();
-  std::optional<Date> end = day;
-  walk_rule_dates(s, from, std::nullopt, [&](std::uint32_t index, Date rule_date) {
-    const Landing l = land(rule_date, spec, holidays);
-    if (!within_end(s, l) || day < l.due) return false;
-    if (l.date <= day) return true;
-    // Due by `day` but paid after it: the end goes back to the day before it is due, and
-    // nothing is left when it is the first occurrence.
-    end = index == 0 ? std::nullopt : plus_days(l.due, -1);
-    return false;
-  });
-  return end;
+bool first_occurrence_by(const RuleSchedule& s, const DayRuleSpec& spec, const HolidaySet& holidays, Date day) {
+  if (s.occurrences && *s.occurrences == 0) return false;
+  const std::optional<Date> first = nth_occurrence_date(s, 0);
+  if (!first || (s.end_date && *s.end_date < *first)) return false;
+  const Landing l = land(*first, spec, holidays);
+  return within_end(s, l) && (l.date <= day || l.due <= day);
 }
 
 RecurringStatus recurring_status(bool active, const RuleSchedule& s, const DayRuleSpec& spec,

@@ -117,11 +117,11 @@ struct Occurrence {
 [[nodiscard]] bool holds_rule_date(const RuleSchedule& schedule, const DayRuleSpec& spec, const HolidaySet& holidays,
                                    Date rule_date);
 
-// The end date that stops the schedule on `day` with nothing dated after it: `day`, or the day
-// before the due date of the first occurrence due by `day` that a day off moves past it; none
-// when that occurrence is the schedule's first, so that nothing of the schedule would be left.
-[[nodiscard]] std::optional<Date> end_date_on(const RuleSchedule& schedule, const DayRuleSpec& spec,
-                                              const HolidaySet& holidays, Date day);
+// Whether the schedule's first occurrence lands or is due on or before `day` (within the end,
+// as occurrences_between counts it): the rule has begun, even when a day off moves that first
+// payment past `day` or back before the typed start.
+[[nodiscard]] bool first_occurrence_by(const RuleSchedule& schedule, const DayRuleSpec& spec,
+                                       const HolidaySet& holidays, Date day);
 
 // Ended when no occurrence is dated on or after `day` (next_occurrence_on_or_after); else Active
 // or Paused by the flag. A rule with a payment still to come is never ended.

@@ -268,42 +268,46 @@ TEST(RecurrenceSchedule, TheRunningScheduleStartsAtTheFirstOccurrenceThatHappens
   }
 }
 
-TEST(RecurrenceSchedule, AnEndTodayLeavesNoPaymentAfterToday) {
+TEST(RecurrenceSchedule, ARuleHasBegunOnceItsFirstPaymentLandsOrIsDue) {
   const HolidaySet none;
   const DayRuleSpec next_day{DayRule::Fixed, 0, BusinessShift::Next};
-  const DayRuleSpec plain{DayRule::Fixed, 0, BusinessShift::None};
+  const DayRuleSpec previous_day{DayRule::Fixed, 0, BusinessShift::Previous};
   const DayRuleSpec last_business{DayRule::BusinessFromEnd, 1, BusinessShift::None};
-  const DayRuleSpec last_day_next{DayRule::CalendarFromEnd, 1, BusinessShift::Next};
+  const DayRuleSpec first_business{DayRule::BusinessDay, 1, BusinessShift::None};
+  const DayRuleSpec fifteenth_business{DayRule::BusinessDay, 15, BusinessShift::None};
+  const auto typed = [&](std::string_view start, const DayRuleSpec& spec) {
+    return running_schedule(schedule(Frequency::Monthly, 1, start), spec, none);
+  };
   struct Case {
     const char* name;
     RuleSchedule s;
     DayRuleSpec spec;
     Date day;
-    std::optional<Date> end;
+    bool begun;
   } cases[] = {
-      // Saturday 15/03 is paid on Monday 17/03: an end on Sunday 16/03 stops before it is due.
-      {"due yesterday, paid tomorrow", schedule(Frequency::Monthly, 1, "2025-01-15"), next_day, d("2025-03-16"),
-       d("2025-03-14")},
-      {"nothing moved past today", schedule(Frequency::Monthly, 1, "2025-01-05"), plain, d("2025-03-10"),
-       d("2025-03-10")},
-      {"due after today",
-       normalize_schedule_start(schedule(Frequency::Monthly, 1, "2025-01-01"), DayRule::BusinessFromEnd),
-       last_business, d("2025-03-16"), d("2025-03-16")},
-      // Sunday 31/08 is paid on Monday 01/09.
-      {"the last day on a Sunday",
-       normalize_schedule_start(schedule(Frequency::Monthly, 1, "2025-06-01"), DayRule::CalendarFromEnd),
-       last_day_next, d("2025-08-31"), d("2025-08-30")},
-      // The first payment, due on Saturday 15/03, is still to come: nothing would be left.
-      {"the first payment still to come", schedule(Frequency::Monthly, 1, "2025-03-15"), next_day, d("2025-03-16"),
-       std::nullopt},
+      // Saturday 15/03/2025 is paid on Monday 17/03: due on the 15th, begun from then on.
+      {"due on a Saturday, the day before", typed("2025-03-15", next_day), next_day, d("2025-03-14"), false},
+      {"due on a Saturday, that day", typed("2025-03-15", next_day), next_day, d("2025-03-15"), true},
+      {"due on a Saturday, the Sunday", typed("2025-03-15", next_day), next_day, d("2025-03-16"), true},
+      // Saturday 31/05/2025 is paid on Friday 30/05, before the typed start.
+      {"moved back before the start", typed("2025-05-31", previous_day), previous_day, d("2025-05-30"), true},
+      {"moved back, the day before", typed("2025-05-31", previous_day), previous_day, d("2025-05-29"), false},
+      {"last business day typed on the 31st", typed("2025-05-31", last_business), last_business, d("2025-05-30"),
+       true},
+      // The first business day of March 2025 is Monday 03/03, due on Saturday 01/03.
+      {"first business day, due on the 1st", typed("2025-03-01", first_business), first_business, d("2025-03-01"),
+       true},
+      {"first business day, the day before", typed("2025-03-01", first_business), first_business, d("2025-02-28"),
+       false},
+      // The 15th business day of March 2025 is Friday 21/03, due where it lands.
+      {"15th business day, the day before", typed("2025-03-20", fifteenth_business), fifteenth_business,
+       d("2025-03-20"), false},
+      {"15th business day, that day", typed("2025-03-20", fifteenth_business), fifteenth_business, d("2025-03-21"),
+       true},
+      {"an empty count", schedule(Frequency::Monthly, 1, "2025-01-10", std::nullopt, 0u), next_day, d("2025-03-16"),
+       false},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(end_date_on(c.s, c.spec, none, c.day), c.end) << c.name;
-    if (!c.end) continue;
-    RuleSchedule ended = c.s;
-    ended.end_date = c.end;
-    EXPECT_EQ(next_occurrence_on_or_after(ended, c.spec, none, dates::add_days(c.day, 1)), std::nullopt) << c.name;
-  }
+  for (const Case& c : cases) EXPECT_EQ(first_occurrence_by(c.s, c.spec, none, c.day), c.begun) << c.name;
 }
 
 TEST(RecurrenceSchedule, DropsRealisedRuleDatesAndReadsDates) {

@@ -15,7 +15,7 @@ import * as cards from '../../stores/cards';
 import { InstallmentRow } from './InstallmentRow';
 import { LateFeesForm, PaymentForm, PrepayForm } from './InvoiceForms';
 import { StatusBadge } from './StatusBadge';
-import { autoDebitAhead, isDue, isPaid, isSettled, paidLate } from './cardText';
+import { amountToPay, autoDebitAhead, creditAheadLine, isDue, isPaid, isSettled, paidLate } from './cardText';
 import { OpenedQuestion, WAY_BACK } from '../../components/Opened';
 
 type Mode = 'view' | 'pay' | 'prepay' | 'fees' | 'undo';
@@ -64,6 +64,7 @@ export function InvoiceCard({ card, invoice: i }: { card: CardSummary; invoice: 
             {i.prepaid > 0 && <p class="vm-income vm-invoice-line">{`Adiantado: ${formatMoney(i.prepaid)} (já abatido)`}</p>}
             {refundCredits > 0 && <p class="vm-income vm-invoice-line">{`Créditos de estorno: ${formatMoney(refundCredits)} (já abatidos)`}</p>}
             {i.credits > 0 && i.total < 0 && <p class="vm-income vm-invoice-line">Saldo a favor: vai para a próxima fatura ao fechar.</p>}
+            {creditAheadLine(i) && <p class="vm-income vm-invoice-line">{creditAheadLine(i)}</p>}
             {due && i.pendingPayment && (
               <p class="vm-muted vm-invoice-line">
                 {`Pagamento previsto na conta ${i.pendingPayment.accountName ?? 'de pagamento'} em ${formatDate(i.pendingPayment.date)}`}
@@ -72,7 +73,7 @@ export function InvoiceCard({ card, invoice: i }: { card: CardSummary; invoice: 
             )}
           </div>
           <div class="vm-invoice-side">
-            <span class={i.total < 0 ? `${MONEY} vm-invoice-total vm-expense` : `${MONEY} vm-invoice-total`}>{formatMoney(i.total)}</span>
+            <span class={i.total < 0 ? `${MONEY} vm-invoice-total vm-expense` : `${MONEY} vm-invoice-total`}>{formatMoney(amountToPay(i))}</span>
             {mode === 'view' && (
               <div class="vm-invoice-actions">
                 {(i.status === 'open' || (due && i.total > 0)) && (

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { CardSummary, InvoiceSummary } from '../../api/cards';
 import type { Category } from '../../api/categories';
 import {
+  amountToPay,
   anticipationChoices,
   cardDraftFrom,
   chargesCategory,
@@ -12,6 +13,7 @@ import {
   checkPayment,
   checkPrepayment,
   checkRefund,
+  creditAheadLine,
   expenseOptions,
   minimumPayment,
   newCardDraft,
@@ -62,8 +64,22 @@ const invoice = (change: Partial<InvoiceSummary> = {}): InvoiceSummary => ({
   credits: 0,
   pendingPayment: null,
   carryoversIn: [],
+  creditAhead: 0,
   installments: [],
   ...change,
+});
+
+describe('what is paid on an invoice', () => {
+  it('takes the surplus of the earlier invoices off the total', () => {
+    // 300,00 bought; 150,00 in favour on the invoice before.
+    const next = invoice({ total: 30000, creditAhead: 15000 });
+    expect(amountToPay(next)).toBe(15000);
+    expect(creditAheadLine(next)).toBe(
+      'Já descontados R$ 150,00 de saldo a favor da fatura anterior, que passam para esta ao fechar.',
+    );
+    expect(amountToPay(invoice({ total: 30000 }))).toBe(30000);
+    expect(creditAheadLine(invoice({ total: 30000 }))).toBeNull();
+  });
 });
 
 describe('use of the limit', () => {

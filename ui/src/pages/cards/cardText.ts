@@ -37,6 +37,16 @@ export const STATUS_LABELS: Record<InvoiceStatus, string> = {
 export const isDue = (i: InvoiceSummary) => i.status === 'closed' || i.status === 'overdue';
 /** A closed invoice that its credits cover: nothing to pay, nothing late. */
 export const isSettled = (i: InvoiceSummary) => isDue(i) && i.total <= 0;
+/**
+ * What the family will pay on the invoice, as the calendar and the forecast count it: its total
+ * less the surplus of the earlier unpaid invoices that it takes when they close.
+ */
+export const amountToPay = (i: InvoiceSummary) => i.total - i.creditAhead;
+/** The line that tells where that surplus comes from, or null without one. */
+export function creditAheadLine(i: InvoiceSummary): string | null {
+  if (i.creditAhead <= 0) return null;
+  return `Já descontados ${formatMoney(i.creditAhead)} de saldo a favor da fatura anterior, que passam para esta ao fechar.`;
+}
 /** A paid or partly paid invoice no longer changes. */
 export const isPaid = (i: InvoiceSummary) => i.status === 'paid' || i.status === 'partially_paid';
 /** Paid after its due date. */
