@@ -39,8 +39,9 @@ inline std::string collapse_spaces(std::string_view text) { return collapse_whit
 [[nodiscard]] std::string clean_name(std::string_view text, std::string_view label);
 
 // Absent stays absent; otherwise the collapsed text, absent when empty. Throws
-// AppError{InvalidInput} "{label} pode ter no máximo 60 caracteres" above 60 code points.
-// Labels: "o nome da instituição", "a bandeira", "o nome da operadora", "as observações".
+// AppError{InvalidInput} "{label} pode ter no máximo 60 caracteres" above 60 code points, "podem"
+// for a plural label (one that begins with "os " or "as "). Labels: "o nome da instituição",
+// "a bandeira", "o nome da operadora", "as observações".
 [[nodiscard]] std::optional<std::string> clean_optional_text(const std::optional<std::string>& text,
                                                              std::string_view label);
 

@@ -59,7 +59,7 @@ TEST_F(Projects, ValidationInOrder) {
       {with([](ProjectInput& p) { p.end_date = "amanhã"; }), "a data de fim é inválida"},
       {with([](ProjectInput& p) { p.start_date = "2024-05-02"; p.end_date = "2024-05-01"; }),
        "o fim do projeto é antes do início"},
-      {with([](ProjectInput& p) { p.notes = std::string(61, 'n'); }), "as observações pode ter no máximo 60 caracteres"},
+      {with([](ProjectInput& p) { p.notes = std::string(61, 'n'); }), "as observações podem ter no máximo 60 caracteres"},
   };
   for (const auto& c : cases) EXPECT_EQ(message_of([&] { (void)create_project(db, c.in); }), c.message);
   EXPECT_EQ(count("SELECT COUNT(*) FROM projects"), 1);
