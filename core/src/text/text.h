@@ -14,6 +14,9 @@ namespace valmora::text {
 
 // Most characters of a name or a short optional text.
 inline constexpr std::size_t kMaxNameChars = 60;
+// The longest text without a bound of its own that the program stores (the notes of a settlement,
+// a saved filter, a setting's value): what one request of the interface can carry, 16 MiB.
+inline constexpr std::size_t kMaxFreeTextBytes = std::size_t{16} * 1024 * 1024;
 
 // True for a code point with the Unicode White_Space property.
 [[nodiscard]] bool is_unicode_whitespace(char32_t c);
