@@ -58,10 +58,10 @@ class ProjectCommands : public ::testing::Test {
 };
 
 TEST_F(ProjectCommands, SummaryAnswerHasEveryKeySorted) {
-  const auto reply = app_.invoke_text("create_project", R"({"input":{"name":"Obra","budget":0,"color":" azul "}})");
+  const auto reply = app_.invoke_text("create_project", R"({"input":{"name":"Obra","budget":0,"color":" blue "}})");
   ASSERT_TRUE(reply.ok) << reply.json;
   const std::string id = json::parse(reply.json)[0]["id"].get<std::string>();
-  EXPECT_EQ(reply.json, R"([{"active":true,"budget":null,"color":"azul","count":0,"endDate":null,"id":")" + id +
+  EXPECT_EQ(reply.json, R"([{"active":true,"budget":null,"color":"blue","count":0,"endDate":null,"id":")" + id +
                             R"(","name":"Obra","notes":null,"planned":0,"received":0,"remaining":null,)"
                             R"("spent":0,"startDate":null,"usedBp":null}])");
   EXPECT_EQ(app_.invoke_error("create_project", {{"input", {{"name", "obra"}}}}),
@@ -71,6 +71,31 @@ TEST_F(ProjectCommands, SummaryAnswerHasEveryKeySorted) {
   EXPECT_EQ(app_.invoke_error("create_project", {{"input", {{"color", "x"}}}}),
             invalid("argumentos inválidos: falta o campo `name`"));
   EXPECT_EQ(app_.invoke_error("get_project", {{"id", "nada"}}), missing("projeto não encontrado"));
+}
+
+// A project's colour is a name of the categories' palette; the long notes' refusal agrees with its
+// plural label. Creating and editing refuse alike and write nothing.
+TEST_F(ProjectCommands, ColourAndNotesRefusals) {
+  const std::string id = create("Obra");
+  struct Case {
+    json input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{{"name", "Festa"}, {"color", "Blue"}}, "cor inválida"},
+      {{{"name", "Festa"}, {"color", std::string(300, 'a')}}, "cor inválida"},
+      {{{"name", "Festa"}, {"notes", std::string(61, 'n')}}, "as observações podem ter no máximo 60 caracteres"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app_.invoke_error("create_project", {{"input", c.input}}), invalid(c.message)) << c.input.dump();
+    EXPECT_EQ(app_.invoke_error("update_project", {{"id", id}, {"input", c.input}}), invalid(c.message))
+        << c.input.dump();
+  }
+  const auto list = app_.invoke("list_projects");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["name"], "Obra");
+  EXPECT_EQ(app_.invoke("update_project", {{"id", id}, {"input", {{"name", "Obra"}, {"color", " pink "}}}})[0]["color"],
+            "pink");
 }
 
 TEST_F(ProjectCommands, DetailOfASplitExpense) {

@@ -289,21 +289,48 @@ TEST_F(DriveFaults, AnInterruptedSaveLeavesNoCopyBehind) {
   EXPECT_EQ(app.terminate(), 0);
 }
 
-// A full disk is told in Portuguese, whatever writes there: the database library (a backup, a
-// copy) or the program itself (an encrypted copy); the library's own words go to the log.
+// A full disk is told in one Portuguese sentence, whatever writes there: the database library (a
+// backup, a copy, a moved data folder) or the program itself (an encrypted copy, the exports); the
+// library's own words go to the log, and nothing half-written stays behind.
 TEST_F(DriveFaults, AFullDiskIsToldInPortuguese) {
   db::TempDir xdg;
   const fs::path full = files_.path() / "cheio";
-  fs::create_directories(full);
+  // The session's own folder, where a receipt is copied to be opened, is on the full disk too.
+  const fs::path session = full / "sessao";
+  fs::create_directories(session);
+  const std::vector<std::string> only_session = {"sessao"};
   const std::string disk_full = error_text("DB_ERROR", "o disco está cheio: libere espaço e tente de novo");
   {
     Valmora app(xdg.path(), {std::string("LD_PRELOAD=") + VALMORA_PATH_SHIM, "VALMORA_TEST_FULL_PATH=" + full.string() + "/",
-                             "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
-    setup(app);
+                             "XDG_RUNTIME_DIR=" + session.string(), "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+    const std::string entry = setup(app);
+    write(files_.path() / "recibo.pdf", "%PDF");
+    const std::string receipt =
+        app.api("add_attachment", {{"transactionId", entry}, {"path", (files_.path() / "recibo.pdf").string()}})[0]["id"];
+    const json period = {{"from", "2025-01-01"}, {"to", "2025-12-31"}};
+    struct Case {
+      bool system;  // a command of the channel itself, else one of the envelope
+      std::string command;
+      json args;
+    };
+    const Case cases[] = {
+        {false, "save_backup_copy", {{"path", (full / "copia.db").string()}}},
+        {false, "save_encrypted_backup", {{"path", (full / "copia.vmcrypt").string()}, {"password", kPassword}}},
+        {false, "export_transactions", {{"filter", period}, {"format", "csv"}, {"path", (full / "lancamentos.csv").string()}}},
+        {false, "export_transactions", {{"filter", period}, {"format", "xlsx"}, {"path", (full / "lancamentos.xlsx").string()}}},
+        {false, "export_annual_statement", {{"year", 2025}, {"path", (full / "extrato.xlsx").string()}, {"today", "2025-06-30"}}},
+        {true, "change_data_location", {{"path", full.string()}, {"mode", "copy"}}},
+    };
+    for (const auto& c : cases) {
+      const std::string answer = c.system ? app.error(c.command, c.args) : app.api_error(c.command, c.args);
+      EXPECT_EQ(json::parse(answer)["message"], "o disco está cheio: libere espaço e tente de novo")
+          << c.command << " " << c.args.dump() << ": " << answer;
+      EXPECT_EQ(testing::names_in(full), only_session) << c.command;
+    }
+    EXPECT_EQ(json::parse(app.api_error("open_attachment", {{"id", receipt}}))["message"],
+              "o disco está cheio: libere espaço e tente de novo");
+    EXPECT_TRUE(testing::names_in(session / "valmora-comprovantes").empty());
     EXPECT_EQ(app.api_error("save_backup_copy", {{"path", (full / "copia.db").string()}}), disk_full);
-    EXPECT_EQ(app.api_error("save_encrypted_backup", {{"path", (full / "copia.vmcrypt").string()}, {"password", kPassword}}),
-              error_text("IO_ERROR", "erro de arquivo: sem espaço no disco"));
-    EXPECT_TRUE(testing::names_in(full).empty());
     EXPECT_EQ(app.terminate(), 0);
     EXPECT_NE(app.stderr_text().find("database or disk is full"), std::string::npos) << app.stderr_text();
   }

@@ -423,6 +423,44 @@ TEST_F(RestoreHost, AfterMovingTheDataFolderTheAppStillLocksAndReads) {
   EXPECT_EQ(old.query_int("SELECT COUNT(*) FROM patrimony_snapshots"), 0);
 }
 
+// After the data folder moved, whichever way, the owner who locked the app signs back in and reads
+// again; signing in writes this run's session alone, and every other write is still refused.
+TEST_F(RestoreHost, AfterMovingTheDataFolderTheFamilySignsBackIn) {
+  for (const std::string mode : {"copy", "use_existing"}) {
+    SCOPED_TRACE(mode);
+    const db::TempDir home;
+    const db::TempDir folders;
+    const fs::path chosen = folders.path() / "nuvem";
+    fs::create_directories(chosen);
+    Valmora app(home.path());
+    setup(app);
+    app.api("create_account", {{"input",
+                                {{"name", "Banco"},
+                                 {"type", "checking"},
+                                 {"initialBalance", 0},
+                                 {"initialBalanceDate", "2025-01-01"}}}});
+    app.api("set_own_password", {{"newPassword", "senha-da-ana"}});
+    const std::string ana = app.api("auth_status")["current"]["userId"].get<std::string>();
+    // The folder to use as it is holds this family's own database.
+    if (mode == "use_existing") app.api("save_backup_copy", {{"path", (chosen / "valmora.db").string()}});
+    EXPECT_TRUE(app.ok("change_data_location", {{"path", chosen.string()}, {"mode", mode}}).is_null());
+
+    EXPECT_TRUE(app.api("logout")["current"].is_null());
+    const std::string sign_in_first = error_text("INVALID_INPUT", "entre com o seu usuário antes");
+    EXPECT_EQ(app.api_error("list_accounts"), sign_in_first);
+    EXPECT_EQ(app.api_error("login", {{"userId", ana}, {"password", "errada"}}),
+              error_text("INVALID_INPUT", "senha errada"));
+    const auto status = app.api("login", {{"userId", ana}, {"password", "senha-da-ana"}});
+    EXPECT_EQ(status["current"]["userId"], ana) << status.dump();
+    // The stamp of the sign-in is the family's data: it is not written in the old folder.
+    EXPECT_TRUE(status["members"][0]["lastLoginAt"].is_null());
+    EXPECT_EQ(app.api("list_accounts")["accounts"].size(), 1u);
+    EXPECT_EQ(app.api_error("rename_family", {{"name", "Outra"}}),
+              error_text("INVALID_INPUT", "reabra o Valmora para continuar usando a nova pasta"));
+    EXPECT_EQ(app.terminate(), 0);
+  }
+}
+
 TEST_F(RestoreHost, ResetNeedsNoOwnerWhenTheDatabaseNeverOpened) {
   const fs::path chosen = files_.path() / "nuvem";
   fs::create_directories(chosen);

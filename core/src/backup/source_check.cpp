@@ -81,13 +81,6 @@ std::vector<SchemaEntry> schema_of_version(std::int64_t version) {
 
 [[noreturn]] void refuse_schema() { throw integrity_error(kSchemaNotTheProgramsOwn); }
 
-// How long a column's values may be, as the program writes them.
-enum class Measure { characters, bytes };
-struct Bound {
-  Measure measure;
-  std::int64_t limit;
-};
-
 // Names, institutions, brands, providers, the short notes of a project, rule texts: cleaned by
 // the name checks, at most 60 characters.
 constexpr std::int64_t kName = static_cast<std::int64_t>(text::kMaxNameChars);
@@ -103,14 +96,14 @@ constexpr std::int64_t kFileName = 255;
 // Texts that have no bound of their own (the notes of a settlement, a saved filter, a setting's
 // value, a line of the change history, an answer of the online services): at most what one
 // request of the interface can carry, 16 MiB.
-constexpr std::int64_t kFreeTextBytes = 16 * 1024 * 1024;
+constexpr std::int64_t kFreeTextBytes = static_cast<std::int64_t>(text::kMaxFreeTextBytes);
 // Every other column holds identifiers, dates, stamps, codes and the names of states, none of
 // them near 256 characters.
-constexpr Bound kOtherColumns{Measure::characters, 256};
+constexpr StoredBound kOtherColumns{Measure::characters, 256};
 
-const std::map<std::pair<std::string_view, std::string_view>, Bound>& column_bounds() {
+const std::map<std::pair<std::string_view, std::string_view>, StoredBound>& column_bounds() {
   using enum Measure;
-  static const std::map<std::pair<std::string_view, std::string_view>, Bound> bounds = {
+  static const std::map<std::pair<std::string_view, std::string_view>, StoredBound> bounds = {
       {{"users", "name"}, {characters, kName}},
       {{"families", "name"}, {characters, kName}},
       {{"accounts", "name"}, {characters, kName}},
@@ -153,9 +146,7 @@ std::string sql_name(std::string_view name) { return "\"" + std::string(name) + 
 
 // The condition that finds a value of `column` of `table` beyond its bound.
 std::string beyond_bound(std::string_view table, std::string_view column) {
-  const auto& bounds = column_bounds();
-  const auto found = bounds.find({table, column});
-  const Bound bound = found != bounds.end() ? found->second : kOtherColumns;
+  const StoredBound bound = stored_bound(table, column);
   // length() counts the bytes of a blob, and the characters of a text up to a first NUL: a text
   // is held to at most four bytes a character too.
   const std::string bytes = "length(CAST(" + sql_name(column) + " AS BLOB))";
@@ -194,6 +185,12 @@ void check_saved_filters(db::Db& copy) {
 }
 
 }  // namespace
+
+StoredBound stored_bound(std::string_view table, std::string_view column) {
+  const auto& bounds = column_bounds();
+  const auto found = bounds.find({table, column});
+  return found != bounds.end() ? found->second : kOtherColumns;
+}
 
 void check_and_tidy_schema(db::Db& copy, std::int64_t version) {
   auto expected = schema_of_version(version);

@@ -18,6 +18,20 @@ inline constexpr std::string_view kSchemaNotTheProgramsOwn =
 inline constexpr std::string_view kBeyondWhatTheProgramWrites =
     "o backup foi alterado fora do Valmora: guarda textos ou arquivos maiores do que o Valmora aceita";
 
+// How long a stored text or file may be, as the program writes it: in characters (Unicode code
+// points, and at most four bytes each) or in bytes.
+enum class Measure { characters, bytes };
+struct StoredBound {
+  Measure measure;
+  std::int64_t limit;
+};
+
+// The bound the restore holds a value of `column` of `table` to: the column's own (names 60
+// characters, descriptions 120, a receipt 10 MiB, free texts 16 MiB ...), else 256 characters,
+// which identifiers, dates, stamps, codes and the names of states never come near. Every command
+// holds what it writes to it, so that the program's own backups always restore.
+[[nodiscard]] StoredBound stored_bound(std::string_view table, std::string_view column);
+
 // Compares the schema of `copy` with the one the program's migrations 1..`version` make (tables
 // with their columns, keys and constraints, indexes, triggers and views, each by its definition),
 // leaving aside the speed structures (db::is_speed_structure), which are then dropped from `copy`.

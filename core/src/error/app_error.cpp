@@ -114,7 +114,6 @@ std::string_view system_text_in_portuguese(std::string_view detail) {
       {ENOENT, "arquivo ou pasta não encontrado"},
       {EISDIR, "é uma pasta"},
       {ENOTDIR, "uma parte do caminho não é uma pasta"},
-      {ENOSPC, "sem espaço no disco"},
       {EDQUOT, "a cota de espaço em disco acabou"},
       {EACCES, "sem permissão"},
       {EPERM, "operação não permitida"},
@@ -143,6 +142,11 @@ std::string_view system_text_in_portuguese(std::string_view detail) {
 }  // namespace
 
 AppError io_error(std::string_view detail) {
+  // A full disk (ENOSPC) is told in the one sentence the database library's full disk gets
+  // ("o disco está cheio: libere espaço e tente de novo"), whoever wrote: the user can act on it.
+  if (detail == std::string_view(std::strerror(ENOSPC))) {
+    return AppError(ErrorKind::IoError, std::string(database_failure_text(kFull)));
+  }
   return AppError(ErrorKind::IoError, fmt::format("erro de arquivo: {}", system_text_in_portuguese(detail)));
 }
 

@@ -14,7 +14,7 @@ TEST(AppErrorText, EveryKindShowsItsDisplayText) {
       {io_error("Is a directory"), ErrorKind::IoError, "erro de arquivo: é uma pasta"},
       {io_error("Too many levels of symbolic links"), ErrorKind::IoError,
        "erro de arquivo: há links simbólicos demais no caminho"},
-      {io_error("No space left on device"), ErrorKind::IoError, "erro de arquivo: sem espaço no disco"},
+      {io_error("No space left on device"), ErrorKind::IoError, "o disco está cheio: libere espaço e tente de novo"},
       {io_error("Permission denied"), ErrorKind::IoError, "erro de arquivo: sem permissão"},
       {io_error("o caminho não é um arquivo comum"), ErrorKind::IoError, "erro de arquivo: o caminho não é um arquivo comum"},
       {db_error("database is locked", 5), ErrorKind::DbLocked, kBusy},

@@ -159,7 +159,9 @@ std::optional<std::string> clean_optional_text(const std::optional<std::string>&
   std::string cleaned = collapse_whitespace(*text);
   if (cleaned.empty()) return std::nullopt;
   if (count_chars(cleaned) > kMaxNameChars) {
-    throw invalid_input(fmt::format("{} pode ter no máximo {} caracteres", label, kMaxNameChars));
+    // The verb agrees with the label's article: "as observações podem ter".
+    const bool plural = label.starts_with("os ") || label.starts_with("as ");
+    throw invalid_input(fmt::format("{} {} ter no máximo {} caracteres", label, plural ? "podem" : "pode", kMaxNameChars));
   }
   return cleaned;
 }

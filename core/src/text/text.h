@@ -14,6 +14,9 @@ namespace valmora::text {
 
 // Most characters of a name or a short optional text.
 inline constexpr std::size_t kMaxNameChars = 60;
+// The longest text without a bound of its own that the program stores (the notes of a settlement,
+// a saved filter, a setting's value): what one request of the interface can carry, 16 MiB.
+inline constexpr std::size_t kMaxFreeTextBytes = std::size_t{16} * 1024 * 1024;
 
 // True for a code point with the Unicode White_Space property.
 [[nodiscard]] bool is_unicode_whitespace(char32_t c);
@@ -39,8 +42,9 @@ inline std::string collapse_spaces(std::string_view text) { return collapse_whit
 [[nodiscard]] std::string clean_name(std::string_view text, std::string_view label);
 
 // Absent stays absent; otherwise the collapsed text, absent when empty. Throws
-// AppError{InvalidInput} "{label} pode ter no máximo 60 caracteres" above 60 code points.
-// Labels: "o nome da instituição", "a bandeira", "o nome da operadora", "as observações".
+// AppError{InvalidInput} "{label} pode ter no máximo 60 caracteres" above 60 code points, "podem"
+// for a plural label (one that begins with "os " or "as "). Labels: "o nome da instituição",
+// "a bandeira", "o nome da operadora", "as observações".
 [[nodiscard]] std::optional<std::string> clean_optional_text(const std::optional<std::string>& text,
                                                              std::string_view label);
 

@@ -64,6 +64,11 @@ TEST(CleanOptionalText, AbsentEmptyAndTooLong) {
   EXPECT_EQ(clean_optional_text(repeat("é", 60), "a bandeira"), repeat("é", 60));
   EXPECT_EQ(invalid_message([] { (void)clean_optional_text(repeat("x", 61), "a bandeira"); }),
             "a bandeira pode ter no máximo 60 caracteres");
+  // The verb agrees with a plural label.
+  EXPECT_EQ(invalid_message([] { (void)clean_optional_text(repeat("x", 61), "as observações"); }),
+            "as observações podem ter no máximo 60 caracteres");
+  EXPECT_EQ(invalid_message([] { (void)clean_optional_text(repeat("x", 61), "os detalhes"); }),
+            "os detalhes podem ter no máximo 60 caracteres");
 }
 
 TEST(Normalize, FoldsForMatching) {

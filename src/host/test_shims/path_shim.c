@@ -6,8 +6,8 @@
  *   VALMORA_TEST_HOLD_FIFOS=<folder>  begins with the prefix waits: it writes one byte into the named
  *                                     pipe <folder>/held, then waits until the pipe <folder>/gate is
  *                                     opened for writing and closed, then goes on. Later calls pass.
- *   VALMORA_TEST_FULL_PATH=<prefix>   writes into files opened under the prefix fail with ENOSPC, as
- *                                     on a full disk.
+ *   VALMORA_TEST_FULL_PATH=<prefix>   writes into files opened under the prefix (also by a name
+ *                                     relative to an open folder) fail with ENOSPC, as on a full disk.
  *
  * The test thus knows, without waiting on a clock, when the program is stuck on the path, and
  * decides when it goes on (or kills it there). Built by the tests alone, never into the program. */
@@ -109,6 +109,19 @@ int open64(const char* path, int flags, ...) {
   return fd;
 }
 
+/* The whole path of `path` opened relative to the folder `dir`, for the prefix checks. */
+static const char* path_at(int dir, const char* path, char* whole, size_t size) {
+  if (path == NULL || path[0] == '/' || dir == AT_FDCWD) return path;
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", dir);
+  const ssize_t n = readlink(link, whole, size - 1);
+  if (n <= 0 || (size_t)n + 1 + strlen(path) >= size) return path;
+  whole[n] = '\0';
+  strcat(whole, "/");
+  strcat(whole, path);
+  return whole;
+}
+
 int openat(int dir, const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
@@ -116,7 +129,8 @@ int openat(int dir, const char* path, int flags, ...) {
   va_end(args);
   hold(path, "open");
   const int fd = NEXT(openat)(dir, path, flags, mode);
-  note_open(fd, path);
+  char whole[4096];
+  note_open(fd, path_at(dir, path, whole, sizeof whole));
   return fd;
 }
 
@@ -127,7 +141,8 @@ int openat64(int dir, const char* path, int flags, ...) {
   va_end(args);
   hold(path, "open");
   const int fd = NEXT(openat64)(dir, path, flags, mode);
-  note_open(fd, path);
+  char whole[4096];
+  note_open(fd, path_at(dir, path, whole, sizeof whole));
   return fd;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -158,8 +159,13 @@ void write_private_copy(int dir, const std::string& name, const db::Blob& conten
   Fd out(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.ok()) fail_io(kCopyFailed);
   const bool written = write_all(out.get(), content) && ::fchmod(out.get(), 0600) == 0;
-  if (!out.close() || !written || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+  int failure = written ? 0 : errno;
+  const bool closed = out.close();
+  if (!closed && failure == 0) failure = errno;
+  if (!closed || !written || ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
     ::unlinkat(dir, temp.c_str(), 0);
+    // A full disk is told as every other write of a file tells it.
+    if (failure == ENOSPC) throw io_error(std::strerror(ENOSPC));
     fail_io(kCopyFailed);
   }
 }

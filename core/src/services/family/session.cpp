@@ -138,8 +138,13 @@ AuthStatus login(db::Db& db, const std::string& user_id, std::string_view passwo
     throw invalid_input("este membro ainda não tem senha: peça ao dono para criar uma em Configurações → Segurança");
   }
   if (!verify_password(password, **hash)) throw invalid_input("senha errada");
-  db.exec(kStampLogin, user_id);
-  set_session_user(db, user_id);
+  // Once the data folder has moved, the stamp of the sign-in would stay behind in the old folder:
+  // signing in then writes only this run's session row, as signing out does.
+  if (!db::write_refusal(db)) db.exec(kStampLogin, user_id);
+  {
+    const db::SessionWhileWritesRefused session(db);
+    set_session_user(db, user_id);
+  }
   return load_auth_status(db);
 }
 

@@ -73,7 +73,9 @@ void require_signed_in(db::Db& db);
 
 // Signs a member in: AppError{NotFound} "membro não encontrado" for an unknown user;
 // AppError{InvalidInput} "este membro ainda não tem senha: peça ao dono para criar uma em
-// Configurações → Segurança" without a password; "senha errada" for a wrong one.
+// Configurações → Segurança" without a password; "senha errada" for a wrong one. On a connection
+// that refuses writes it writes the session row alone (db::SessionWhileWritesRefused) and leaves
+// the stamp of the last sign-in as it was.
 AuthStatus login(db::Db& db, const std::string& user_id, std::string_view password);
 // Starts the session afresh (nobody while an owner has a password, else the first owner), also
 // on a connection that refuses writes (db::SessionWhileWritesRefused).

@@ -5,6 +5,7 @@
 #include "core/src/dates/dates.h"
 #include "core/src/error/app_error.h"
 #include "core/src/ids/uuid.h"
+#include "core/src/services/categories/categories.h"
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/projects/project_check.h"
 #include "core/src/services/transactions/queries.h"
@@ -137,7 +138,7 @@ ValidatedProject validate_project_input(db::Db& db, std::string_view family_id, 
   if (out.start_date && out.end_date && *out.start_date > *out.end_date) {
     throw invalid_input("o fim do projeto é antes do início");
   }
-  out.color = trimmed_or_none(input.color);
+  out.color = categories::check_category_color(input.color);
   out.notes = text::clean_optional_text(input.notes, "as observações");
   return out;
 }

@@ -71,7 +71,8 @@ struct ProjectDetail {
 [[nodiscard]] std::vector<ProjectSummary> load_project_summaries(db::Db& db);
 
 // Checks, in order: name, unique active name (skipping `editing_id`), budget, start date, end
-// date, their order, color, notes. Throws the first refusal (InvalidInput).
+// date, their order, color (a name of the categories' palette, else "cor inválida"), notes.
+// Throws the first refusal (InvalidInput).
 [[nodiscard]] ValidatedProject validate_project_input(db::Db& db, std::string_view family_id, const ProjectInput& input,
                                                       std::optional<std::string_view> editing_id);
 

@@ -59,7 +59,8 @@ TEST_F(Projects, ValidationInOrder) {
       {with([](ProjectInput& p) { p.end_date = "amanhã"; }), "a data de fim é inválida"},
       {with([](ProjectInput& p) { p.start_date = "2024-05-02"; p.end_date = "2024-05-01"; }),
        "o fim do projeto é antes do início"},
-      {with([](ProjectInput& p) { p.notes = std::string(61, 'n'); }), "as observações pode ter no máximo 60 caracteres"},
+      {with([](ProjectInput& p) { p.color = "#ff0000"; }), "cor inválida"},
+      {with([](ProjectInput& p) { p.notes = std::string(61, 'n'); }), "as observações podem ter no máximo 60 caracteres"},
   };
   for (const auto& c : cases) EXPECT_EQ(message_of([&] { (void)create_project(db, c.in); }), c.message);
   EXPECT_EQ(count("SELECT COUNT(*) FROM projects"), 1);
@@ -67,7 +68,7 @@ TEST_F(Projects, ValidationInOrder) {
   ProjectInput ok = input("  Festa  junina ", 0);
   ok.start_date = " 2024-06-01 ";
   ok.end_date = "2024-06-01";
-  ok.color = "  #ff0000 ";
+  ok.color = "  teal ";
   ok.notes = "linha um\nlinha   dois";
   (void)create_project(db, ok);
   const ProjectSummary p = summary("Festa junina");
@@ -75,7 +76,7 @@ TEST_F(Projects, ValidationInOrder) {
   EXPECT_FALSE(p.remaining.has_value());
   EXPECT_FALSE(p.used_bp.has_value());
   EXPECT_EQ(p.start_date, "2024-06-01");
-  EXPECT_EQ(p.color, "#ff0000");
+  EXPECT_EQ(p.color, "teal");
   EXPECT_EQ(p.notes, "linha um linha dois");
   EXPECT_EQ(p.count, 0);
   (void)update_project(db, p.id, input("FESTA JUNINA", 100000000000));

@@ -81,6 +81,8 @@ ValidatedSavedFilter validate_saved_filter_input(const SavedFilterInput& in) {
   // Compact, keys in byte order at every depth (the object type is an ordered map). Text that is
   // not valid UTF-8 can only come from a caller inside the process; it is kept readable.
   out.filter = filter.dump(-1, ' ', false, json::error_handler_t::replace);
+  // Written back, numbers may take more room than they were sent in ("9e9" is "9000000000.0").
+  if (out.filter.size() > text::kMaxFreeTextBytes) throw invalid_input("filtro inválido");
   return out;
 }
 

@@ -45,8 +45,8 @@ struct ValidatedSavedFilter {
 
 // Checks in this order, stopping at the first failure (AppError{InvalidInput}): the name
 // ("informe o nome do filtro", "o nome do filtro pode ter no máximo 60 caracteres"), the period
-// ("período inválido"), the filter ("filtro inválido" unless a JSON object). Never touches the
-// database.
+// ("período inválido"), the filter ("filtro inválido" unless a JSON object no longer than 16 MiB
+// once written). Never touches the database.
 [[nodiscard]] ValidatedSavedFilter validate_saved_filter_input(const SavedFilterInput& in);
 
 // The family's filters ordered by position, then by name byte for byte.

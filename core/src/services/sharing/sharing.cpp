@@ -283,6 +283,7 @@ SharingOverview add_settlement(db::Db& db, const SettlementInput& input) {
   std::optional<std::string> notes;
   if (input.notes) {
     std::string trimmed = text::trim(*input.notes);
+    if (trimmed.size() > text::kMaxFreeTextBytes) throw invalid_input("as observações do acerto são longas demais");
     if (!trimmed.empty()) notes = std::move(trimmed);
   }
   // The overview is built before the commit: a settlement that makes a member's balance overflow

@@ -122,7 +122,8 @@ std::vector<ShareView> set_shares(db::Db& db, const std::string& transaction_id,
 
 // Records a settlement between two members and answers the overview. InvalidInput "o acerto é
 // entre membros da família", "o acerto é entre duas pessoas diferentes", "o valor do acerto deve
-// ser maior que zero", "a data do acerto é inválida"; nothing is written then.
+// ser maior que zero", "a data do acerto é inválida", "as observações do acerto são longas
+// demais" (above 16 MiB); nothing is written then.
 SharingOverview add_settlement(db::Db& db, const SettlementInput& input);
 
 // Cancels an active settlement of the current family and answers the overview.
