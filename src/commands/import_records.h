@@ -1,7 +1,9 @@
 #pragma once
 // How the records of statement files read and write as JSON: the CSV column layout, the import's
 // target, the rows read from a statement and the answer of the file inspection.
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,21 +171,29 @@ inline void append_preview_head(std::string& out, std::size_t duplicates, std::s
   out += ",\"invalidCount\":" + std::to_string(invalid);
   out += ",\"matchedCount\":" + std::to_string(matched);
   out += ",\"newCount\":" + std::to_string(new_rows);
-  out += ",\"rows\":[";
 }
 
-// ],"unreadable":[…]} (the rows' end and the unreadable lines).
-inline void append_preview_tail(std::string& out, const std::vector<services::importer::UnreadableLine>& unreadable) {
+inline void open_preview_rows(std::string& out) { out += ",\"rows\":["; }
+
+// ],"unreadable":[…] (the rows' end and the unreadable lines from `first` to before `end`).
+inline void append_preview_unreadable(std::string& out, const std::vector<services::importer::UnreadableLine>& unreadable,
+                                      std::size_t first, std::size_t end) {
   out += "],\"unreadable\":[";
-  for (std::size_t i = 0; i < unreadable.size(); ++i) {
-    if (i > 0) out += ',';
+  for (std::size_t i = first; i < end; ++i) {
+    if (i > first) out += ',';
     out += "{\"line\":";
     out += std::to_string(unreadable[i].line);
     out += ",\"reason\":";
     append_json_string(out, unreadable[i].reason);
     out += '}';
   }
-  out += "]}";
+  out += ']';
+}
+
+// ],"unreadable":[…]} (the rows' end and every unreadable line).
+inline void append_preview_tail(std::string& out, const std::vector<services::importer::UnreadableLine>& unreadable) {
+  append_preview_unreadable(out, unreadable, 0, unreadable.size());
+  out += '}';
 }
 
 inline const std::string* text_or_null(const std::optional<std::string>& text) { return text ? &*text : nullptr; }
@@ -197,6 +207,7 @@ inline const std::string* text_or_null(const std::optional<std::string>& text) {
   out.reserve(64 + preview.rows.size() * 200 + preview.unreadable.size() * 48);
   detail::append_preview_head(out, preview.duplicate_count, preview.ignored_count, preview.invalid_count,
                               preview.matched_count, preview.new_count);
+  detail::open_preview_rows(out);
   for (std::size_t i = 0; i < preview.rows.size(); ++i) {
     const auto& row = preview.rows[i];
     if (i > 0) out += ',';
@@ -209,33 +220,59 @@ inline const std::string* text_or_null(const std::optional<std::string>& text) {
   return out;
 }
 
+// A part of a preview: the lines from `offset` (counted from 0), at most `limit` of them, of the
+// planned rows followed by the unreadable lines.
+struct PreviewWindow {
+  std::size_t offset = 0;
+  std::size_t limit = 0;
+};
+
 // The preview of `statement` planned as `plan`: the same text as import_preview_text of
 // plan_import's answer, written from the plan's compact rows. Its room is reserved at once (the
 // pages never written are never taken from the system), so the text is never copied as it grows.
+// With a window, the counts are still the whole file's and only the window's lines are written,
+// with "offset", "rowCount" and "unreadableCount" (how many lines there are of each) besides, so
+// that the interface shows a statement of any size a part at a time.
 [[nodiscard]] inline std::string import_plan_text(const services::importer::StatementContents& statement,
-                                                  const services::importer::ImportPlan& plan) {
+                                                  const services::importer::ImportPlan& plan,
+                                                  const std::optional<PreviewWindow>& window = std::nullopt) {
+  const std::size_t row_count = plan.rows.size();
+  const std::size_t unreadable_count = statement.unreadable.size();
+  const std::size_t total = row_count + unreadable_count;
+  const std::size_t first = window ? std::min(window->offset, total) : 0;
+  const std::size_t end = window ? first + std::min(window->limit, total - first) : total;
+  const std::size_t rows_end = std::min(end, row_count);
+  const std::size_t unreadable_first = std::max(first, row_count) - row_count;
+  const std::size_t unreadable_end = std::max(end, row_count) - row_count;
   // Every row's keys and numbers take at most 260 bytes besides its texts; a text's quotes and
   // escapes (rare: control characters are gone from descriptions) fit in the eighth added.
   std::size_t room = 256;
-  for (std::size_t r = 0; r < plan.rows.size(); ++r) {
+  for (std::size_t r = first; r < rows_end; ++r) {
     const auto& planned = plan.rows[r];
     room += 260 + statement.rows[r].date.size() + statement.rows[r].description.size();
     for (const auto n : {planned.reason, planned.category_name, planned.matched_with}) room += plan.texts[n].size();
   }
-  for (const auto& u : statement.unreadable) room += 48 + u.reason.size();
+  for (std::size_t u = unreadable_first; u < unreadable_end; ++u) room += 48 + statement.unreadable[u].reason.size();
   std::string out;
   out.reserve(room + room / 8);
   detail::append_preview_head(out, plan.duplicate_count, plan.ignored_count, plan.invalid_count, plan.matched_count,
                               plan.new_count);
-  for (std::size_t r = 0; r < plan.rows.size(); ++r) {
+  if (window) {
+    out += ",\"offset\":" + std::to_string(first);
+    out += ",\"rowCount\":" + std::to_string(row_count);
+  }
+  detail::open_preview_rows(out);
+  for (std::size_t r = first; r < rows_end; ++r) {
     const auto& planned = plan.rows[r];
-    if (r > 0) out += ',';
+    if (r > first) out += ',';
     const auto& row = statement.rows[r];
     detail::append_preview_row(out, row.line, row.date, row.description, plan.amount_of(row), planned.status,
                                plan.text(planned.reason), plan.text(planned.category_name), planned.by_rule,
                                planned.by_history, plan.text(planned.matched_with));
   }
-  detail::append_preview_tail(out, statement.unreadable);
+  detail::append_preview_unreadable(out, statement.unreadable, unreadable_first, unreadable_end);
+  if (window) out += ",\"unreadableCount\":" + std::to_string(unreadable_count);
+  out += '}';
   return out;
 }
 

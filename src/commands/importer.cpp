@@ -5,6 +5,7 @@
 // preview; an account's preview plans it after the lock is released.
 #include <malloc.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,9 +40,18 @@ struct ImportArgs {
   std::string path;
   std::optional<services::importer::CsvLayout> layout;
   services::importer::ImportTarget target;
+  // A preview's part: its lines from `offset` (from 0), at most `limit` of them; the whole preview
+  // when `limit` is absent. A run ignores both: it always books the whole file.
+  std::optional<std::uint32_t> offset;
+  std::optional<std::uint32_t> limit;
   static constexpr auto describe() {
     return record("Args", field("path", &ImportArgs::path), field("layout", &ImportArgs::layout),
-                  field("target", &ImportArgs::target));
+                  field("target", &ImportArgs::target), field("offset", &ImportArgs::offset),
+                  field("limit", &ImportArgs::limit));
+  }
+  [[nodiscard]] std::optional<PreviewWindow> window() const {
+    if (!limit) return std::nullopt;
+    return PreviewWindow{offset.value_or(0), *limit};
   }
 };
 
@@ -54,19 +64,22 @@ services::importer::StatementContents read_file(const ImportArgs& args) {
 // working memory (the account's entries, the pages of the rolled-back transaction) has been
 // handed back to the system, and it is carried to the reply without a copy.
 json preview_text(db::Db& db, const services::importer::ImportTarget& target,
-                  const services::importer::StatementContents& contents) {
+                  const services::importer::StatementContents& contents, const std::optional<PreviewWindow>& window) {
   const auto plan = services::importer::plan_statement(db, contents, target, false);
   ::malloc_trim(0);
-  return written_answer(import_plan_text(contents, plan));
+  return written_answer(import_plan_text(contents, plan, window));
 }
 
 // An account's preview only reads, for a long while on a big file: it is planned after the lock
 // is released, so the other commands are answered meanwhile. A card's preview books its lines
 // and rolls them back, under the lock.
 json preview_import(Ctx& ctx, ImportArgs args, const services::importer::StatementContents& contents) {
-  if (services::importer::statement_plan_writes(args.target, false)) return preview_text(ctx.db, args.target, contents);
-  return defer(ctx, [target = std::move(args.target), &contents](db::Db& db) {
-    return preview_text(db, target, contents);
+  const auto window = args.window();
+  if (services::importer::statement_plan_writes(args.target, false)) {
+    return preview_text(ctx.db, args.target, contents, window);
+  }
+  return defer(ctx, [target = std::move(args.target), &contents, window](db::Db& db) {
+    return preview_text(db, target, contents, window);
   });
 }
 

@@ -258,6 +258,49 @@ TEST_F(ImportRun, OfxPreviewClassifiesAndChangesNothing) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A preview asked for a part answers the whole file's counts, how many planned and unreadable
+// lines there are, and only the part's lines: the planned rows first, then the unreadable lines.
+TEST_F(ImportRun, PreviewPartHasTheWholeCountsAndOnlyItsLines) {
+  const json whole = app_.invoke("preview_import", ofx_args());
+  json args = ofx_args();
+  args["offset"] = 4;
+  args["limit"] = 3;
+  const json part = app_.invoke("preview_import", args);
+  EXPECT_EQ(statuses(part), (std::vector<std::string>{"7:invalid", "8:new"}));
+  EXPECT_EQ(part["rows"][0], whole["rows"][4]);
+  EXPECT_EQ(part["unreadable"], json::parse(R"([{"line":4,"reason":"data não reconhecida"}])"));
+  for (const char* key : {"newCount", "duplicateCount", "matchedCount", "invalidCount", "ignoredCount"}) {
+    EXPECT_EQ(part[key], whole[key]) << key;
+  }
+  EXPECT_EQ(part["offset"], 4);
+  EXPECT_EQ(part["rowCount"], 6);
+  EXPECT_EQ(part["unreadableCount"], 2);
+  EXPECT_FALSE(whole.contains("rowCount"));
+
+  args["offset"] = 0;
+  args["limit"] = 2;
+  EXPECT_EQ(statuses(app_.invoke("preview_import", args)), (std::vector<std::string>{"1:new", "2:new"}));
+  EXPECT_EQ(app_.invoke("preview_import", args)["unreadable"], json::array());
+  args["offset"] = 7;
+  args["limit"] = 200;
+  const json last = app_.invoke("preview_import", args);
+  EXPECT_EQ(last["rows"], json::array());
+  EXPECT_EQ(last["unreadable"], json::parse(R"([{"line":6,"reason":"valor não reconhecido"}])"));
+  args["offset"] = 50;
+  const json past = app_.invoke("preview_import", args);
+  EXPECT_EQ(past["offset"], 8);
+  EXPECT_EQ(past["rows"], json::array());
+  EXPECT_EQ(past["unreadable"], json::array());
+  EXPECT_EQ(past["newCount"], 5);
+
+  args["offset"] = -1;
+  EXPECT_EQ(app_.invoke_error("preview_import", args).code, "INVALID_INPUT");
+  // The run books the whole file whatever part was previewed.
+  args["offset"] = 0;
+  args["limit"] = 1;
+  EXPECT_EQ(app_.invoke("run_import", args), result(5, 0, 0, 3, 0));
+}
+
 TEST_F(ImportRun, RunBooksThenRecognisesTheSameAndTheCsvOfTheSameDays) {
   EXPECT_EQ(app_.invoke("run_import", ofx_args()), result(5, 0, 0, 3, 0));
   EXPECT_EQ(number("SELECT COUNT(*) FROM transactions WHERE status = 'confirmed' AND reconciled_at IS NOT NULL "

@@ -252,3 +252,38 @@ describe('card purchases in the entry form', () => {
     await page.context().close();
   });
 });
+
+describe('card names', () => {
+  it('writes "Cartão" before a card only when its name does not already begin with the word', async () => {
+    for (const name of ['Cartão Nubank', 'CARTAO Inter']) {
+      await valmora.api('create_card', {
+        input: { name, creditLimit: 100000, closingDay: 25, dueDay: 5, paymentAccountId: ids.itau, businessDays: false },
+      });
+    }
+    const cards = await valmora.api<{ cards: Named[] }>('list_cards', {});
+    await valmora.api('create_recurring', {
+      input: {
+        type: 'expense',
+        description: 'Streaming',
+        amount: 5590,
+        frequency: 'monthly',
+        intervalCount: 1,
+        startDate: '2026-01-10',
+        accountId: null,
+        creditCardId: cards.cards.find((c) => c.name === 'Cartão Nubank')!.id,
+        categoryId: ids.home,
+      },
+    });
+
+    const { page } = await openEntries();
+    await page.getByRole('button', { name: 'Novo lançamento' }).click();
+    const options = page.getByLabel('Pagar com').locator('optgroup[label="Cartões de crédito"] option');
+    expect((await options.allTextContents()).sort()).toEqual(['CARTAO Inter', 'Cartão Nubank', 'Cartão Roxinho']);
+
+    await page.evaluate(() => (window.location.hash = '#/lancamentos/recorrentes'));
+    await pageTitle(page, 'Lançamentos recorrentes');
+    const rule = page.locator('.vm-rec-row').filter({ has: page.getByText('Streaming', { exact: true }) });
+    expect(await rule.locator('.vm-rec-line').first().textContent()).toBe('Todo mês · Cartão Nubank · Casa');
+    await page.context().close();
+  });
+});

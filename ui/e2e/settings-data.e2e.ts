@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { pageTitle } from './frame';
+import { mainMenu, pageTitle } from './frame';
 import { applicationShown } from './gates';
 import { Valmora, launchBrowser, openPage } from './harness';
 
@@ -200,6 +200,8 @@ describe('statement import card', () => {
         invertSign: false,
       },
       target: { accountId: ids.nubank, creditCardId: null, incomeCategoryId: ids.salary, expenseCategoryId: ids.others },
+      offset: 0,
+      limit: 200,
     });
     const table = card.getByRole('region', { name: 'Prévia da importação' });
     expect(await table.locator('th').allTextContents()).toEqual(['Linha', 'Data', 'Descrição', 'Valor', 'Categoria', 'Situação']);
@@ -220,7 +222,8 @@ describe('statement import card', () => {
     const run = card.getByRole('button', { name: 'Importar 1 lançamento e conferir 1' });
     await run.click();
     await card.getByText('1 lançamento importado · 1 já lançados à mão, agora conferidos · 2 ficaram de fora.', { exact: true }).waitFor();
-    expect(sent.find((s) => s.command === 'run_import')!.args).toEqual(previewed);
+    const { offset: _offset, limit: _limit, ...settings } = previewed;
+    expect(sent.find((s) => s.command === 'run_import')!.args).toEqual(settings);
     expect(await card.getByText(summary).count()).toBe(0);
 
     const entries = await valmora.api<{ description: string; reconciled: boolean }[]>('list_transactions', {
@@ -264,6 +267,98 @@ describe('statement import card', () => {
     await card.getByRole('alert').filter({ hasText: 'O arquivo está vazio' }).waitFor();
     await card.getByText('duas.csv', { exact: true }).waitFor();
     expect(await chosenLabel(card.getByLabel('Crédito', { exact: true }))).toBe('Coluna 2');
+    await page.context().close();
+  });
+});
+
+/**
+ * A statement of `count` lines of 2024, one expense a line with its own amount: line n (from 1)
+ * is dated within the year and costs n centavos plus R$ 1,00; the lines in `zero` have the value
+ * zero and those in `unreadable` a date that does not exist.
+ */
+function bigStatement(count: number, zero: number[] = [], unreadable: number[] = []): string {
+  const lines: string[] = [];
+  for (let n = 1; n <= count; ++n) {
+    const day = String(1 + (n % 28)).padStart(2, '0');
+    const month = String(2 + (n % 10)).padStart(2, '0');
+    const date = unreadable.includes(n) ? `31/02/2024` : `${day}/${month}/2024`;
+    const cents = 100 + n;
+    const amount = zero.includes(n) ? '0,00' : `-${Math.floor(cents / 100)},${String(cents % 100).padStart(2, '0')}`;
+    lines.push(`${date};COMPRA ${n};${amount}`);
+  }
+  return `${lines.join('\n')}\n`;
+}
+
+describe('a large statement\'s preview', () => {
+  it('shows the whole file\'s counts at once and its lines a part at a time, every line reachable', async () => {
+    const { page, sent } = await openData();
+    const card = importCard(page);
+    await answerDialog(page, 'open_dialog', file('grande.csv', bigStatement(1250, [1207], [1243, 1250])));
+    await card.getByRole('button', { name: 'Escolher arquivo…' }).click();
+    await card.getByText('grande.csv', { exact: true }).waitFor();
+    await card.getByRole('button', { name: 'Ver prévia' }).click();
+    await card.getByText('1247 novos · 0 já lançados à mão (ficam conferidos) · 0 já importados · 3 não entram', { exact: true }).waitFor();
+    const table = card.getByRole('region', { name: 'Prévia da importação' });
+    const parts = card.getByRole('navigation', { name: 'Partes da prévia' });
+    await parts.getByText('Linhas 1 a 200 de 1.250', { exact: true }).waitFor();
+    expect(await table.locator('tbody tr').count()).toBe(200);
+    expect(await parts.getByRole('button', { name: 'Anteriores' }).isDisabled()).toBe(true);
+    expect(await card.getByRole('button', { name: 'Importar 1247 lançamentos' }).isDisabled()).toBe(false);
+
+    // Part after part, every line of the file comes once, with its status and reason.
+    const seen = new Map<number, string>();
+    for (let part = 0; ; ++part) {
+      const first = part * 200 + 1;
+      await parts.getByText(`Linhas ${first.toLocaleString('pt-BR')} a ${Math.min(first + 199, 1250).toLocaleString('pt-BR')} de 1.250`, { exact: true }).waitFor();
+      const rows = await table.locator('tbody tr').evaluateAll((trs) =>
+        trs.map((tr) => [...tr.querySelectorAll('td')].map((c) => (c.textContent ?? '').trim())),
+      );
+      expect(rows.length).toBeLessThanOrEqual(200);
+      for (const cells of rows) {
+        expect(seen.has(Number(cells[0]))).toBe(false);
+        seen.set(Number(cells[0]), cells[5]);
+      }
+      const next = parts.getByRole('button', { name: 'Próximas' });
+      if (await next.isDisabled()) break;
+      await next.click();
+    }
+    expect([...seen.keys()].sort((a, b) => a - b)).toEqual(Array.from({ length: 1250 }, (_, i) => i + 1));
+    expect(seen.get(1)).toBe('Novo');
+    expect(seen.get(1207)).toBe('Não entra valor zero');
+    expect(seen.get(1243)).toBe('Não lida data não reconhecida');
+    expect(seen.get(1250)).toBe('Não lida data não reconhecida');
+    // The unreadable lines follow the read ones, at the end of the last part.
+    expect(await table.locator('tbody tr').last().locator('td').first().textContent()).toBe('1250');
+
+    await parts.getByRole('button', { name: 'Primeiras' }).click();
+    await parts.getByText('Linhas 1 a 200 de 1.250', { exact: true }).waitFor();
+    await parts.getByRole('button', { name: 'Últimas' }).click();
+    await parts.getByText('Linhas 1.201 a 1.250 de 1.250', { exact: true }).waitFor();
+    expect(sent.filter((s) => s.command === 'preview_import').every((s) => s.args.limit === 200)).toBe(true);
+
+    // Whatever part is shown, the import books the whole file.
+    await card.getByRole('button', { name: 'Importar 1247 lançamentos' }).click();
+    await card.getByText('1247 lançamentos importados · 3 ficaram de fora.', { exact: true }).waitFor();
+    expect(sent.find((s) => s.command === 'run_import')!.args).not.toHaveProperty('limit');
+    await page.context().close();
+  });
+
+  it('keeps the page and its menu answering with a preview of 60,000 lines', async () => {
+    const { page } = await openData();
+    const card = importCard(page);
+    await answerDialog(page, 'open_dialog', file('enorme.csv', bigStatement(60_000)));
+    await card.getByRole('button', { name: 'Escolher arquivo…' }).click();
+    await card.getByText('enorme.csv', { exact: true }).waitFor();
+    await card.getByRole('button', { name: 'Ver prévia' }).click();
+    await card.getByText(/^\d+ novos · /).waitFor();
+    await card.getByText('Linhas 1 a 200 de 60.000', { exact: true }).waitFor();
+    expect(await page.locator('tbody tr').count()).toBeLessThanOrEqual(205);
+
+    // The menu answers, and the page it leads to shows.
+    await mainMenu(page).getByRole('link', { name: 'Lançamentos', exact: true }).click();
+    await pageTitle(page, 'Lançamentos');
+    await page.goBack();
+    await pageTitle(page, 'Importar e exportar');
     await page.context().close();
   });
 });

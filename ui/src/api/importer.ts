@@ -51,6 +51,11 @@ export interface UnreadableLine {
   reason: string;
 }
 
+/**
+ * The counts of the whole file and its lines. A part of the preview (asked with `limit`) holds
+ * only the lines from `offset` of the planned rows followed by the unreadable lines, and says how
+ * many of each the file has.
+ */
 export interface ImportPreview {
   rows: ImportPreviewRow[];
   unreadable: UnreadableLine[];
@@ -59,6 +64,9 @@ export interface ImportPreview {
   matchedCount: number;
   invalidCount: number;
   ignoredCount: number;
+  offset?: number;
+  rowCount?: number;
+  unreadableCount?: number;
 }
 
 export interface ImportResult {
@@ -73,8 +81,9 @@ export type ExportFormat = 'xlsx' | 'csv';
 
 export const importCommands = {
   inspect: (path: string) => call<ImportFileInfo>('inspect_import_file', { path }),
-  preview: (path: string, layout: CsvLayout | null, target: ImportTarget) =>
-    call<ImportPreview>('preview_import', { path, layout, target }),
+  /** The preview's lines from `offset`, at most `limit` of them, with the whole file's counts. */
+  preview: (path: string, layout: CsvLayout | null, target: ImportTarget, offset: number, limit: number) =>
+    call<ImportPreview>('preview_import', { path, layout, target, offset, limit }),
   run: (path: string, layout: CsvLayout | null, target: ImportTarget) =>
     call<ImportResult>('run_import', { path, layout, target }),
 };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { capitalizeFirst, errorText, initials } from './text';
+import { capitalizeFirst, cardLabel, errorText, initials } from './text';
 import { IpcError } from './transport';
 
 describe('names and error texts', () => {
@@ -24,5 +24,17 @@ describe('names and error texts', () => {
     expect(errorText(new Error('falhou'))).toBe('Falhou');
     expect(errorText('texto solto')).toBe('Texto solto');
     expect(errorText(42)).toBe('42');
+  });
+
+  it.each([
+    ['Roxinho', 'Cartão Roxinho'],
+    ['Cartão Nubank', 'Cartão Nubank'],
+    ['CARTAO Inter', 'CARTAO Inter'],
+    ['cartão', 'cartão'],
+    ['Cartão-Presente', 'Cartão-Presente'],
+    ['Cartãozinho da Bia', 'Cartão Cartãozinho da Bia'],
+    ['Carta Branca', 'Cartão Carta Branca'],
+  ])('cardLabel(%j) → %j', (name, expected) => {
+    expect(cardLabel(name)).toBe(expected);
   });
 });

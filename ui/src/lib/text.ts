@@ -12,6 +12,16 @@ export function capitalizeFirst(text: string): string {
   return firstUpper(text);
 }
 
+/**
+ * A card as the interface names it: "Cartão {nome}", or the name alone when it already begins
+ * with the word "cartão" (any case, with or without the accent), so that "Cartão Nubank" is never
+ * shown as "Cartão Cartão Nubank".
+ */
+export function cardLabel(name: string): string {
+  const folded = name.trimStart().normalize('NFD').replace(/\p{M}/gu, '').toLocaleLowerCase('pt-BR');
+  return /^cartao(?![\p{L}\p{N}])/u.test(folded) ? name : `Cartão ${name}`;
+}
+
 /** "Maria da Silva" → "MS"; one word gives one letter; a blank name gives "". */
 export function initials(name: string): string {
   const words = name.trim().split(/\s+/u).filter(Boolean);

@@ -3,6 +3,7 @@
 import type { AccountView } from '../../api/accounts';
 import type { CardSummary } from '../../api/cards';
 import { Field, Select } from '../../components/Field';
+import { cardLabel } from '../../lib/text';
 
 interface SourceSelectProps {
   id: string;
@@ -55,7 +56,7 @@ export function SourceSelect(props: SourceSelectProps) {
           <optgroup label="Cartões de crédito">
             {offered.map((c) => (
               <option key={c.id} value={`${CARD}${c.id}`}>
-                {`Cartão ${c.name}${c.active ? '' : ' (arquivado)'}`}
+                {`${cardLabel(c.name)}${c.active ? '' : ' (arquivado)'}`}
               </option>
             ))}
           </optgroup>

@@ -9,6 +9,7 @@ import type {
 } from '../../api/recurring';
 import { formatDate, parseDate } from '../../lib/dates';
 import { formatMoney, parseMoney } from '../../lib/format';
+import { cardLabel } from '../../lib/text';
 import {
   type RuleFields,
   checkRule,
@@ -201,7 +202,7 @@ export function rowParts(item: RecurringItem): string[] {
   if (day) parts.push(day);
   if (item.amountRule === 'per_business_day' && item.dailyAmount !== null)
     parts.push(`${formatMoney(item.dailyAmount)} por dia útil`);
-  if (item.creditCardId) parts.push(`Cartão ${item.creditCardName ?? ''}`.trim());
+  if (item.creditCardId) parts.push(item.creditCardName ? cardLabel(item.creditCardName) : 'Cartão');
   else if (item.type === 'transfer') parts.push(`${item.accountName ?? ''} → ${item.destinationAccountName ?? ''}`);
   else if (item.accountName) parts.push(item.accountName);
   if (item.categoryName) parts.push(item.categoryName);

@@ -1,7 +1,7 @@
 // "Importar extrato": a CSV or OFX file from the bank, its columns mapped for CSV, the account or
 // card invoice it goes to and the fallback categories, a preview that classifies every line, and
 // the import once the preview is confirmed. Nothing is written before that.
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { FileUp, LoaderCircle } from 'lucide-preact';
 import {
   type CsvLayout,
@@ -30,7 +30,10 @@ import {
   categoryChoices,
   columnLabel,
   defaultCategory,
+  lastPart,
+  partText,
   previewSummary,
+  previewTotal,
   readingText,
   resultText,
   runLabel,
@@ -42,6 +45,10 @@ import {
 import './data.css';
 
 const STATEMENT_FILTER = { name: 'Extrato (CSV ou OFX)', extensions: ['csv', 'ofx', 'txt'] };
+
+// The preview's lines shown at once: a statement of any size is shown a part at a time, so the page
+// never holds nor draws more than this many rows.
+const PREVIEW_PART = 200;
 
 const EMPTY_TARGET: ImportTarget = { accountId: '', creditCardId: null, incomeCategoryId: '', expenseCategoryId: '' };
 
@@ -167,9 +174,43 @@ function ColumnEditor({
   );
 }
 
-function PreviewTable({ preview }: { preview: ImportPreview }) {
+/** The parts of a preview longer than one part: where the shown lines are, and the way to the others. */
+function PreviewParts({ preview, busy, onPart }: { preview: ImportPreview; busy: boolean; onPart: (offset: number) => void }) {
+  const total = previewTotal(preview);
+  if (total <= PREVIEW_PART) return null;
+  const offset = preview.offset ?? 0;
+  const last = lastPart(total, PREVIEW_PART);
   return (
-    <div class="vm-import-scroll" role="region" aria-label="Prévia da importação" tabIndex={0}>
+    <nav class="vm-import-parts" aria-label="Partes da prévia">
+      <span class="vm-import-part-text" aria-live="polite">
+        {partText(preview)}
+      </span>
+      <div class="vm-import-part-buttons">
+        <Button variant="outline" size="sm" disabled={busy || offset === 0} onClick={() => onPart(0)}>
+          Primeiras
+        </Button>
+        <Button variant="outline" size="sm" disabled={busy || offset === 0} onClick={() => onPart(Math.max(0, offset - PREVIEW_PART))}>
+          Anteriores
+        </Button>
+        <Button variant="outline" size="sm" disabled={busy || offset >= last} onClick={() => onPart(Math.min(last, offset + PREVIEW_PART))}>
+          Próximas
+        </Button>
+        <Button variant="outline" size="sm" disabled={busy || offset >= last} onClick={() => onPart(last)}>
+          Últimas
+        </Button>
+      </div>
+    </nav>
+  );
+}
+
+function PreviewTable({ preview }: { preview: ImportPreview }) {
+  const scroller = useRef<HTMLDivElement>(null);
+  // Another part starts at its first line.
+  useEffect(() => {
+    if (scroller.current) scroller.current.scrollTop = 0;
+  }, [preview.offset]);
+  return (
+    <div ref={scroller} class="vm-import-scroll" role="region" aria-label="Prévia da importação" tabIndex={0}>
       <table class="vm-import-table vm-import-preview">
         <thead>
           <tr>
@@ -241,6 +282,8 @@ export function ImportCard() {
   const [preview, setPreview] = useState<ImportPreview | null>(null);
   const [result, setResult] = useState<ImportResult | null>(null);
   const action = useAction();
+  // Changes with every choice of file, layout or target: an answer asked before one is dropped.
+  const settings = useRef(0);
   // A long reading of the file (inspection, preview or run): its name and when it began.
   const [reading, setReading] = useState<{ name: string; since: number } | null>(null);
   const [now, setNow] = useState(() => Date.now());
@@ -281,12 +324,14 @@ export function ImportCard() {
   }, [accountList, categoryList]);
 
   const changeLayout = (next: CsvLayout, split: boolean) => {
+    settings.current += 1;
     setLayout(next);
     setSeparate(split);
     setPreview(null);
     setResult(null);
   };
   const changeTarget = (next: ImportTarget) => {
+    settings.current += 1;
     setTarget(next);
     setPreview(null);
     setResult(null);
@@ -296,6 +341,7 @@ export function ImportCard() {
     action.run(async () => {
       const picked = await pickFile([STATEMENT_FILTER]);
       if (!picked) return;
+      settings.current += 1;
       setPreview(null);
       setResult(null);
       const answer = await whileReading(picked.name, () => importCommands.inspect(picked.arg.path));
@@ -309,11 +355,14 @@ export function ImportCard() {
   const canPreview =
     file !== null && target.expenseCategoryId !== '' && (target.creditCardId ? true : target.accountId !== '' && target.incomeCategoryId !== '');
   const card = target.creditCardId !== null && target.creditCardId !== '';
-  const showPreview = () =>
+  // The preview's part from `offset`; the counts are always the whole file's.
+  const showPreview = (offset = 0) =>
     action.run(async () => {
       if (!file) return;
+      const asked = settings.current;
       setResult(null);
-      setPreview(await whileReading(file.name, () => importCommands.preview(file.arg.path, layout, target)));
+      const part = await whileReading(file.name, () => importCommands.preview(file.arg.path, layout, target, offset, PREVIEW_PART));
+      if (asked === settings.current) setPreview(part);
     });
   const run = () =>
     action.run(async () => {
@@ -435,11 +484,19 @@ export function ImportCard() {
               que vem do extrato fica marcado como conferido. <a href={href('/configuracoes/regras')}>Gerenciar regras</a>
             </p>
             <PreviewTable preview={preview} />
+            <PreviewParts preview={preview} busy={action.busy} onPart={(offset) => void showPreview(offset)} />
             <div class="vm-settings-inline">
               <Button disabled={action.busy || preview.newCount + toConfirm(preview) === 0} onClick={() => void run()}>
                 {action.busy && <LoaderCircle size={16} class="vm-spin" aria-hidden="true" />} {runLabel(preview)}
               </Button>
-              <Button variant="outline" disabled={action.busy} onClick={() => setPreview(null)}>
+              <Button
+                variant="outline"
+                disabled={action.busy}
+                onClick={() => {
+                  settings.current += 1;
+                  setPreview(null);
+                }}
+              >
                 Voltar
               </Button>
             </div>

@@ -6,7 +6,10 @@ import {
   columnLabel,
   defaultCategory,
   defaultLayout,
+  lastPart,
+  partText,
   previewSummary,
+  previewTotal,
   readingText,
   resultText,
   runLabel,
@@ -137,5 +140,30 @@ describe('ignored lines of an account', () => {
     expect(resultText({ imported: 1, skippedDuplicates: 0, reconciled: 0, skippedInvalid: 0, ignored: 3 }, false)).toBe(
       '1 lançamento importado · 3 ignorados (linhas de saldo).',
     );
+  });
+});
+
+describe('a preview shown a part at a time', () => {
+  it('counts the unreadable lines of the whole file, not only those of the part', () => {
+    const part = preview({ newCount: 299_000, invalidCount: 1, rowCount: 299_990, unreadableCount: 10, offset: 0 });
+    expect(previewSummary(part)).toBe('299000 novos · 0 já lançados à mão (ficam conferidos) · 0 já importados · 11 não entram');
+    expect(previewTotal(part)).toBe(300_000);
+  });
+
+  it('names the lines of the part shown', () => {
+    const row = { line: 1, date: '2025-01-10', description: 'X', amount: -100, status: 'new' as const, reason: null, categoryName: null, byRule: false, byHistory: false, matchedWith: null };
+    const rows = Array.from({ length: 200 }, () => row);
+    expect(partText(preview({ rows, offset: 200, rowCount: 299_990, unreadableCount: 10 }))).toBe('Linhas 201 a 400 de 300.000');
+    expect(partText(preview({ rows: rows.slice(0, 190), unreadable: Array.from({ length: 10 }, (_, i) => ({ line: i, reason: 'r' })), offset: 299_800, rowCount: 299_990, unreadableCount: 10 }))).toBe(
+      'Linhas 299.801 a 300.000 de 300.000',
+    );
+    expect(partText(preview({ rows: rows.slice(0, 3), unreadable: [{ line: 4, reason: 'r' }] }))).toBe('Linhas 1 a 4 de 4');
+  });
+
+  it('starts the last part at a whole number of parts', () => {
+    expect(lastPart(300_000, 200)).toBe(299_800);
+    expect(lastPart(401, 200)).toBe(400);
+    expect(lastPart(200, 200)).toBe(0);
+    expect(lastPart(0, 200)).toBe(0);
   });
 });

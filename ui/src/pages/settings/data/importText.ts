@@ -82,11 +82,34 @@ function ignoredText(count: number, card: boolean): string {
   return ` · ${count} ignorados (${card ? 'pagamento da fatura' : 'linhas de saldo'})`;
 }
 
+function unreadableCount(p: ImportPreview): number {
+  return p.unreadableCount ?? p.unreadable.length;
+}
+
+/** How many lines the preview has in all: the planned rows and the unreadable lines. */
+export function previewTotal(p: ImportPreview): number {
+  return (p.rowCount ?? p.rows.length) + unreadableCount(p);
+}
+
+/** The offset of the last part of `size` lines of a preview of `total` lines. */
+export function lastPart(total: number, size: number): number {
+  return total === 0 ? 0 : Math.floor((total - 1) / size) * size;
+}
+
+const count = new Intl.NumberFormat('pt-BR');
+
+/** "Linhas 201 a 400 de 300.000": the lines of the part shown. */
+export function partText(p: ImportPreview): string {
+  const first = p.offset ?? 0;
+  const shown = p.rows.length + p.unreadable.length;
+  return `Linhas ${count.format(first + 1)} a ${count.format(first + shown)} de ${count.format(previewTotal(p))}`;
+}
+
 /** "{n} novos · {m} já lançados à mão (ficam conferidos) · … · {k} não entram". */
 export function previewSummary(p: ImportPreview, card = true): string {
   let text =
     `${p.newCount} novos · ${p.matchedCount} já lançados à mão (ficam conferidos) · ` +
-    `${p.duplicateCount} já importados · ${p.invalidCount + p.unreadable.length} não entram`;
+    `${p.duplicateCount} já importados · ${p.invalidCount + unreadableCount(p)} não entram`;
   if (p.ignoredCount > 0) text += ignoredText(p.ignoredCount, card);
   return text;
 }
