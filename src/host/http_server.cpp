@@ -432,14 +432,15 @@ void HttpServer::serve_connection(int fd) {
     bool sent = false;
     {
       const HttpResponse response = handler_(parsed.request);
+      if (length >= kLargeBody) {
+        // What a large request took (its text, what was read from it, what reading it left with
+        // the allocator of this thread and of the others) goes back to the system before the
+        // answer leaves, so that the caller that has its answer finds the memory returned.
+        parsed.request.body = std::string();
+        buffer.shrink_to_fit();
+        ::malloc_trim(0);
+      }
       sent = send_response(fd, response, parsed.keep_alive);
-    }
-    if (length >= kLargeBody) {
-      // What a large request took (its text and what was read from it) goes back to the system
-      // instead of staying with the allocator.
-      parsed.request.body = std::string();
-      buffer.shrink_to_fit();
-      ::malloc_trim(0);
     }
     if (!sent || !parsed.keep_alive) return;
   }
