@@ -340,7 +340,9 @@ void HttpServer::run() {
   }
   std::unique_lock<std::mutex> hold(mutex_);
   stopping_ = true;
-  for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
+  // A connection whose request is being answered still sends its answer (the exit step answers the
+  // calls it lets go): only its reading ends.
+  for (const int fd : open_) ::shutdown(fd, answering_.contains(fd) ? SHUT_RD : SHUT_RDWR);
   all_ended_.wait(hold, [this] { return open_.empty(); });
 }
 
@@ -349,6 +351,7 @@ void HttpServer::connection_ended(int fd) {
   ::close(fd);
   open_.erase(fd);
   admitted_.erase(fd);
+  answering_.erase(fd);
   std::erase(unadmitted_, fd);
   all_ended_.notify_all();
 }
@@ -431,6 +434,11 @@ void HttpServer::serve_connection(int fd) {
     buffer.erase(0, length);
     bool sent = false;
     {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (stopping_) return;
+      answering_.insert(fd);
+    }
+    {
       const HttpResponse response = handler_(parsed.request);
       if (length >= kLargeBody) {
         // What a large request took (its text, what was read from it, what reading it left with
@@ -441,6 +449,11 @@ void HttpServer::serve_connection(int fd) {
         ::malloc_trim(0);
       }
       sent = send_response(fd, response, parsed.keep_alive);
+    }
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      answering_.erase(fd);
+      if (stopping_) return;
     }
     if (!sent || !parsed.keep_alive) return;
   }
