@@ -444,7 +444,8 @@ void HttpServer::serve_connection(int fd) {
         // What a large request took (its text, what was read from it, what reading it left with
         // the allocator of this thread and of the others) goes back to the system before the
         // answer leaves, so that the caller that has its answer finds the memory returned.
-        parsed.request.body = std::string();
+        // (Assigning an empty text would keep the body's room: a swap gives it back.)
+        std::string().swap(parsed.request.body);
         buffer.shrink_to_fit();
         ::malloc_trim(0);
       }
