@@ -1,5 +1,6 @@
 #include "src/app/api.h"
 
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -38,6 +39,11 @@ Outcome run_deferred(const std::string& file, commands::Deferred& deferred) {
 
 }  // namespace
 
+std::mutex& statement_turn() {
+  static std::mutex turn;
+  return turn;
+}
+
 std::variant<ApiEnvelope, std::string> read_api_envelope(json envelope) {
   if (!envelope.is_object()) {
     return std::string("argumentos inválidos para o comando api: era esperado um objeto {command, args}");
@@ -59,8 +65,19 @@ Outcome api(DbLock& lock, std::string_view command, json args) {
   return api(lock, commands::command_table(), command, std::move(args));
 }
 
-Outcome api(DbLock& lock, const commands::CommandTable& table, std::string_view command, json args) {
+Outcome api(DbLock& lock, const commands::CommandTable& table, std::string_view command, json args,
+            FileCall* file_call) {
   const auto prepared = commands::prepare_command(table, command, args);
+  if (file_call != nullptr && !file_call->go_on()) {
+    return Outcome::failure(commands::ApiError{std::string(commands::code::kIoError), std::string(kFileLetGo)});
+  }
+  // The statement imports, their files read, are planned one at a time: each plan holds a whole
+  // statement's rows besides the file's.
+  std::unique_lock<std::mutex> statements_turn;
+  if (const auto* row = table.find(command);
+      row != nullptr && row->prepare != nullptr && row->prepared_on == commands::PreparedOn::statement_thread) {
+    statements_turn = std::unique_lock<std::mutex>(statement_turn());
+  }
   commands::Deferred deferred;
   std::string file;
   {
@@ -115,7 +132,8 @@ ChannelReply api_reply(DbLock& lock, std::string_view envelope_json) {
   return api_reply(lock, commands::command_table(), envelope_json);
 }
 
-ChannelReply api_reply(DbLock& lock, const commands::CommandTable& table, std::string_view envelope_json) {
+ChannelReply api_reply(DbLock& lock, const commands::CommandTable& table, std::string_view envelope_json,
+                       FileCall* file_call) {
   json envelope = json::object();
   if (!envelope_json.empty()) {
     try {
@@ -127,7 +145,7 @@ ChannelReply api_reply(DbLock& lock, const commands::CommandTable& table, std::s
   auto read = read_api_envelope(std::move(envelope));
   if (auto* refusal = std::get_if<std::string>(&read)) return shell_refusal(*refusal);
   auto& call = std::get<ApiEnvelope>(read);
-  return to_channel_reply(api(lock, table, call.command, std::move(call.args)));
+  return to_channel_reply(api(lock, table, call.command, std::move(call.args), file_call));
 }
 
 }  // namespace valmora::app

@@ -20,6 +20,7 @@
 #include "core/src/services/family/session.h"
 #include "src/app/api.h"
 #include "src/app/app_state.h"
+#include "src/app/file_calls.h"
 #include "src/app/startup.h"
 #include "src/app/worker_pool.h"
 #include "src/commands/api_error.h"
@@ -219,12 +220,18 @@ auto before_lock(AppState& state, F&& work) {
   return out;
 }
 
-ChannelReply change_data_location(AppState& state, const std::string& path, location::DataLocationMode mode) {
+// Whether a call run on a thread of its own goes on once its file is read (file_calls.h): false when
+// the exit step answered it and let it go meanwhile.
+bool goes_on(FileCall* file_call) { return file_call == nullptr || file_call->go_on(); }
+
+ChannelReply change_data_location(AppState& state, const std::string& path, location::DataLocationMode mode,
+                                  FileCall* file_call) {
   // The chosen folder, and the database already there, are looked at before the lock.
   const auto checked = before_lock(state, [&] {
     location::check_data_folder_choice(path, mode);
     return true;
   });
+  if (!goes_on(file_call)) return file_let_go_reply();
   return with_database(state, [&](db::Db& db) {
     require_owner_signed_in(db);
     checked.get();
@@ -256,8 +263,9 @@ ChannelReply reset_data_location(AppState& state) {
 
 // The chosen file is read and checked into a private copy before the lock; under the lock only
 // the private copy is read.
-ChannelReply restore_backup(AppState& state, const std::string& path) {
+ChannelReply restore_backup(AppState& state, const std::string& path, FileCall* file_call) {
   const auto prepared = before_lock(state, [&] { return backup::prepare_restore(state.data_dir, state.db_path, path); });
+  if (!goes_on(file_call)) return file_let_go_reply();
   return with_database(state, [&](db::Db& db) {
     require_owner_signed_in(db);
     backup::check_restore_allowed(db);
@@ -265,9 +273,11 @@ ChannelReply restore_backup(AppState& state, const std::string& path) {
   });
 }
 
-ChannelReply restore_encrypted_backup(AppState& state, const std::string& path, const std::string& password) {
+ChannelReply restore_encrypted_backup(AppState& state, const std::string& path, const std::string& password,
+                                      FileCall* file_call) {
   const auto prepared =
       before_lock(state, [&] { return backup::prepare_encrypted_restore(state.data_dir, path, password); });
+  if (!goes_on(file_call)) return file_let_go_reply();
   return with_database(state, [&](db::Db& db) {
     require_owner_signed_in(db);
     backup::check_restore_allowed(db);
@@ -280,7 +290,7 @@ bool reads_named_file(std::string_view name) {
   return name == "restore_backup" || name == "restore_encrypted_backup" || name == "change_data_location";
 }
 
-ChannelReply run_system_command(AppState& state, std::string_view name, const json& args) {
+ChannelReply run_system_command(AppState& state, std::string_view name, const json& args, FileCall* file_call) {
   // Names are matched exactly, case included.
   if (name == "get_system_status") return answer(system_status(state));
   if (name == "list_backups") return list_backups(state);
@@ -292,22 +302,24 @@ ChannelReply run_system_command(AppState& state, std::string_view name, const js
   }
   if (name == "change_data_location") {
     const std::string path = text_argument(name, args, "path");
-    return change_data_location(state, path, mode_argument(name, args));
+    return change_data_location(state, path, mode_argument(name, args), file_call);
   }
   if (name == "reset_data_location") return reset_data_location(state);
-  if (name == "restore_backup") return restore_backup(state, text_argument(name, args, "path"));
+  if (name == "restore_backup") return restore_backup(state, text_argument(name, args, "path"), file_call);
   if (name == "restore_encrypted_backup") {
     const std::string path = text_argument(name, args, "path");
-    return restore_encrypted_backup(state, path, text_argument(name, args, "password"));
+    return restore_encrypted_backup(state, path, text_argument(name, args, "password"), file_call);
   }
   throw ShellRefusal{fmt::format("comando desconhecido: {}", name)};
 }
 
-// The answer of a call of the channel that is not an online refresh.
-ChannelReply answer_request(AppState& state, std::string_view name, std::string_view args_json) {
+// The answer of a call of the channel that is not an online refresh; `file_call` for a call run on
+// a thread of its own (file_calls.h).
+ChannelReply answer_request(AppState& state, std::string_view name, std::string_view args_json,
+                            FileCall* file_call = nullptr) {
   try {
-    return name == "api" ? api_reply(state.db, args_json)
-                         : run_system_command(state, name, parse_arguments(name, args_json));
+    return name == "api" ? api_reply(state.db, commands::command_table(), args_json, file_call)
+                         : run_system_command(state, name, parse_arguments(name, args_json), file_call);
   } catch (const ShellRefusal& refusal) {
     return answer_refusal(refusal.text);
   } catch (const AppError& error) {
@@ -344,8 +356,9 @@ void handle_request(AppState& state, std::string_view name, std::string_view arg
     return;
   }
   // A statement import reads its file, then plans it, for a long while on a big file; a command
-  // that reads a file the user named may wait on a slow drive. Each runs on a thread apart and
-  // answers from there, so the other calls are answered meanwhile.
+  // that reads a file the user named may wait on a slow drive. Each runs on a thread of its own and
+  // answers from there, so the other calls are answered meanwhile, and its reading starts at once
+  // however many others a stalled drive holds (the imports then plan one at a time, api.h).
   std::optional<commands::PreparedOn> road;
   if (name == "api") {
     road = preparation_road(commands::command_table(), args_json);
@@ -353,10 +366,10 @@ void handle_request(AppState& state, std::string_view name, std::string_view arg
     road = commands::PreparedOn::file_threads;
   }
   if (road) {
-    WorkerPool& pool = *road == commands::PreparedOn::statement_thread ? statement_pool() : file_pool();
-    pool.submit([&state, name = std::string(name), args = std::string(args_json), reply]() {
-      reply(answer_request(state, name, args));
-    });
+    file_calls().start(std::move(reply),
+                       [&state, name = std::string(name), args = std::string(args_json)](FileCall& call) {
+                         call.answer(answer_request(state, name, args, &call));
+                       });
     return;
   }
   reply(answer_request(state, name, args_json));

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "core/src/location/data_folder.h"
 #include "core/src/services/family/session.h"
 #include "core/src/services/settings/settings.h"
+#include "src/app/file_calls.h"
 #include "src/app/worker_pool.h"
 
 namespace valmora::app {
@@ -30,6 +32,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kCheckpoint = R"sql(PRAGMA wal_checkpoint(TRUNCATE);)sql";
+// How long the exit step lets the calls still reading a file the user named finish their reading
+// before it answers them and lets them go.
+constexpr std::chrono::milliseconds kFileReadGrace{500};
 
 void print_line(const std::string& line) {
   std::fputs((line + "\n").c_str(), stderr);
@@ -188,6 +193,7 @@ std::unique_ptr<AppState> setup_app(const fs::path& app_data_folder) {
 
 void begin_exit(AppState& state) {
   if (state.online.http.stop) state.online.http.stop->store(true);
+  file_calls().let_go(kFileReadGrace);
 }
 
 void exit_step(AppState& state) {
@@ -223,6 +229,13 @@ void exit_step(AppState& state) {
     location::remove_lock_file_if_ours(state.data_dir, location::machine_name());
   }
   if (held) print_line("[valmora] backup automático falhou: " + held->message);
+  // A thread still held by a drive that does not answer can be neither stopped nor waited for,
+  // and nothing it may use once the drive answers can be destroyed: the process ends here, as soon
+  // as the system lets go of that thread.
+  if (file_calls().calls_let_go_still_held()) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
 }
 
 void restart_process() {

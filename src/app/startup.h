@@ -35,14 +35,18 @@ inline constexpr std::string_view kAppVersion = "1.11.1";
 
 // Tells the background work of `state` that the program is ending: the online requests in flight
 // are aborted, none is started, and no refresh applies anything from now on (each answers that it
-// was interrupted). Safe from any thread, more than once.
+// was interrupted). The calls reading a file the user named get half a second to finish their
+// reading; those still reading then (a stalled drive) are answered IO_ERROR kFileLetGo at once and
+// let go, and no such call starts any more (file_calls.h). Safe from any thread, more than once.
 void begin_exit(AppState& state);
 
 // The exit step, when the event loop has ended: begin_exit, then waits for the background
-// tasks (the refreshes) to end, so none outlives `state`; then the automatic backup (with its pruning and its
-// copy to the backup-copy folder) when switched on, the checkpoint of the write-ahead log, and the
-// removal of this computer's lock file when start-up had no error and no other running copy of
-// this computer still uses the folder. Failures go to stderr only.
+// tasks (the refreshes, the calls reading a file that went on past their reading) to end, so none
+// outlives `state`; then the automatic backup (with its pruning and its copy to the backup-copy
+// folder) when switched on, the checkpoint of the write-ahead log, and the removal of this
+// computer's lock file when start-up had no error and no other running copy of this computer still
+// uses the folder. Failures go to stderr only. When a call let go is still held by its drive, the
+// process ends there with status 0 (std::_Exit, nothing destroyed) instead of returning.
 void exit_step(AppState& state);
 
 // Re-executes this program (/proc/self/exe) with the arguments it was started with, at once,

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "src/app/file_calls.h"
+
 namespace valmora::app {
 
 WorkerPool::WorkerPool(std::size_t threads) {
@@ -68,28 +70,17 @@ WorkerPool& blocking_pool() {
   return pool;
 }
 
-WorkerPool& statement_pool() {
-  static WorkerPool pool(1);
-  return pool;
-}
-
-WorkerPool& file_pool() {
-  static WorkerPool pool(4);
-  return pool;
-}
-
 void wait_for_background_work() {
   // A worker task may hand work to the blocking pool and end between the two looks: the
   // blocking pool is looked at again after the workers. A statement or a chosen file being read
-  // answers through the same state, so it is waited for too.
+  // answers through the same state, so it is waited for too, unless the exit step let it go.
   for (;;) {
     const bool blocking_idle = blocking_pool().wait_idle();
-    const bool statements_idle = statement_pool().wait_idle();
-    const bool files_idle = file_pool().wait_idle();
     const bool workers_idle = worker_pool().wait_idle();
     const bool still_idle = blocking_pool().wait_idle();
-    if (blocking_idle && statements_idle && files_idle && workers_idle && still_idle) return;
+    if (blocking_idle && workers_idle && still_idle) break;
   }
+  file_calls().wait_for_calls_going_on();
 }
 
 }  // namespace valmora::app

@@ -41,13 +41,9 @@ class WorkerPool {
 // both are created on first use and live until the process ends.
 WorkerPool& worker_pool();
 WorkerPool& blocking_pool();
-// The thread of the statement imports (api.h, has_preparation), one import at a time.
-WorkerPool& statement_pool();
-// The threads of the other commands that read a file the user named before the database lock
-// (command.h, PreparedOn::file_threads), so that a slow drive holds only its own command.
-WorkerPool& file_pool();
 
-// Waits until both pools are idle at once: a task of one pool may hand work to the other. The
+// Waits until the pools are idle at once (a task of one pool may hand work to the other) and every
+// call reading a file the user named has ended, but those the exit step let go (file_calls.h). The
 // exit step calls it, after telling the tasks to end, before the state they use is destroyed.
 void wait_for_background_work();
 

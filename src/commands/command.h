@@ -95,10 +95,10 @@ using HandlerWithoutDatabase = json (*)(const json& args);
 // never throws: its error is kept for the handler.
 using Preparation = Prepared (*)(const json& args);
 
-// Where the request channel runs a command that has a preparation, apart from the other calls:
-// the statement imports on their one thread, one at a time (each holds a whole file in memory);
-// the other commands that read a file the user named on threads of their own, so that a slow or
-// stalled drive holds only its own command.
+// How the request channel runs a command that has a preparation, apart from the other calls: each
+// on a thread of its own, so that its reading starts at once and a slow or stalled drive holds only
+// its own command; the statement imports, once their files are read, are planned one at a time
+// (each plan holds a whole statement's rows).
 enum class PreparedOn : bool { statement_thread, file_threads };
 
 struct Command {

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -104,6 +106,33 @@ class DriveFaults : public ::testing::Test {
     return entry["id"].get<std::string>();
   }
 
+  // Where a statement of the family's account goes: the account, the category "Mercado" for money
+  // out and a new one, "Salário", for money in.
+  static json place_imports(Valmora& app) {
+    std::string income;
+    for (const auto& category : app.api("create_category", {{"input", {{"name", "Salário"}, {"kind", "income"}}}})) {
+      if (category["name"] == "Salário") income = category["id"];
+    }
+    std::string expense;
+    for (const auto& category : app.api("list_categories")) {
+      if (category["name"] == "Mercado") expense = category["id"];
+    }
+    return {{"accountId", app.api("list_accounts")["accounts"][0]["id"]},
+            {"incomeCategoryId", income},
+            {"expenseCategoryId", expense}};
+  }
+  // The arguments of a preview of the CSV statement at `path` ("data;descricao;valor", a header).
+  static json preview_args(const json& target, const fs::path& path) {
+    return {{"path", path.string()},
+            {"layout",
+             {{"delimiter", ";"},
+              {"hasHeader", true},
+              {"dateColumn", 0},
+              {"descriptionColumn", 1},
+              {"amountColumn", 2}}},
+            {"target", target}};
+  }
+
   db::TempDir files_;
 };
 
@@ -124,6 +153,7 @@ TEST_F(DriveFaults, ASlowDriveHoldsOnlyTheCommandThatReadsFromIt) {
   const auto api = [](const char* command, json args) {
     return std::make_pair(std::string("api"), json{{"command", command}, {"args", std::move(args)}});
   };
+  json import_target;  // made with the program of the preview's case
   const Case cases[] = {
       {"add_attachment on open", "open",
        [&](Valmora&, const std::string& entry, const fs::path& slow) {
@@ -187,6 +217,21 @@ TEST_F(DriveFaults, ASlowDriveHoldsOnlyTheCommandThatReadsFromIt) {
          return json{{"command", "inspect_import_file"}, {"args", {{"path", (folder / "rapido.csv").string()}}}}.dump();
        },
        [](const testing::Answer& a) { EXPECT_EQ(a.body["sample"].size(), 1u) << a.body.dump(); }},
+      // A statement's preview held on a slow drive holds neither the other commands nor the next
+      // statement.
+      {"preview_import", "open",
+       [&](Valmora& app, const std::string&, const fs::path& slow) {
+         import_target = place_imports(app);
+         write(slow, "data;descricao;valor\n10/03/2025;Feira;-12,34\n");
+         return api("preview_import", preview_args(import_target, slow));
+       },
+       [](const testing::Answer& a) { EXPECT_EQ(a.body["rows"].size(), 1u) << a.body.dump(); },
+       [&](const fs::path& folder) {
+         write(folder / "rapido.csv", "data;descricao;valor\n11/03/2025;Padaria;-5,00\n12/03/2025;Feira;-1,00\n");
+         const json args = preview_args(import_target, folder / "rapido.csv");
+         return json{{"command", "preview_import"}, {"args", args}}.dump();
+       },
+       [](const testing::Answer& a) { EXPECT_EQ(a.body["rows"].size(), 2u) << a.body.dump(); }},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -219,6 +264,102 @@ TEST_F(DriveFaults, ASlowDriveHoldsOnlyTheCommandThatReadsFromIt) {
       c.check(answer);
     }
     EXPECT_EQ(app.terminate(), 0);
+  }
+}
+
+// Five receipts on a drive that stalls: a receipt on the local disk sent meanwhile is attached at
+// once, and the five are attached once the drive answers.
+TEST_F(DriveFaults, AFileOnAHealthyDriveNeverWaitsBehindStalledOnes) {
+  constexpr int kStalled = 5;
+  db::TempDir xdg;
+  const fs::path folder = files_.path() / "lenta";
+  fs::create_directories(folder);
+  HeldPath held(folder / "pipes");
+  auto env = held.env(folder / "lento", "stat");
+  env.push_back("VALMORA_TEST_HOLD_COUNT=" + std::to_string(kStalled));
+  Valmora app(xdg.path(), env);
+  const std::string entry = setup(app);
+  const auto attach = [&](const fs::path& path) {
+    return json{{"command", "add_attachment"}, {"args", {{"transactionId", entry}, {"path", path.string()}}}}.dump();
+  };
+
+  std::vector<testing::Answer> answers(kStalled);
+  std::vector<std::thread> stalled;
+  for (int i = 0; i < kStalled; ++i) {
+    const fs::path slow = folder / ("lento-" + std::to_string(i) + ".txt");
+    write(slow, "recibo lento " + std::to_string(i));
+    stalled.emplace_back([&, i, body = attach(slow)] { answers[i] = app.call("api", body); });
+  }
+  int held_there = 0;
+  while (held_there < kStalled && held.wait_held(30)) ++held_there;
+  EXPECT_EQ(held_there, kStalled) << "only " << held_there << " reads reached the drive";
+
+  write(folder / "rapido.txt", "recibo do disco local");
+  const auto fast = app.call_within("api", attach(folder / "rapido.txt"), held_there == kStalled ? 10 : 1);
+  EXPECT_EQ(fast.status, 200) << fast.body.dump();
+  if (fast.status == 200) EXPECT_EQ(fast.body[0]["size"], 21) << fast.body.dump();
+
+  held.release();
+  for (auto& thread : stalled) thread.join();
+  for (int i = 0; i < kStalled; ++i) EXPECT_EQ(answers[i].status, 200) << i << " " << answers[i].body.dump();
+  EXPECT_EQ(app.api("list_attachments", {{"transactionId", entry}}).size(), static_cast<std::size_t>(kStalled + 1));
+  EXPECT_EQ(app.terminate(), 0);
+}
+
+// SIGTERM or SIGINT while a receipt's file and a statement stall: the stalled calls are answered
+// with an error, the exit backup is made, the lock file is given back and the program ends, all
+// within 2 s, though the drive never answers.
+TEST_F(DriveFaults, AStalledReadNeverHoldsTheExit) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    db::TempDir xdg;
+    const fs::path folder = files_.path() / std::to_string(signal);
+    fs::create_directories(folder);
+    const fs::path slow = folder / "lento.txt";
+    const fs::path slow_statement = folder / "lento.csv";
+    HeldPath held(folder / "pipes");
+    auto env = held.env(folder / "lento", "stat,open");
+    env.push_back("VALMORA_TEST_HOLD_COUNT=2");
+    Valmora app(xdg.path(), env);
+    const std::string entry = setup(app);
+    const json target = place_imports(app);
+    write(slow, "recibo da feira");
+    write(slow_statement, "data;descricao;valor\n10/03/2025;Feira;-12,34\n");
+
+    // A receipt and a statement, each stalled on the drive.
+    testing::Answer answer;
+    testing::Answer statement;
+    std::thread command([&] {
+      answer = app.call("api", json{{"command", "add_attachment"},
+                                    {"args", {{"transactionId", entry}, {"path", slow.string()}}}}.dump());
+    });
+    EXPECT_TRUE(held.wait_held(60));
+    std::thread importing([&] {
+      const json args = preview_args(target, slow_statement);
+      statement = app.call("api", json{{"command", "preview_import"}, {"args", args}}.dump());
+    });
+    EXPECT_TRUE(held.wait_held(60));
+    const auto started = std::chrono::steady_clock::now();
+    const int code = app.end_within(signal, std::chrono::seconds(2));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_EQ(code, 0) << "after " << took.count() << " ms";
+    if (code == -2) ::kill(app.pid(), SIGKILL);  // the call's connection ends with the program
+    command.join();
+    importing.join();
+    const std::string let_go =
+        error_text("IO_ERROR", "erro de arquivo: o arquivo não respondeu antes de o Valmora fechar");
+    EXPECT_EQ(answer.status, 400) << answer.body.dump();
+    EXPECT_EQ(answer.body.dump(), let_go);
+    EXPECT_EQ(statement.status, 400) << statement.body.dump();
+    EXPECT_EQ(statement.body.dump(), let_go);
+    EXPECT_EQ(testing::names_in(app_dir(xdg) / "backups" / "auto").size(), 1u);
+    EXPECT_FALSE(fs::exists(app_dir(xdg) / "valmora.lock"));
+    std::cout << (signal == SIGTERM ? "SIGTERM" : "SIGINT") << ": ended in " << took.count() << " ms\n";
+
+    // Nothing of the call let go was written.
+    Valmora again(xdg.path());
+    EXPECT_TRUE(again.api("list_attachments", {{"transactionId", entry}}).empty());
+    EXPECT_EQ(again.terminate(), 0);
   }
 }
 

@@ -340,7 +340,9 @@ void HttpServer::run() {
   }
   std::unique_lock<std::mutex> hold(mutex_);
   stopping_ = true;
-  for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
+  // A connection whose request is being answered still sends its answer (the exit step answers the
+  // calls it lets go): only its reading ends.
+  for (const int fd : open_) ::shutdown(fd, answering_.contains(fd) ? SHUT_RD : SHUT_RDWR);
   all_ended_.wait(hold, [this] { return open_.empty(); });
 }
 
@@ -349,6 +351,7 @@ void HttpServer::connection_ended(int fd) {
   ::close(fd);
   open_.erase(fd);
   admitted_.erase(fd);
+  answering_.erase(fd);
   std::erase(unadmitted_, fd);
   all_ended_.notify_all();
 }
@@ -431,15 +434,27 @@ void HttpServer::serve_connection(int fd) {
     buffer.erase(0, length);
     bool sent = false;
     {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (stopping_) return;
+      answering_.insert(fd);
+    }
+    {
       const HttpResponse response = handler_(parsed.request);
+      if (length >= kLargeBody) {
+        // What a large request took (its text, what was read from it, what reading it left with
+        // the allocator of this thread and of the others) goes back to the system before the
+        // answer leaves, so that the caller that has its answer finds the memory returned.
+        // (Assigning an empty text would keep the body's room: a swap gives it back.)
+        std::string().swap(parsed.request.body);
+        buffer.shrink_to_fit();
+        ::malloc_trim(0);
+      }
       sent = send_response(fd, response, parsed.keep_alive);
     }
-    if (length >= kLargeBody) {
-      // What a large request took (its text and what was read from it) goes back to the system
-      // instead of staying with the allocator.
-      parsed.request.body = std::string();
-      buffer.shrink_to_fit();
-      ::malloc_trim(0);
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      answering_.erase(fd);
+      if (stopping_) return;
     }
     if (!sent || !parsed.keep_alive) return;
   }

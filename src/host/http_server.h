@@ -15,7 +15,8 @@
 // one of its requests is admitted: at most `max_unadmitted_connections` of those are kept, and a
 // new one pushes the oldest out, so that idle strangers can never keep an admitted caller from
 // being served. Admitted connections beyond `max_connections` are answered 503 and closed.
-// stop() closes every connection and returns from run() once their threads ended.
+// stop() closes every connection and returns from run() once their threads ended; a connection whose
+// request is being answered sends its answer first, then closes.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -110,6 +111,7 @@ class HttpServer {
   std::set<int> open_;
   std::deque<int> unadmitted_;  // open connections with no admitted request yet, oldest first
   std::set<int> admitted_;
+  std::set<int> answering_;  // connections whose request is in the handler or its answer being sent
   bool stopping_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -60,6 +61,9 @@ class Valmora {
 
   // SIGTERM, then the exit code (-1 when the process did not exit normally).
   int terminate();
+  // Sends `signal` and waits up to `limit` for the process to end: its exit code (-1 when it did
+  // not exit normally), or -2 when it was still running then (it is killed when the object goes).
+  int end_within(int signal, std::chrono::milliseconds limit);
 
   std::string stderr_text() const;
   int port() const { return port_; }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +126,20 @@ std::string Valmora::api_error(const std::string& command, const json& args) {
 
 int Valmora::terminate() {
   ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Valmora::end_within(int signal, std::chrono::milliseconds limit) {
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  if (ended < 0) throw std::runtime_error("pidfd_open");
+  ::kill(pid_, signal);
+  pollfd p{ended, POLLIN, 0};
+  const int ready = ::poll(&p, 1, static_cast<int>(limit.count()));
+  ::close(ended);
+  if (ready != 1) return -2;
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;

@@ -6,6 +6,8 @@
  *   VALMORA_TEST_HOLD_FIFOS=<folder>  begins with the prefix waits: it writes one byte into the named
  *                                     pipe <folder>/held, then waits until the pipe <folder>/gate is
  *                                     opened for writing and closed, then goes on. Later calls pass.
+ *   VALMORA_TEST_HOLD_COUNT=<n>       the first n such calls wait so (on any paths under the prefix),
+ *                                     not only the first.
  *   VALMORA_TEST_FULL_PATH=<prefix>   writes into files opened under the prefix (also by a name
  *                                     relative to an open folder) fail with ENOSPC, as on a full disk.
  *
@@ -25,11 +27,16 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-static atomic_int held_once = 0;
+static atomic_int held_count = 0;
 
 static int matches(const char* path, const char* variable) {
   const char* prefix = getenv(variable);
   return path != NULL && prefix != NULL && *prefix != '\0' && strncmp(path, prefix, strlen(prefix)) == 0;
+}
+
+static int holds_allowed(void) {
+  const char* count = getenv("VALMORA_TEST_HOLD_COUNT");
+  return count != NULL && atoi(count) > 0 ? atoi(count) : 1;
 }
 
 static int hold_on(const char* call) {
@@ -40,8 +47,7 @@ static int hold_on(const char* call) {
 /* The pipes are opened by system call, so that this library never holds itself. */
 static void hold(const char* path, const char* call) {
   if (!matches(path, "VALMORA_TEST_HOLD_PATH") || !hold_on(call)) return;
-  int expected = 0;
-  if (!atomic_compare_exchange_strong(&held_once, &expected, 1)) return;
+  if (atomic_fetch_add(&held_count, 1) >= holds_allowed()) return;
   const char* folder = getenv("VALMORA_TEST_HOLD_FIFOS");
   if (folder == NULL) return;
   const int saved = errno;
