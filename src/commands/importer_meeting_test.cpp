@@ -198,24 +198,25 @@ TEST_F(StatementsThatMeet, AccountLineNeverTakesTheEntryOfAnotherStatementsLine)
   struct Case {
     std::string name;
     bool july_first;
-    bool pix_by_hand;  // one Pix typed by hand on 04/07 before the imports
+    std::string by_hand;  // an entry typed by hand before the imports: "Diarista" on 04/07, "Recarga" on 02/07
   };
-  const Case cases[] = {{"june then july", false, false},
-                        {"july then june", true, false},
-                        {"a Pix typed by hand, june then july", false, true},
-                        {"a Pix typed by hand, july then june", true, true}};
+  const Case cases[] = {{"june then july", false, ""},
+                        {"july then june", true, ""},
+                        {"a Pix typed by hand, june then july", false, "Diarista"},
+                        {"a Pix typed by hand, july then june", true, "Diarista"},
+                        {"the top-up typed by hand on a day of July", false, "Recarga"}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string account = new_account(fmt::format("Conta {}", ++n));
     const std::string june_path = file(fmt::format("junho-{}.ofx", n), ofx(june));
     const std::string july_path = file(fmt::format("julho-{}.ofx", n), ofx(july));
-    if (c.pix_by_hand) {
+    if (!c.by_hand.empty()) {
       app_.invoke("create_transaction", {{"input",
                                           {{"type", "expense"},
-                                           {"description", "Diarista"},
+                                           {"description", c.by_hand},
                                            {"amount", 5000},
-                                           {"date", "2025-07-04"},
+                                           {"date", c.by_hand == "Diarista" ? "2025-07-04" : "2025-07-02"},
                                            {"accountId", account},
                                            {"categoryId", expense_},
                                            {"status", "confirmed"}}}});
@@ -223,9 +224,11 @@ TEST_F(StatementsThatMeet, AccountLineNeverTakesTheEntryOfAnotherStatementsLine)
     const auto import = [&](const std::string& path, int lines) {
       const json preview = app_.invoke("preview_import", bank_args(path, account));
       for (const auto& row : preview["rows"]) {
-        // No line stands for the other statement's line.
+        // No line stands for the other statement's line, only for what was typed by hand.
         if (!row["matchedWith"].is_null()) {
-          EXPECT_EQ(row["matchedWith"], "Diarista em 04/07/2025") << row.dump();
+          const std::string& text = row["description"];
+          EXPECT_EQ(row["matchedWith"], text.starts_with("PIX") ? "Diarista em 04/07/2025" : "Recarga em 02/07/2025")
+              << row.dump();
         }
       }
       const json result = app_.invoke("run_import", bank_args(path, account));

@@ -223,7 +223,7 @@ void plan_account(PlanContext& plan, const StatementContents& statement) {
     }
   }
   // Another export of days already imported (the bank's CSV after its OFX, whose texts and days
-  // may differ a little): entries within the statement's own days stand for lines it does not
+  // may differ a little): entries stand for lines of the statement's own days that it does not
   // hold. Its lines may then take those entries, as the same lines written otherwise. Any other
   // statement's lines never take an entry that stands for a line.
   std::optional<dates::Date> first;
@@ -236,7 +236,10 @@ void plan_account(PlanContext& plan, const StatementContents& statement) {
   const std::set<std::string_view> own_keys(keys.begin(), keys.end());
   const bool written_otherwise =
       first && std::any_of(candidates.begin(), candidates.end(), [&](const ImportCandidate& c) {
-        return !c.line.empty() && !own_keys.contains(c.line) && c.date >= *first && c.date <= *last;
+        if (c.line.empty() || own_keys.contains(c.line)) return false;
+        // A key begins with its line's date.
+        const auto day = dates::Date::parse(c.line.substr(0, 10));
+        return day && *day >= *first && *day <= *last;
       });
   if (written_otherwise) {
     for (auto& c : candidates) {
