@@ -69,7 +69,7 @@ TEST_F(Restore, BringsTheOldDataBackAfterASafetyCopy) {
   const RestoreResult result = restore(source);
 
   EXPECT_EQ(marker(db()), "antiga");
-  EXPECT_EQ(result.restored_version, 12);
+  EXPECT_EQ(result.restored_version, 13);
   EXPECT_TRUE(result.applied_migrations.empty());
   EXPECT_EQ(result.pre_restore_backup.parent_path(), pre_restore_dir());
   EXPECT_EQ(result.pre_restore_backup.filename().string().rfind("valmora-pre-restore-", 0), 0u);
@@ -90,8 +90,8 @@ TEST_F(Restore, AnOlderBackupIsMigratedAfterTheCopy) {
 
   const RestoreResult result = restore(source);
   EXPECT_EQ(result.restored_version, 8);
-  EXPECT_EQ(result.applied_migrations, (std::vector<std::int64_t>{9, 10, 11, 12}));
-  EXPECT_EQ(db::schema_version(db()), 12);
+  EXPECT_EQ(result.applied_migrations, (std::vector<std::int64_t>{9, 10, 11, 12, 13}));
+  EXPECT_EQ(db::schema_version(db()), 13);
   EXPECT_EQ(marker(db()), "versão 8");
 }
 
@@ -112,10 +112,10 @@ TEST_F(Restore, ANewerSchemaIsRefusedBeforeTheSafetyCopy) {
   const fs::path source = backup_with_marker("futura");
   {
     auto file = db::Db::open(source);
-    file.exec("INSERT INTO _migrations (version, name, checksum) VALUES (13, 'futura', 'x')");
+    file.exec("INSERT INTO _migrations (version, name, checksum) VALUES (14, 'futura', 'x')");
   }
   expect_error([&] { restore(source); }, ErrorKind::DbNewerThanApp,
-               "o banco de dados (versão 13) foi criado por uma versão mais nova do aplicativo (suporta até 12). "
+               "o banco de dados (versão 14) foi criado por uma versão mais nova do aplicativo (suporta até 13). "
                "Atualize o aplicativo.");
   EXPECT_FALSE(fs::exists(pre_restore_dir()));
   EXPECT_EQ(marker(db()), "atual");
@@ -130,7 +130,7 @@ TEST_F(Restore, ATamperedChecksumPutsTheDataOfBeforeBack) {
   }
   expect_error([&] { restore(source); }, ErrorKind::MigrationChecksum);
   EXPECT_EQ(marker(db()), "atual");
-  EXPECT_EQ(db::schema_version(db()), 12);
+  EXPECT_EQ(db::schema_version(db()), 13);
   db::verify_applied_migrations(db());
   EXPECT_EQ(files_in(pre_restore_dir()), 1u);  // the safety copy stays
 }
@@ -322,7 +322,7 @@ TEST_F(Restore, TakesItsOwnSpeedStructuresFromAnyBuildAndMakesThemAgain) {
   EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%amount * 100%'"), 0);
   EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM pragma_index_info('idx_tx_account_sums') WHERE name = 'date'"), 1);
 
-  // Migrated 1..8, then 9..12: the same schema as 1..12 at once.
+  // Migrated 1..8, then 9..13: the same schema as 1..13 at once.
   db::TempDb old = db::make_temp_db(8);
   db::run_migrations(old.db);
   put_marker(old.db, "atualizada");

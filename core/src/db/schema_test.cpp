@@ -92,7 +92,7 @@ TEST(FinalSchema, TablesColumnsTriggersAndChecks) {
        "updated_at,account_id,inflation_adjusted,target_base,target_base_month,reserve_months"},
       {"installments",
        "id,transaction_id,invoice_id,installment_number,total_installments,amount,due_date,status,created_at,"
-       "updated_at,original_invoice_id,original_due_date"},
+       "updated_at,original_invoice_id,original_due_date,statement_line"},
       {"investment_dividends", "id,investment_id,kind,transaction_id,created_at"},
       {"investment_values", "investment_id,date,value,quantity_e8,price,source,updated_at"},
       {"investments",
@@ -129,7 +129,8 @@ TEST(FinalSchema, TablesColumnsTriggersAndChecks) {
       {"transactions",
        "id,family_id,type,description,amount,date,account_id,destination_account_id,credit_card_id,invoice_id,"
        "category_id,responsible_user_id,recurring_id,investment_id,payment_method,status,notes,created_at,"
-       "updated_at,reconciled_at,recurring_date,project_id,boleto_code,created_by,updated_by"},
+       "updated_at,reconciled_at,recurring_date,project_id,boleto_code,created_by,updated_by,statement_line,"
+       "destination_statement_line"},
       {"users", "id,name,created_at,updated_at,password_hash,must_change_password,last_login_at"},
   };
   ASSERT_EQ(tables.size(), 36u + 2u);

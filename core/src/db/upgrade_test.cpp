@@ -81,8 +81,8 @@ TEST(Upgrade, FromVersionTwoKeepsTheDataAndFillsTheNewColumns) {
 
   const MigrationRun run = run_migrations(db);
   EXPECT_EQ(run.version_before, 2);
-  EXPECT_EQ(run.applied, (std::vector<std::int64_t>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-  EXPECT_EQ(run.version_after, 12);
+  EXPECT_EQ(run.applied, (std::vector<std::int64_t>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(run.version_after, 13);
   EXPECT_EQ(text_of(db, "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(count(db, "PRAGMA foreign_keys"), 1);
@@ -184,7 +184,7 @@ INSERT INTO audit_log (id, entity, entity_id, action, payload) VALUES
 
   const MigrationRun run = run_migrations(db);
   EXPECT_EQ(run.version_before, 7);
-  EXPECT_EQ(run.applied, (std::vector<std::int64_t>{8, 9, 10, 11, 12}));
+  EXPECT_EQ(run.applied, (std::vector<std::int64_t>{8, 9, 10, 11, 12, 13}));
 
   // Invested then = 100000 - (20000 - 5000); the undone deposit does not count.
   EXPECT_EQ(text_of(db, "SELECT group_concat(investment_id || '@' || date || '=' || value, ' ') "

@@ -100,10 +100,17 @@ std::optional<std::string> parse_import_date(std::string_view cell) {
 
 namespace {
 
-// Reads an amount cell. In a CSV cell a lone "." followed by three or more digits separates
+// The parts of an amount cell: its sign, its whole digits and its decimals, separators dropped.
+struct DecimalParts {
+  bool negative = false;
+  std::string whole;
+  std::string fraction;
+};
+
+// Splits an amount cell. In a CSV cell a lone "." followed by three or more digits separates
 // thousands and more than two decimals are refused; an OFX value always carries a decimal mark
-// ("." or, in some exports, ","), and its extra decimals are rounded half away from zero.
-std::optional<std::int64_t> read_amount(std::string_view cell, bool ofx) {
+// ("." or, in some exports, ","), and keeps all its decimals.
+std::optional<DecimalParts> read_decimal(std::string_view cell, bool ofx) {
   std::string t = remove_all(trim_statement_text(cell), "R$");
   t = remove_all(remove_all(t, " "), "\xC2\xA0");
   if (t.empty()) return std::nullopt;
@@ -154,39 +161,77 @@ std::optional<std::int64_t> read_amount(std::string_view cell, bool ofx) {
     if (once && (ofx || after == 1 || after == 2)) mark = '.';
   }
 
-  std::string whole;
-  std::string_view fraction;
+  DecimalParts out;
+  out.negative = negative;
   if (mark != 0) {
     const std::size_t at = s.find(mark);
     if (at != s.rfind(mark)) return std::nullopt;
-    fraction = s.substr(at + 1);
+    const std::string_view fraction = s.substr(at + 1);
     if (fraction.find_first_of(",.") != std::string_view::npos) return std::nullopt;
     if (fraction.size() > 2 && !ofx) return std::nullopt;
     for (const char c : s.substr(0, at)) {
-      if (is_digit(c)) whole.push_back(c);
+      if (is_digit(c)) out.whole.push_back(c);
     }
-    if (whole.empty() && fraction.empty()) return std::nullopt;
+    if (out.whole.empty() && fraction.empty()) return std::nullopt;
+    out.fraction = std::string(fraction);
   } else {
     for (const char c : s) {
-      if (is_digit(c)) whole.push_back(c);
+      if (is_digit(c)) out.whole.push_back(c);
     }
-    if (whole.empty()) return std::nullopt;
+    if (out.whole.empty()) return std::nullopt;
   }
+  return out;
+}
+
+constexpr auto kMaxCentavos = static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max());
+
+// Reads an amount cell in centavos; an OFX value's decimals beyond the second round the
+// magnitude half away from zero.
+std::optional<std::int64_t> read_amount(std::string_view cell, bool ofx) {
+  const auto parts = read_decimal(cell, ofx);
+  if (!parts) return std::nullopt;
+  const std::string& fraction = parts->fraction;
   // "5" is 50 centavos; a third decimal of 5 or more rounds the magnitude up.
   const unsigned centavos = (fraction.empty() ? 0U : static_cast<unsigned>(fraction[0] - '0') * 10) +
                             (fraction.size() < 2 ? 0U : static_cast<unsigned>(fraction[1] - '0'));
   const bool round_up = fraction.size() > 2 && fraction[2] >= '5';
 
-  constexpr auto kMax = static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max());
   unsigned __int128 magnitude = 0;
-  for (const char c : whole) {
+  for (const char c : parts->whole) {
     magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-    if (magnitude > kMax) return std::nullopt;
+    if (magnitude > kMaxCentavos) return std::nullopt;
   }
   magnitude = magnitude * 100 + centavos + (round_up ? 1 : 0);
-  if (magnitude > kMax) return std::nullopt;
+  if (magnitude > kMaxCentavos) return std::nullopt;
   const auto value = static_cast<std::int64_t>(magnitude);
-  return negative ? -value : value;
+  return parts->negative ? -value : value;
+}
+
+// A decimal as a whole number of units of 10^-scale, at most 19 significant digits so that the
+// product of two fits 128 bits. Leading zeros of the whole part and trailing zeros of the
+// decimals do not count.
+struct ScaledDecimal {
+  unsigned __int128 units = 0;
+  std::size_t scale = 0;
+};
+
+std::optional<ScaledDecimal> scaled(const DecimalParts& parts) {
+  std::string_view whole(parts.whole);
+  std::string_view fraction(parts.fraction);
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  if (whole.size() + fraction.size() > 19) return std::nullopt;
+  ScaledDecimal out;
+  for (const char c : whole) out.units = out.units * 10 + static_cast<unsigned>(c - '0');
+  for (const char c : fraction) out.units = out.units * 10 + static_cast<unsigned>(c - '0');
+  out.scale = fraction.size();
+  return out;
+}
+
+unsigned __int128 power_of_ten(std::size_t n) {
+  unsigned __int128 p = 1;
+  for (std::size_t k = 0; k < n; ++k) p *= 10;
+  return p;
 }
 
 }  // namespace
@@ -194,6 +239,30 @@ std::optional<std::int64_t> read_amount(std::string_view cell, bool ofx) {
 std::optional<std::int64_t> parse_import_amount(std::string_view cell) { return read_amount(cell, false); }
 
 std::optional<std::int64_t> parse_ofx_amount(std::string_view value) { return read_amount(value, true); }
+
+std::optional<std::int64_t> convert_ofx_amount(std::string_view value, std::string_view rate) {
+  const auto amount_parts = read_decimal(value, true);
+  const auto rate_parts = read_decimal(rate, true);
+  if (!amount_parts || !rate_parts || rate_parts->negative) return std::nullopt;
+  const auto amount = scaled(*amount_parts);
+  const auto factor = scaled(*rate_parts);
+  if (!amount || !factor || factor->units == 0) return std::nullopt;
+  // The exact product in units of 10^-(both scales), brought to centavos (10^-2).
+  const unsigned __int128 product = amount->units * factor->units;
+  const std::size_t scale = amount->scale + factor->scale;
+  unsigned __int128 magnitude = 0;
+  if (scale >= 2) {
+    const unsigned __int128 divisor = power_of_ten(scale - 2);
+    magnitude = product / divisor;
+    if ((product % divisor) * 2 >= divisor && divisor > 1) ++magnitude;
+  } else {
+    if (product > kMaxCentavos) return std::nullopt;
+    magnitude = product * power_of_ten(2 - scale);
+  }
+  if (magnitude > kMaxCentavos) return std::nullopt;
+  const auto centavos = static_cast<std::int64_t>(magnitude);
+  return amount_parts->negative ? -centavos : centavos;
+}
 
 namespace {
 
@@ -245,9 +314,17 @@ std::string clean_import_description(std::string_view cell, bool& cut) {
   return out;
 }
 
-std::optional<InstallmentMarker> parse_installment_marker(std::string_view description) {
-  const std::string s = text::normalize_text(description);
-  const std::string_view v(s);
+namespace {
+
+// The first accepted installment marker of a normalised text, and where it stands: from the first
+// digit of N to the last digit of M.
+struct MarkerAt {
+  InstallmentMarker marker;
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+std::optional<MarkerAt> find_installment_marker(std::string_view v) {
   std::size_t i = 0;
   while (i < v.size()) {
     if (!is_digit(v[i]) || (i > 0 && is_digit(v[i - 1]))) {
@@ -268,12 +345,34 @@ std::optional<InstallmentMarker> parse_installment_marker(std::string_view descr
       while (count_end < v.size() && is_digit(v[count_end])) ++count_end;
       if (count_end > count_at) {
         const std::int64_t count = saturating_digits(v.substr(count_at, count_end - count_at));
-        if (count >= 2 && count <= 48 && number >= 1 && number <= count) return InstallmentMarker{number, count};
+        if (count >= 2 && count <= 48 && number >= 1 && number <= count) {
+          return MarkerAt{InstallmentMarker{number, count}, i, count_end};
+        }
       }
     }
     i = end;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<InstallmentMarker> parse_installment_marker(std::string_view description) {
+  const auto found = find_installment_marker(text::normalize_text(description));
+  if (!found) return std::nullopt;
+  return found->marker;
+}
+
+std::string purchase_name(std::string_view description) {
+  std::string t = text::collapse_whitespace(text::to_lower(description));
+  // The range an import adds to a purchase it books from a later installment.
+  constexpr std::string_view kRange = "(parcelas ";
+  if (const auto open = t.find(kRange); open != std::string::npos) {
+    const auto close = t.find(')', open + kRange.size());
+    t.erase(open, close == std::string::npos ? std::string::npos : close - open + 1);
+  }
+  if (const auto marker = find_installment_marker(t)) t.erase(marker->from, marker->to - marker->from);
+  return text::remove_whitespace(t);
 }
 
 }  // namespace valmora::services::importer

@@ -43,6 +43,13 @@ struct InstallmentMarker {
 // zero (115.8331 is 11583, 12.345 is 1235).
 [[nodiscard]] std::optional<std::int64_t> parse_ofx_amount(std::string_view value);
 
+// The OFX TRNAMT `value`, written in a foreign currency, in centavos of reais: read as
+// parse_ofx_amount with all its decimals, times `rate` (reais per unit of that currency, as the
+// CURRATE of the transaction's <CURRENCY> gives it), rounded half away from zero to the centavo
+// once, on the exact product. Absent when either cannot be read, when the rate is not above
+// zero, or when the result leaves the 64-bit range.
+[[nodiscard]] std::optional<std::int64_t> convert_ofx_amount(std::string_view value, std::string_view rate);
+
 // The text without its control characters (U+0000 to U+001F, U+007F to U+009F) other than white
 // space, then with white space trimmed and every run of it made one blank, cut to its first 120
 // characters.
@@ -53,5 +60,11 @@ struct InstallmentMarker {
 // The first "N/M" or "N de M" (after normalize_text) with 2 ≤ M ≤ 48 and 1 ≤ N ≤ M, scanning
 // the runs of digits from the left.
 [[nodiscard]] std::optional<InstallmentMarker> parse_installment_marker(std::string_view description);
+
+// What tells one card purchase from another by its description: the text lower-cased, without
+// the range "(parcelas N a L de M)" an import adds, without its first installment marker (as
+// parse_installment_marker finds it), and without any white space. "LOJA TV 02/10", "Loja  TV
+// 03/10 (parcelas 3 a 10 de 10)" and "loja tv" are all "lojatv".
+[[nodiscard]] std::string purchase_name(std::string_view description);
 
 }  // namespace valmora::services::importer

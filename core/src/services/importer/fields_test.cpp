@@ -102,6 +102,34 @@ TEST(ParseOfxAmount, DecimalMarkAlwaysAndRoundingHalfAwayFromZero) {
   EXPECT_EQ(parse_import_amount("12,345"), none);
 }
 
+// An amount in another currency times its rate, rounded once on the exact product (the figures
+// worked out apart, half away from zero).
+TEST(ConvertOfxAmount, ExactProductRoundedOnce) {
+  struct Case {
+    std::string value;
+    std::string rate;
+    std::optional<std::int64_t> centavos;
+  };
+  const Case cases[] = {
+      {"-50.00", "5.50", -27500},
+      {"-10.005", "5.5", -5503},  // -55,0275: not -10,01 x 5,5 = -55,055
+      {"19.99", "5.4321", 10859},
+      {"-0.01", "0.5", -1},
+      {"1", "0,25", 25},
+      {"2.345", "1", 235},
+      {"-2.345", "1.0000", -235},
+      {"-1234.56", "0.18", -22222},
+      {"-50.00", "0", none},
+      {"-50.00", "0.000", none},
+      {"-50.00", "-5.50", none},
+      {"-50.00", "cinco", none},
+      {"dez", "5.50", none},
+      {"92233720368547758.07", "2", none},
+      {"1", "12345678901234567890", none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(convert_ofx_amount(c.value, c.rate), c.centavos) << c.value << " x " << c.rate;
+}
+
 TEST(ParseImportDate, ThreeShapes) {
   struct Case {
     std::string cell;
@@ -170,6 +198,27 @@ TEST(CleanImportDescription, DropsControlCharacters) {
   EXPECT_EQ(clean_import_description("A\x01\x1B\x7F" "B\tC\x0B" "D"), "AB C D");
   // C1 controls go, the next line character U+0085 is white space, accents stay.
   EXPECT_EQ(clean_import_description("P\xC2\x81\xC2\x9F\xC3\xA3o\xC2\x85X"), "P\xC3\xA3o X");
+}
+
+// The purchase a line or a recorded purchase stands for, whatever its marker, its case and its
+// blanks.
+TEST(PurchaseName, WithoutMarkerRangeCaseAndBlanks) {
+  struct Case {
+    std::string description;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"LOJA TV 02/10", "lojatv"},
+      {"Loja  TV 03/10 (parcelas 3 a 10 de 10)", "lojatv"},
+      {"loja tv", "lojatv"},
+      {"CELULAR LOJA Y 01/10", "celularlojay"},
+      {"STUDIO Z - Parcela 2 de 3", "studioz-parcela"},
+      {"10/03 LOJA 2/4", "10/03loja"},  // 10 of 3 is no marker
+      {"COMPRA 12/2024", "compra12/2024"},
+      {"PADARIA PÃO QUENTE", "padariapãoquente"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(purchase_name(c.description), c.name) << c.description;
 }
 
 TEST(ParseInstallmentMarker, FirstAcceptedRunWins) {

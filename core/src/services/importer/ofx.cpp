@@ -4,6 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
@@ -108,10 +111,23 @@ std::optional<std::string> value_from(std::string_view text, std::size_t from, s
   return value;
 }
 
-enum Marker : std::size_t { kStart, kEnd, kDate, kAmount, kMemo, kName, kMarkerCount };
+enum Marker : std::size_t {
+  kStart,
+  kEnd,
+  kDate,
+  kAmount,
+  kMemo,
+  kName,
+  kCurrency,
+  kCurrencyEnd,
+  kRate,
+  kSymbol,
+  kMarkerCount
+};
 
 constexpr std::array<std::string_view, kMarkerCount> kMarkerText = {
     "<STMTTRN>", "</STMTTRN>", "<DTPOSTED>", "<TRNAMT>", "<MEMO>", "<NAME>",
+    "<CURRENCY>", "</CURRENCY>", "<CURRATE>", "<CURSYM>",
 };
 
 // The positions of one tag, read in increasing order by blocks whose starts increase.
@@ -146,6 +162,22 @@ bool closed_after(std::string_view text, std::size_t from) {
     if (find_tag(text, tag, from, text.size()) != std::string_view::npos) return true;
   }
   return false;
+}
+
+// The reasons of a transaction in another currency without a rate to reais, by currency code;
+// node-based, so every reason handed out stays where it is. Only codes of three ASCII letters
+// get a reason of their own, so the set stays small whatever the files hold.
+std::string_view no_rate_reason(std::string_view symbol) {
+  std::string code;
+  for (const char c : symbol) code.push_back(ascii_upper(c));
+  const bool iso =
+      code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  if (!iso) return kForeignAmountWithoutRate;
+  static std::mutex guard;
+  static std::set<std::string, std::less<>> reasons;
+  const std::string reason = fmt::format("valor em {} sem taxa de conversão para reais", code);
+  const std::lock_guard lock(guard);
+  return *reasons.insert(reason).first;
 }
 
 }  // namespace
@@ -271,10 +303,31 @@ StatementContents parse_ofx(std::string_view text) {
       continue;
     }
     const auto amount_text = tag_value(kAmount, start, end);
-    const auto amount = amount_text ? parse_ofx_amount(*amount_text) : std::nullopt;
+    auto amount = amount_text ? parse_ofx_amount(*amount_text) : std::nullopt;
     if (!amount) {
       out.unreadable.push_back({number, kAmountNotRecognised});
       continue;
+    }
+    // A transaction in another currency than the statement's carries its own <CURRENCY>: its
+    // amount is in <CURSYM>, and <CURRATE> reais make one unit of it (an <ORIGCURRENCY> instead
+    // tells that the amount was already converted, and changes nothing).
+    if (const auto currency = cursors[kCurrency].first_in(start, end, kMarkerText[kCurrency].size())) {
+      std::size_t aggregate_end = end;
+      if (const auto closed = cursors[kCurrencyEnd].first_in(*currency, end, kMarkerText[kCurrencyEnd].size())) {
+        aggregate_end = *closed;
+      }
+      const auto symbol = tag_value(kSymbol, *currency, aggregate_end);
+      const bool reais = symbol && text::to_upper(*symbol) == "BRL";
+      if (!reais) {
+        const auto rate = tag_value(kRate, *currency, aggregate_end);
+        amount = rate ? convert_ofx_amount(*amount_text, *rate) : std::nullopt;
+        if (!amount) {
+          out.unreadable.push_back({number, rate && parse_ofx_amount(*rate).value_or(0) > 0
+                                                ? kAmountNotRecognised
+                                                : no_rate_reason(symbol.value_or(""))});
+          continue;
+        }
+      }
     }
     auto description = tag_value(kMemo, start, end);
     if (!description) description = tag_value(kName, start, end);

@@ -1,7 +1,8 @@
 #pragma once
 // OFX statements, in the SGML form (elements without end tags) and the XML form alike. Only the
-// transaction blocks are read: the header, the account, the currency and the balances are
-// ignored, and the sign of TRNAMT alone tells money in from money out.
+// transaction blocks are read: the header, the account and the balances are ignored, and the
+// sign of TRNAMT alone tells money in from money out. Every row is in reais: a transaction in
+// another currency is converted by its own rate or listed as unreadable.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,11 @@ namespace valmora::services::importer {
 // block runs to the first "</STMTTRN>" after its start, else to the next block's start, else to
 // the end of the text. A block gives the date of DTPOSTED ("data não reconhecida" when absent or
 // unreadable), the amount of TRNAMT ("valor não reconhecido"), and the description of MEMO, else
-// NAME, else "". Never fails; a text without blocks gives two empty lists. Linear in the text's
-// length: every marker and tag is found in one pass.
+// NAME, else "". A block with a <CURRENCY> of its own whose <CURSYM> is not BRL has its amount
+// in that currency: it is converted with convert_ofx_amount by its <CURRATE>, and without a
+// readable rate above zero the block is unreadable, the reason naming the currency ("valor em
+// USD sem taxa de conversão para reais"). Never fails; a text without blocks gives two empty
+// lists. Linear in the text's length: every marker and tag is found in one pass.
 [[nodiscard]] StatementContents parse_ofx(std::string_view text);
 
 // Refuses, with AppError{InvalidInput}, a file that cannot go into one account in reais: a

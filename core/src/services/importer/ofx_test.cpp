@@ -62,6 +62,33 @@ TEST(ParseOfx, ReadableAndUnreadableBlocks) {
   EXPECT_EQ(contents.unreadable, (Unreadable{{2, "data não reconhecida"}, {4, "valor não reconhecido"}}));
 }
 
+// A transaction with a <CURRENCY> of its own is in that currency: converted to reais by its
+// rate, or unreadable naming the currency; one in reais, or already converted (<ORIGCURRENCY>),
+// stays as written.
+TEST(ParseOfx, TransactionInAnotherCurrency) {
+  const std::string text =
+      "<OFX><CURDEF>BRL<BANKTRANLIST>\n" +
+      block("<DTPOSTED>20250705<TRNAMT>-50.00<CURRENCY><CURRATE>5.50<CURSYM>USD</CURRENCY><MEMO>LOJA US") +
+      block("<DTPOSTED>20250706<TRNAMT>-20.00<CURRENCY>\n<CURSYM>EUR\n<MEMO>SEM TAXA") +
+      block("<DTPOSTED>20250707<TRNAMT>-10.00<CURRENCY><CURRATE>1.00<CURSYM>BRL</CURRENCY><MEMO>EM REAIS") +
+      block("<DTPOSTED>20250708<TRNAMT>-30.00<ORIGCURRENCY><CURRATE>5.00<CURSYM>USD</ORIGCURRENCY><MEMO>JA") +
+      block("<DTPOSTED>20250709<trnamt>-10.005<currency><currate>5,5<cursym>gbp</currency><memo>MINUSCULAS") +
+      block("<DTPOSTED>20250710<TRNAMT>-5.00<CURRENCY><CURRATE>0<CURSYM>US$</CURRENCY><MEMO>TAXA ZERO") +
+      block("<DTPOSTED>20250711<TRNAMT>-5.00<CURRENCY><CURRATE>5<CURSYM>usd</CURRENCY><MEMO>OUTRO") +
+      "</BANKTRANLIST></OFX>";
+  const auto contents = parse_ofx(text);
+  EXPECT_EQ(contents.rows, (Rows{{"2025-07-05", "LOJA US", -27500, 1},
+                                 {"2025-07-07", "EM REAIS", -1000, 3},
+                                 {"2025-07-08", "JA", -3000, 4},
+                                 {"2025-07-09", "MINUSCULAS", -5503, 5},
+                                 {"2025-07-11", "OUTRO", -2500, 7}}));
+  ASSERT_EQ(contents.unreadable.size(), 2u);
+  EXPECT_EQ(contents.unreadable[0].line, 2u);
+  EXPECT_EQ(contents.unreadable[0].reason, "valor em EUR sem taxa de conversão para reais");
+  EXPECT_EQ(contents.unreadable[1].line, 6u);
+  EXPECT_EQ(contents.unreadable[1].reason, "valor em outra moeda sem taxa de conversão para reais");
+}
+
 TEST(ParseOfx, LowerCaseAndClosedElementsReadTheSame) {
   const std::string sgml = "<OFX>" + block("\n<TRNTYPE>DEBIT\n<DTPOSTED>20240105\n<TRNAMT>-5\n<MEMO>Mercado  Bom\n");
   const std::string xml =

@@ -100,6 +100,10 @@ struct ImportCandidate {
   dates::Date date;
   bool income = false;
   bool taken = false;
+  // The key (statement_line_key) of the statement line the entry stands for since an import
+  // booked or recognised it; empty for an entry that stands for no line yet (typed by hand,
+  // planned, or reconciled before entries kept their line), which any line may take.
+  std::string line;
 };
 
 // One installment of the card's recorded purchases.
@@ -112,6 +116,9 @@ struct ExistingInstallment {
   std::int32_t total = 1;
   bool taken = false;
   std::string reference_month;  // of the invoice it lies on ("YYYY-MM"), empty without one
+  std::string id;               // the installment's own
+  // The key of the statement line the installment stands for, as ImportCandidate::line.
+  std::string line;
 };
 
 // Plans `statement` against `target` inside one transaction of its own, committed when `write`
@@ -134,7 +141,7 @@ struct ExistingInstallment {
 
 // The account's income, expense and card-bill entries and the transfers leaving or entering it
 // (not cancelled) dated within the rows' dates widened by 3 days on each side, by date, creation
-// and id. A transfer entering the account counts as income.
+// and id, each with the line it stands for. A transfer entering the account counts as income.
 [[nodiscard]] std::vector<ImportCandidate> load_account_candidates(db::Db& db, std::string_view family_id,
                                                                    std::string_view account_id,
                                                                    const std::vector<StatementRow>& rows);

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -28,7 +31,8 @@ using namespace planning;
 namespace {
 
 constexpr std::string_view kInstallmentsSql = R"sql(
-SELECT t.id, t.description, i.amount, t.date, i.installment_number, i.total_installments, v.reference_month
+SELECT t.id, t.description, i.amount, t.date, i.installment_number, i.total_installments, v.reference_month,
+       i.id, i.statement_line
 FROM installments i JOIN transactions t ON t.id = i.transaction_id LEFT JOIN invoices v ON v.id = i.invoice_id
 WHERE t.family_id = ?1 AND t.credit_card_id = ?2 AND t.type = 'expense' AND t.status <> 'cancelled'
   AND i.status <> 'cancelled'
@@ -41,6 +45,17 @@ WHERE id = ?1 AND family_id = ?2)sql";
 constexpr std::string_view kMarkNewPurchaseSql = R"sql(
 UPDATE transactions SET reconciled_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), notes = ?2
 WHERE id = ?1 AND family_id = ?3)sql";
+
+// The installment now stands for the line `?2`: no other line takes it from here on.
+constexpr std::string_view kInstallmentLineSql = R"sql(
+UPDATE installments SET statement_line = ?2
+WHERE id = ?1 AND transaction_id IN (SELECT id FROM transactions WHERE family_id = ?3))sql";
+
+// The first installment of a purchase an import booked or extended stands for the line it came from.
+constexpr std::string_view kFirstInstallmentLineSql = R"sql(
+UPDATE installments SET statement_line = ?2
+WHERE transaction_id = ?1 AND installment_number = 1
+  AND transaction_id IN (SELECT id FROM transactions WHERE family_id = ?3))sql";
 
 constexpr std::string_view kInsertCreditSql = R"sql(
 INSERT INTO card_credits (id, credit_card_id, kind, description, date, amount, invoice_id, credit_amount)
@@ -110,16 +125,27 @@ class InstallmentIndex {
   std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, std::vector<std::size_t>> by_key_;
 };
 
-// A purchase line of the statement: its amount without sign, its installment marker and the
-// date its installment falls on.
+// A purchase line of the statement: its amount without sign, its installment marker, the date
+// its installment falls on, its key (statement_line_key) and the purchase its description names.
 struct PurchaseLine {
   std::int64_t amount = 0;
   std::int64_t number = 1;
   std::int64_t total = 1;
   dates::Date date;
   dates::Date shifted;
+  std::string key;
+  std::string name;  // purchase_name of its description
+  // A recorded purchase of the line's name, amount and number of installments exists: the line's
+  // installments then go to such a purchase only, never to one of another description.
+  bool own = false;
   std::optional<std::size_t> installment;  // the recorded installment it stands for
 };
+
+// Whether the recorded installment may stand for the line: it stands for no line yet, and it is
+// of the line's own purchase when the card holds one.
+bool may_stand_for(const ExistingInstallment& installment, const std::string& name, const PurchaseLine& line) {
+  return installment.line.empty() && (!line.own || name == line.name);
+}
 
 // The day a recorded installment falls on: its purchase's date, one month later for each
 // installment before it.
@@ -136,6 +162,7 @@ constexpr std::int64_t kAnyDay = -1;
 // day of the statement's period (the line's date near the day the installment falls on). With a
 // `month`, only an installment on the invoice of that reference month.
 std::optional<std::size_t> match_card_installment(const std::vector<ExistingInstallment>& installments,
+                                                  const std::vector<std::string>& names,
                                                   const InstallmentIndex& index, const PurchaseLine& line,
                                                   std::int64_t distance, std::string_view month) {
   const auto* bucket = index.at(line.amount, line.number, line.total);
@@ -143,6 +170,7 @@ std::optional<std::size_t> match_card_installment(const std::vector<ExistingInst
   for (const auto i : *bucket) {
     const auto& installment = installments[i];
     if (installment.taken || (!month.empty() && installment.reference_month != month)) continue;
+    if (!may_stand_for(installment, names[i], line)) continue;
     if (distance == kAnyDay) return i;
     std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
     for (const dates::Date recorded : {installment.purchase_date, falls_on(installment)}) {
@@ -175,8 +203,9 @@ struct MissingInstallments {
 // the line's (or falls within 3 days of the line's shifted date K − N months later), so only
 // N to K − 1 are missing. That part is then `continued` and serves no other line of the plan.
 MissingInstallments installments_to_book(const std::vector<ExistingInstallment>& installments,
-                                         const InstallmentIndex& index, const PurchaseLine& line,
-                                         std::string_view month, std::vector<char>& continued) {
+                                         const std::vector<std::string>& names, const InstallmentIndex& index,
+                                         const PurchaseLine& line, std::string_view month,
+                                         std::vector<char>& continued) {
   for (std::int64_t later = line.number + 1; later <= line.total; ++later) {
     const auto* bucket = index.at(line.amount, later, line.total);
     if (bucket == nullptr) continue;
@@ -185,6 +214,8 @@ MissingInstallments installments_to_book(const std::vector<ExistingInstallment>&
     for (const auto i : *bucket) {
       const auto& installment = installments[i];
       if (installment.number != 1 || installment.taken || continued[i]) continue;
+      // Never the later part of a purchase of another description when the line's own exists.
+      if (line.own && names[i] != line.name) continue;
       const bool same_invoice = !later_month.empty() && installment.reference_month == later_month;
       const bool same_day = std::abs(dates::days_between(installment.purchase_date, later_day)) <= kMatchWindowDays;
       if (same_invoice || same_day) {
@@ -204,7 +235,8 @@ std::vector<ExistingInstallment> load_installments(db::Db& db, std::string_view 
         const auto date = dates::Date::parse(r.text(3));
         if (!date) return;
         out.push_back({r.text(0), r.text(1), r.int64(2), *date, static_cast<std::int32_t>(r.int64(4)),
-                       static_cast<std::int32_t>(r.int64(5)), false, r.is_null(6) ? std::string() : r.text(6)});
+                       static_cast<std::int32_t>(r.int64(5)), false, r.is_null(6) ? std::string() : r.text(6),
+                       r.text(7), r.is_null(8) ? std::string() : r.text(8)});
       },
       family_id, card_id);
   return out;
@@ -273,8 +305,11 @@ void book_card_purchase(PlanContext& plan, const std::string& card_id, const Sta
     return refuse(plan, out, *refusal);
   }
   set_category(plan, out, chosen);
-  // The mark changes no answer of the plan, and a preview rolls it back with the purchase.
-  if (plan.write) plan.db.exec(kMarkNewPurchaseSql, id, kImportNotes, plan.family_id);
+  // The marks change no answer of the plan, and a preview rolls them back with the purchase.
+  if (plan.write) {
+    plan.db.exec(kMarkNewPurchaseSql, id, kImportNotes, plan.family_id);
+    plan.db.exec(kFirstInstallmentLineSql, id, line.key, plan.family_id);
+  }
 }
 
 // The reference month of the card's invoice into which `date` falls; empty when it cannot be
@@ -333,6 +368,8 @@ bool extend_later_part(PlanContext& plan, const std::string& card_id, const Stat
     return true;
   }
   set_category(plan, out, ChosenCategory{*category, false, false});
+  // The line's own installment is now the purchase's first.
+  if (plan.write) plan.db.exec(kFirstInstallmentLineSql, later.transaction_id, line.key, plan.family_id);
   return true;
 }
 
@@ -340,11 +377,12 @@ bool extend_later_part(PlanContext& plan, const std::string& card_id, const Stat
 
 namespace planning {
 
-// Purchase lines are recognised before anything is booked, the nearest recorded installment
-// first: every line claims the free installments at 0 days, then at 1, 2 and 3 days, then those
-// that fall on the statement's own invoice whatever day the bank printed, so that neither the
-// order of the lines nor that of the installments nor that of the statements books a purchase
-// twice.
+// Purchase lines are recognised before anything is booked: every line first claims the
+// installment that already stands for its very line (the same statement, or an overlapping one,
+// imported again); then the nearest recorded installment that stands for no line yet: at 0 days,
+// then at 1, 2 and 3 days, then those that fall on the statement's own invoice whatever day the
+// bank printed, so that neither the order of the lines nor that of the installments nor that of
+// the statements books a purchase twice, and no line takes the installment of another line.
 void plan_card(PlanContext& plan, const std::string& card_id, const StatementContents& statement) {
   const std::size_t n = statement.rows.size();
   std::vector<char> balance(n, 0);
@@ -365,6 +403,16 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
   auto installments = load_installments(plan.db, plan.family_id, card_id);
   const InstallmentIndex index(installments);
   std::vector<char> continued(installments.size(), 0);
+  // The purchase each installment is of, by name, and the purchases recorded by name, amount and
+  // number of installments.
+  std::vector<std::string> names(installments.size());
+  std::set<std::tuple<std::int64_t, std::int64_t, std::string>> recorded;
+  std::map<std::string, std::vector<std::size_t>, std::less<>> by_line;
+  for (std::size_t i = 0; i < installments.size(); ++i) {
+    names[i] = purchase_name(installments[i].description);
+    recorded.emplace(installments[i].amount, effective_position(installments[i]).second, names[i]);
+    if (!installments[i].line.empty()) by_line[installments[i].line].push_back(i);
+  }
 
   std::vector<std::optional<PurchaseLine>> purchases(n);
   for (std::size_t r = 0; r < n; ++r) {
@@ -379,16 +427,50 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
     line.total = marker ? marker->count : 1;
     line.date = *date;
     line.shifted = *date;
+    line.key = statement_line_key(row.date, amount, row.description);
+    line.name = purchase_name(row.description);
+    line.own = recorded.contains({line.amount, line.total, line.name});
     if (line.number >= 2 && statement_due) {
       const dates::Date later = dates::add_months(*date, line.number - 1);
       if (due_date_for(plan.db, card_id, later) == statement_due) line.shifted = later;
     }
     purchases[r] = line;
   }
+  // Another export of the same invoice's statement (its texts may differ a little): installments
+  // on the statement's own invoice stand for lines it does not hold. Its lines may then take
+  // them, as the same lines written otherwise; any other statement's lines never take an
+  // installment that stands for a line.
+  std::set<std::string_view> own_keys;
+  for (const auto& line : purchases) {
+    if (line) own_keys.insert(line->key);
+  }
+  const bool written_otherwise =
+      !statement_month.empty() &&
+      std::any_of(installments.begin(), installments.end(), [&](const ExistingInstallment& installment) {
+        return !installment.line.empty() && !own_keys.contains(installment.line) &&
+               installment.reference_month == statement_month;
+      });
+  if (written_otherwise) {
+    for (auto& installment : installments) {
+      if (!own_keys.contains(installment.line)) installment.line.clear();
+    }
+  }
+  for (auto& line : purchases) {
+    if (!line) continue;
+    const auto found = by_line.find(line->key);
+    if (found == by_line.end()) continue;
+    for (const auto i : found->second) {
+      if (!installments[i].taken) {
+        line->installment = i;
+        installments[i].taken = true;
+        break;
+      }
+    }
+  }
   const auto claim = [&](std::int64_t distance, std::string_view month, bool continuing_only) {
     for (auto& line : purchases) {
       if (!line || line->installment || (continuing_only && line->number < 2)) continue;
-      line->installment = match_card_installment(installments, index, *line, distance, month);
+      line->installment = match_card_installment(installments, names, index, *line, distance, month);
       if (line->installment) installments[*line->installment].taken = true;
     }
   };
@@ -431,9 +513,12 @@ void plan_card(PlanContext& plan, const std::string& card_id, const StatementCon
         const auto& installment = installments[*line.installment];
         planned.status = ImportRowStatus::matched;
         planned.matched_with = add_text(plan, matched_text(installment.description, installment.purchase_date));
-        if (plan.write) plan.db.exec(kReconcilePurchaseSql, installment.transaction_id, plan.family_id);
+        if (plan.write) {
+          plan.db.exec(kReconcilePurchaseSql, installment.transaction_id, plan.family_id);
+          plan.db.exec(kInstallmentLineSql, installment.id, line.key, plan.family_id);
+        }
       } else {
-        const auto missing = installments_to_book(installments, index, line, statement_month, continued);
+        const auto missing = installments_to_book(installments, names, index, line, statement_month, continued);
         if (!missing.later ||
             !extend_later_part(plan, card_id, row, line, missing.parts, installments[*missing.later], planned)) {
           book_card_purchase(plan, card_id, row, line, missing.parts, planned);

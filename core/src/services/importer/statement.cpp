@@ -9,12 +9,20 @@
 #include <cstring>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "core/src/error/app_error.h"
 #include "core/src/services/importer/fields.h"
 #include "core/src/services/importer/ofx.h"
 #include "core/src/services/importer/statement_text.h"
+#include "core/src/text/text.h"
 
 namespace valmora::services::importer {
+
+std::string statement_line_key(std::string_view date, std::int64_t amount, std::string_view description) {
+  return fmt::format("{} {} {}", date, amount, text::to_lower(description));
+}
+
 namespace {
 
 class FileCloser {

@@ -26,6 +26,9 @@ inline constexpr std::string_view kChooseAmountColumns =
 inline constexpr std::string_view kNotRegularFile = "o caminho não é um arquivo comum";
 inline constexpr std::string_view kSignColumnNeedsAmount =
     "a coluna de débito e crédito (D/C) só vale com a coluna de valor";
+// The reason of an OFX transaction in another currency, without a rate to reais, whose currency
+// is not a code of three letters (one that is gets "valor em USD sem taxa de conversão para reais").
+inline constexpr std::string_view kForeignAmountWithoutRate = "valor em outra moeda sem taxa de conversão para reais";
 // The reason of an OFX transaction block that the end of the file cuts short.
 inline constexpr std::string_view kFileEndsInBlock = "o arquivo termina antes do fim deste lançamento";
 // A file that holds no statement.
@@ -78,9 +81,15 @@ struct StatementRow {
   bool operator==(const StatementRow&) const = default;
 };
 
-// One line or block that gave no row, with kDateNotRecognised, kAmountNotRecognised or
-// kFileEndsInBlock: the reason
-// is one of those constant texts, never a text of its own, so that a file of millions of
+// What tells a statement line from every other: its date, its amount (for a card, after the
+// statement's sign rule) and its description lower-cased, as "2025-06-30 -5000 recarga bilhete
+// unico". The same line of an overlapping export of the bank, or of the same file read again, has
+// the same key; lines that are alike in all three (two equal Pix on one day) share it.
+[[nodiscard]] std::string statement_line_key(std::string_view date, std::int64_t amount, std::string_view description);
+
+// One line or block that gave no row, with kDateNotRecognised, kAmountNotRecognised,
+// kFileEndsInBlock or the reason of an amount in another currency without a rate: the reason is
+// a text kept for the life of the program, never a text of its own, so that a file of millions of
 // unreadable lines keeps no copy of it per line.
 struct UnreadableLine {
   std::size_t line = 0;
