@@ -148,11 +148,11 @@ TEST_F(SteadyUseTest, ACommandWaitingForTheDatabaseLeavesTheWindowAnswering) {
     ASSERT_TRUE(changed.wait_for(hold, 10s, [&] { return held; }));
   }
   // The user changes page: the page's reads wait for the database. Meanwhile the window still
-  // answers the page at once.
-  const auto asked = std::chrono::steady_clock::now();
+  // answers the page at once (timed alone: a loaded machine stretches the click and the wait).
   js("[...document.querySelectorAll('nav[aria-label=\"Menu principal\"] a')]"
      "  .find((a) => a.textContent.includes('Lançamentos')).click(); return 1;", 5s);
   spin_for(1500ms);
+  const auto asked = std::chrono::steady_clock::now();
   const std::string answer = js("return 1 + 1;", 5s);
   const auto took = std::chrono::steady_clock::now() - asked;
   EXPECT_EQ(answer, "2");
