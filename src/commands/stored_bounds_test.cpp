@@ -59,7 +59,9 @@ const std::map<std::string_view, std::set<std::string_view>>& program_own_column
       {"families", {"currency"}},
       {"family_members", {"role"}},
       {"goals", {"deadline", "target_base_month"}},
-      {"installments", {"due_date", "status", "original_due_date"}},
+      // A statement line's key: its date, its amount and its description as read (at most 120
+      // characters), so at most 152 characters.
+      {"installments", {"due_date", "status", "original_due_date", "statement_line"}},
       {"investment_dividends", {"kind"}},
       {"investment_values", {"date", "source"}},
       {"investments", {"type", "application_date", "indexer", "accrued_until", "value_base_through"}},
@@ -78,7 +80,8 @@ const std::map<std::string_view, std::set<std::string_view>>& program_own_column
       {"settlements", {"date", "status"}},
       {"sqlite_sequence", {"name", "seq"}},
       {"transactions",
-       {"type", "date", "payment_method", "status", "recurring_date", "boleto_code", "created_by", "updated_by"}},
+       {"type", "date", "payment_method", "status", "recurring_date", "boleto_code", "created_by", "updated_by",
+        "statement_line", "destination_statement_line"}},
       {"users", {"password_hash"}},
   };
   return columns;
