@@ -59,13 +59,16 @@ static void hold(const char* path, const char* call) {
   char gate[4096];
   snprintf(held, sizeof held, "%s/held", folder);
   snprintf(gate, sizeof gate, "%s/gate", folder);
+  /* The gate is opened before the test hears of the hold: the test keeps it open for writing until
+   * it lets go, so this never waits here, and the end of the gate is always seen. Opened after the
+   * test had let go, it would wait for a writer that never comes. */
+  const int in = (int)syscall(SYS_openat, AT_FDCWD, gate, O_RDONLY | O_CLOEXEC);
   const int out = (int)syscall(SYS_openat, AT_FDCWD, held, O_WRONLY | O_CLOEXEC);
   if (out >= 0) {
     const char byte = 'h';
     (void)syscall(SYS_write, out, &byte, 1);
     syscall(SYS_close, out);
   }
-  const int in = (int)syscall(SYS_openat, AT_FDCWD, gate, O_RDONLY | O_CLOEXEC);
   if (in >= 0) {
     char buffer[16];
     while (syscall(SYS_read, in, buffer, sizeof buffer) > 0) {
