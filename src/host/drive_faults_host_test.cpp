@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <functional>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/src/commands/export/test_zip.h"
 #include "core/src/db/test_support.h"
 #include "core/src/testing/test_helpers.h"
 #include "src/host/serve_fixture.h"
@@ -75,6 +79,98 @@ class HeldPath {
   int held_ = -1;
   int gate_ = -1;
 };
+
+// A small disk of the test's own that the test fills: a real tmpfs of 1 MiB where the test may
+// mount one (and VALMORA_TEST_FULL_DISK is not "shim"), else a folder that the preloaded library
+// plays full while the filler file is there. The program's system temporary folder ($TMPDIR) is on
+// it too, as on most computers. Unmounted when it goes away, whatever happened in between.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& folder) : folder_(folder) {
+    fs::create_directories(folder_);
+    const char* wanted = std::getenv("VALMORA_TEST_FULL_DISK");
+    mounted_ = (wanted == nullptr || std::string_view(wanted) != "shim") &&
+               ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,nr_inodes=64,mode=0700") == 0;
+    fs::create_directories(temp());
+    if (mounted_) fs::create_directories(names());
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool real() const { return mounted_; }
+  const fs::path& path() const { return folder_; }
+  fs::path temp() const { return folder_ / "tmp"; }
+  fs::path filler() const { return folder_ / "enche"; }
+  // Where the tmpfs's last free names go (see fill_names).
+  fs::path names() const { return folder_ / "nomes"; }
+
+  // The program's environment.
+  std::vector<std::string> env() const {
+    std::vector<std::string> env{"TMPDIR=" + temp().string()};
+    if (!mounted_) {
+      env.insert(env.end(), {std::string("LD_PRELOAD=") + VALMORA_PATH_SHIM,
+                             "VALMORA_TEST_FULL_PATH=" + folder_.string() + "/",
+                             "VALMORA_TEST_FULL_WHILE=" + filler().string(),
+                             "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+    }
+    return env;
+  }
+  // Leaves no room for one more byte; a new file or folder can still be made.
+  void fill() const {
+    if (!mounted_) {
+      write(filler(), "");
+      return;
+    }
+    const int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, "x", 1) > 0) {
+    }
+    ::close(fd);
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(folder_.c_str(), &room), 0);
+    EXPECT_EQ(room.f_bavail, 0u);
+  }
+  // On the tmpfs, also takes its last free names, so that not even a new folder can be made there,
+  // as on a full disk whose folders need a block of their own.
+  void fill_names() const {
+    for (int n = 0;; ++n) {
+      const int fd = ::open((names() / std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        EXPECT_EQ(errno, ENOSPC);
+        return;
+      }
+      ::close(fd);
+    }
+  }
+  void free_room() const {
+    fs::remove(filler());
+    if (mounted_) {
+      fs::remove_all(names());
+      fs::create_directories(names());
+    }
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+// The files on `folder` that the process `pid` holds open (removed ones included).
+std::vector<std::string> open_files_under(pid_t pid, const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(fd.path(), ec).string();
+    if (!ec && target.rfind(folder.string() + "/", 0) == 0) found.push_back(target);
+  }
+  return found;
+}
 
 std::string error_text(std::string_view code, std::string_view message) {
   return ordered_json{{"code", code}, {"message", message}}.dump();
@@ -480,6 +576,88 @@ TEST_F(DriveFaults, AFullDiskIsToldInPortuguese) {
                            "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
   EXPECT_EQ(app.error("create_backup_now"), disk_full);
   for (const auto& entry : app.ok("list_backups")) EXPECT_NE(entry["kind"], "manual") << entry.dump();
+  EXPECT_EQ(app.terminate(), 0);
+}
+
+// A workbook written to a full disk whose system temporary folder is full too: the exports answer
+// the one sentence of every full disk, as the CSV export does, whether the disk still takes a new
+// folder or not, and leave nothing on the disk (no target, no partial file, none of the writer's
+// own files, nothing held open) and the workbook already there untouched; with room again the
+// workbooks are written whole.
+TEST_F(DriveFaults, AWorkbookOnAFullDiskIsToldInPortuguese) {
+  db::TempDir xdg;
+  SmallDisk disk(files_.path() / "disco");
+  if (!disk.real() && !fs::exists(VALMORA_PATH_SHIM)) {
+    GTEST_SKIP() << "no tmpfs may be mounted here and no shim was built";
+  }
+  std::cout << "full disk: " << (disk.real() ? "a tmpfs of 1 MiB" : "the path shim") << "\n";
+  Valmora app(xdg.path(), disk.env());
+  setup(app);
+  const fs::path earlier = disk.path() / "extrato.xlsx";
+  write(earlier, "o extrato do ano passado");
+  const json period = {{"from", "2025-01-01"}, {"to", "2025-12-31"}};
+  struct Case {
+    std::string command;
+    json args;
+    fs::path target;
+    json answer;        // with room
+    const char* sheet;  // the workbook's one sheet, none for a CSV file
+    const char* text;   // a text of the family's that the file holds
+  };
+  const json csv = {{"filter", period}, {"format", "csv"}};
+  const json xlsx = {{"filter", period}, {"format", "xlsx"}};
+  const json year = {{"year", 2025}, {"today", "2025-06-30"}};
+  const Case cases[] = {
+      {"export_transactions", csv, disk.path() / "lancamentos.csv", 1, nullptr, "Feira"},
+      {"export_transactions", xlsx, disk.path() / "lancamentos.xlsx", 1, "Lançamentos", "Feira"},
+      {"export_annual_statement", year, earlier, nullptr, "DRE 2025", "Mercado"},
+  };
+  const auto with_path = [](const Case& c) {
+    json args = c.args;
+    args["path"] = c.target.string();
+    return args;
+  };
+  const std::vector<std::string> kept = disk.real() ? std::vector<std::string>{"enche", "extrato.xlsx", "nomes", "tmp"}
+                                                    : std::vector<std::string>{"enche", "extrato.xlsx", "tmp"};
+
+  for (const bool no_new_folder : {false, true}) {
+    SCOPED_TRACE(no_new_folder ? "not even a folder" : "no byte");
+    if (no_new_folder && !disk.real()) continue;  // the shim plays full files, not a full folder
+    no_new_folder ? disk.fill_names() : disk.fill();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.target.filename().string());
+      EXPECT_EQ(app.api_error(c.command, with_path(c)),
+                error_text("IO_ERROR", "o disco está cheio: libere espaço e tente de novo"));
+    }
+    EXPECT_EQ(testing::names_in(disk.path()), kept);
+    EXPECT_EQ(testing::names_in(disk.temp()), std::vector<std::string>{});
+    EXPECT_EQ(open_files_under(app.pid(), disk.path()), std::vector<std::string>{});
+    EXPECT_EQ(read(earlier), "o extrato do ano passado");
+  }
+
+  disk.free_room();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.filename().string());
+    EXPECT_EQ(app.api(c.command, with_path(c)), c.answer);
+    const std::string bytes = read(c.target);
+    if (c.sheet == nullptr) {
+      EXPECT_NE(bytes.find(c.text), std::string::npos) << bytes;
+      continue;
+    }
+    const auto workbook = api::exports::testing::zip_member(bytes, "xl/workbook.xml");
+    ASSERT_TRUE(workbook.has_value()) << "not a whole workbook: " << bytes.size() << " bytes";
+    EXPECT_NE(workbook->find(std::string("<sheet name=\"") + c.sheet + "\""), std::string::npos) << *workbook;
+    const std::string texts = api::exports::testing::zip_member(bytes, "xl/sharedStrings.xml").value_or("");
+    EXPECT_NE(texts.find(c.text), std::string::npos) << texts;
+    // The family's one entry, R$ 12,34 of Mercado in March, as a number in reais.
+    const std::string sheet = api::exports::testing::zip_member(bytes, "xl/worksheets/sheet1.xml").value_or("");
+    EXPECT_NE(sheet.find("<v>12.34</v>"), std::string::npos) << sheet;
+  }
+  std::vector<std::string> written{"extrato.xlsx", "lancamentos.csv", "lancamentos.xlsx", "tmp"};
+  if (disk.real()) written.insert(written.begin() + 3, "nomes");
+  EXPECT_EQ(testing::names_in(disk.path()), written);
+  EXPECT_EQ(testing::names_in(disk.temp()), std::vector<std::string>{});
+  EXPECT_EQ(open_files_under(app.pid(), disk.path()), std::vector<std::string>{});
   EXPECT_EQ(app.terminate(), 0);
 }
 

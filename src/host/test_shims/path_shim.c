@@ -9,7 +9,10 @@
  *   VALMORA_TEST_HOLD_COUNT=<n>       the first n such calls wait so (on any paths under the prefix),
  *                                     not only the first.
  *   VALMORA_TEST_FULL_PATH=<prefix>   writes into files opened under the prefix (also by a name
- *                                     relative to an open folder) fail with ENOSPC, as on a full disk.
+ *                                     relative to an open folder, and through the C library's
+ *                                     streams) fail with ENOSPC, as on a full disk.
+ *   VALMORA_TEST_FULL_WHILE=<file>    with it, the prefix is full only while the file exists: the
+ *                                     test frees room by removing it.
  *
  * The test thus knows, without waiting on a clock, when the program is stuck on the path, and
  * decides when it goes on (or kills it there). Built by the tests alone, never into the program. */
@@ -19,6 +22,7 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdatomic.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -55,13 +59,16 @@ static void hold(const char* path, const char* call) {
   char gate[4096];
   snprintf(held, sizeof held, "%s/held", folder);
   snprintf(gate, sizeof gate, "%s/gate", folder);
+  /* The gate is opened before the test hears of the hold: the test keeps it open for writing until
+   * it lets go, so this never waits here, and the end of the gate is always seen. Opened after the
+   * test had let go, it would wait for a writer that never comes. */
+  const int in = (int)syscall(SYS_openat, AT_FDCWD, gate, O_RDONLY | O_CLOEXEC);
   const int out = (int)syscall(SYS_openat, AT_FDCWD, held, O_WRONLY | O_CLOEXEC);
   if (out >= 0) {
     const char byte = 'h';
     (void)syscall(SYS_write, out, &byte, 1);
     syscall(SYS_close, out);
   }
-  const int in = (int)syscall(SYS_openat, AT_FDCWD, gate, O_RDONLY | O_CLOEXEC);
   if (in >= 0) {
     char buffer[16];
     while (syscall(SYS_read, in, buffer, sizeof buffer) > 0) {
@@ -79,7 +86,14 @@ static void note_open(int fd, const char* path) {
   if (fd >= 0 && fd < kMaxWatched) atomic_store(&full_fd[fd], matches(path, "VALMORA_TEST_FULL_PATH") ? 1 : 0);
 }
 
-static int is_full(int fd) { return fd >= 0 && fd < kMaxWatched && atomic_load(&full_fd[fd]) != 0; }
+static int under_full_path(int fd) { return fd >= 0 && fd < kMaxWatched && atomic_load(&full_fd[fd]) != 0; }
+
+static int disk_full_now(void) {
+  const char* flag = getenv("VALMORA_TEST_FULL_WHILE");
+  return flag == NULL || *flag == '\0' || access(flag, F_OK) == 0;
+}
+
+static int is_full(int fd) { return under_full_path(fd) && disk_full_now(); }
 
 /* The next definition of a function (the C library's), looked up once. */
 #define NEXT(name)                                                                  \
@@ -233,3 +247,68 @@ ssize_t writev(int fd, const struct iovec* parts, int count) {
   }
   return NEXT(writev)(fd, parts, count);
 }
+
+/* The C library's streams write through its own internal calls, which the definitions above never
+ * see: a stream on a file under the full prefix is therefore made of functions of this library,
+ * which pass reads and seeks to the file and fail writes while the disk is full. */
+static ssize_t stream_read(void* cookie, char* data, size_t size) { return read((int)(intptr_t)cookie, data, size); }
+
+static ssize_t stream_write(void* cookie, const char* data, size_t size) {
+  const int fd = (int)(intptr_t)cookie;
+  if (is_full(fd)) {
+    errno = ENOSPC;
+    return 0;
+  }
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = NEXT(write)(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return (ssize_t)done;
+    done += (size_t)n;
+  }
+  return (ssize_t)done;
+}
+
+static int stream_seek(void* cookie, off64_t* offset, int whence) {
+  const off64_t at = lseek64((int)(intptr_t)cookie, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+static int stream_close(void* cookie) { return close((int)(intptr_t)cookie); }
+
+/* The flags of open() for a stream's mode ("r", "w", "a", each with "+" and "b" or not). */
+static int open_flags(const char* mode) {
+  const int both = strchr(mode, '+') != NULL;
+  switch (mode[0]) {
+    case 'w':
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+      return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+      return both ? O_RDWR : O_RDONLY;
+  }
+}
+
+static int writes(const char* mode) { return (open_flags(mode) & O_ACCMODE) != O_RDONLY; }
+
+/* Streams that only read stay the C library's own. */
+FILE* fdopen(int fd, const char* mode) {
+  if (!under_full_path(fd) || !writes(mode)) return NEXT(fdopen)(fd, mode);
+  const cookie_io_functions_t calls = {stream_read, stream_write, stream_seek, stream_close};
+  return fopencookie((void*)(intptr_t)fd, mode, calls);
+}
+
+static FILE* open_stream(const char* path, const char* mode, FILE* (*next)(const char*, const char*)) {
+  if (!matches(path, "VALMORA_TEST_FULL_PATH") || !writes(mode)) return next(path, mode);
+  const int fd = open(path, open_flags(mode) | O_CLOEXEC, 0666);
+  if (fd < 0) return NULL;
+  FILE* stream = fdopen(fd, mode);
+  if (stream == NULL) close(fd);
+  return stream;
+}
+
+FILE* fopen(const char* path, const char* mode) { return open_stream(path, mode, NEXT(fopen)); }
+
+FILE* fopen64(const char* path, const char* mode) { return open_stream(path, mode, NEXT(fopen64)); }

@@ -5,7 +5,8 @@
 // write_export_file. The writer is never pointed at the user's target.
 //
 // Every failure of the writer becomes AppError{IoError} "erro de arquivo: erro ao montar a
-// planilha: {writer's text}".
+// planilha: {writer's text}", except a full disk, which is told as every full disk is: "o disco
+// está cheio: libere espaço e tente de novo".
 #include <xlsxwriter.h>
 
 #include <clocale>
@@ -25,9 +26,11 @@ inline constexpr std::string_view kSpreadsheetError = "erro ao montar a planilha
 // Passes LXW_NO_ERROR through; any other result throws spreadsheet_error(lxw_strerror(result)).
 lxw_error check_sheet_step(lxw_error result);
 
-// The bytes of the workbook file that `close_result` (of workbook_close) produced at `file`;
-// spreadsheet_error when closing failed or the file cannot be read.
-[[nodiscard]] std::string check_workbook_bytes(lxw_error close_result, const std::filesystem::path& file);
+// The bytes of the workbook file that `close_result` (of workbook_close, with `close_errno` the
+// errno it left) produced at `file`; spreadsheet_error when closing failed or the file cannot be
+// read, AppError{IoError} of a full disk when closing failed for lack of room (ENOSPC).
+[[nodiscard]] std::string check_workbook_bytes(lxw_error close_result, int close_errno,
+                                               const std::filesystem::path& file);
 
 // One workbook under construction. The writer prints numbers through the C library, so the
 // builder holds the "C" numeric conventions on its thread for its whole life (a decimal comma
