@@ -253,5 +253,61 @@ TEST_F(CardCreditAhead, TheCalendarCountsACreditLeftOnAnOpenInvoice) {
   EXPECT_EQ(card_page(), (std::vector<std::string>{"2025-03 50000 0", "2025-04 0 0", "2025-05 15000 0"}));
 }
 
+// An installment put back by the undo of an anticipation keeps the due date its invoice had
+// before the card moved due dates to business days; it is paid with that invoice all the same.
+// The forecast, the calendar and the card page count it on the invoice's due date, which may lie
+// in the month after the horizon.
+TEST_F(CardCreditAhead, AnInstallmentPutBackIsOwedOnItsInvoicesDueDate) {
+  const json input = {{"name", "Roxo"},         {"creditLimit", 1000000}, {"closingDay", 24}, {"dueDay", 31},
+                      {"paymentAccountId", bank_}, {"autoDebit", false},     {"businessDays", false}};
+  card_ = app_.invoke("create_card", {{"input", input}})["cards"][0]["id"];
+  // 300,00 in 3x of 100,00: March (due Monday 31/03), April (Wednesday 30/04), May (Saturday 31/05).
+  const std::string bought = app_.invoke("create_card_purchase", {{"input",
+                                                                   {{"creditCardId", card_},
+                                                                    {"description", "Geladeira"},
+                                                                    {"amount", 30000},
+                                                                    {"date", "2025-03-20"},
+                                                                    {"installments", 3},
+                                                                    {"categoryId", market_}}}})["transactionId"];
+  app_.invoke("anticipate_installments", {{"id", bought}, {"input", {{"numbers", {3}}}}});
+  json business = input;
+  business["businessDays"] = true;
+  app_.invoke("update_card", {{"id", card_}, {"input", business}});  // May's invoice now due Monday 02/06
+  app_.invoke("undo_anticipation", {{"id", bought}});
+  ASSERT_EQ(card_page(), (std::vector<std::string>{"2025-03 10000 0", "2025-04 10000 0", "2025-05 10000 0"}));
+  const json may = app_.invoke("get_card", {{"id", card_}})["invoices"][2];
+  ASSERT_EQ(may["dueDate"], "2025-06-02");
+  ASSERT_EQ(may["installments"][0]["dueDate"], "2025-05-31");
+
+  // Up to May the horizon holds March and April; May's invoice comes in June.
+  EXPECT_EQ(column(3, "cardInvoices"), (std::vector<std::int64_t>{10000, 10000, 0}));
+  EXPECT_EQ(column(4, "cardInvoices"), (std::vector<std::int64_t>{10000, 10000, 0, 10000}));
+  EXPECT_EQ(column(4, "closing"), (std::vector<std::int64_t>{990000, 980000, 980000, 970000}));
+  EXPECT_EQ(calendar_invoices("2025-05"), std::vector<std::string>{});
+  EXPECT_EQ(calendar_invoices("2025-06"), (std::vector<std::string>{"2025-06-02 -10000"}));
+}
+
+// Two invoices may fall due on one day once the card's days change: they still close one after
+// the other, and the surplus of the later one goes to the invoice after it, never back to the
+// earlier one. The three pages count it so.
+TEST_F(CardCreditAhead, ASurplusGoesToTheNextInvoiceEvenFromOneDueTheSameDay) {
+  json input = {{"name", "Roxo"},         {"creditLimit", 1000000}, {"closingDay", 24}, {"dueDay", 31},
+                {"paymentAccountId", bank_}, {"autoDebit", false},     {"businessDays", true}};
+  card_ = app_.invoke("create_card", {{"input", input}})["cards"][0]["id"];
+  purchase(10000, "2025-04-30");  // May's invoice, due Saturday 31/05: Monday 02/06
+  input["closingDay"] = 25;
+  input["dueDay"] = 2;
+  app_.invoke("update_card", {{"id", card_}, {"input", input}});
+  purchase(5000, "2025-05-24");  // June's invoice, closing 25/05 and due Monday 02/06
+  purchase(3000, "2025-06-10");  // July's, due 02/07
+  prepay("2025-06", 8000);  // June: 50,00 − 80,00 leaves 30,00 in favour, for July
+  ASSERT_EQ(card_page(), (std::vector<std::string>{"2025-05 10000 0", "2025-06 -3000 0", "2025-07 3000 3000"}));
+
+  EXPECT_EQ(calendar_invoices("2025-06"), (std::vector<std::string>{"2025-06-02 -10000"}));
+  EXPECT_EQ(calendar_invoices("2025-07"), std::vector<std::string>{});
+  EXPECT_EQ(column(5, "cardInvoices"), (std::vector<std::int64_t>{0, 0, 0, 10000, 0}));
+  EXPECT_EQ(column(5, "closing"), (std::vector<std::int64_t>{992000, 992000, 992000, 982000, 982000}));
+}
+
 }  // namespace
 }  // namespace valmora::commands

@@ -1,13 +1,14 @@
 #include "core/src/services/calendar/calendar.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "core/src/dates/dates.h"
 #include "core/src/error/app_error.h"
 #include "core/src/money/money.h"
 #include "core/src/services/accounts/balances.h"
+#include "core/src/services/cards/credit_ahead.h"
+#include "core/src/services/cards/invoices.h"
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/liabilities/records.h"
 #include "core/src/services/liabilities/schedule.h"
@@ -31,24 +32,6 @@ LEFT JOIN categories c ON c.id = t.category_id
 WHERE t.family_id = ?1 AND t.date BETWEEN ?2 AND ?3 AND t.status <> 'cancelled'
   AND NOT (t.type = 'expense' AND t.credit_card_id IS NOT NULL)
 ORDER BY t.date, t.created_at, t.id)sql";
-
-// The family's unpaid invoices due up to the month's end, each card's in the order they fall
-// due, with the three parts of the total apart, so that the program adds them with its checks,
-// and whether a pending card payment entry names the invoice.
-constexpr auto kUnpaidInvoices = R"sql(
-SELECT k.id, k.name, v.due_date, v.reference_month,
-       (SELECT COALESCE(SUM(i.amount), 0) FROM installments i
-         WHERE i.invoice_id = v.id AND i.status <> 'cancelled'),
-       (SELECT COALESCE(SUM(o.amount), 0) FROM invoice_carryovers o
-         WHERE o.to_invoice_id = v.id AND o.status <> 'cancelled'),
-       (SELECT COALESCE(SUM(c.credit_amount), 0) FROM card_credits c
-         WHERE c.invoice_id = v.id AND c.status = 'active'),
-       EXISTS (SELECT 1 FROM transactions q
-               WHERE q.invoice_id = v.id AND q.type = 'card_payment' AND q.status = 'pending')
-FROM invoices v JOIN credit_cards k ON k.id = v.credit_card_id
-WHERE k.family_id = ?1 AND v.due_date <= ?2
-  AND NOT EXISTS (SELECT 1 FROM transactions p WHERE p.id = v.payment_transaction_id AND p.status <> 'cancelled')
-ORDER BY k.id, v.due_date, v.reference_month, v.id)sql";
 
 constexpr std::string_view kDebtsDueFilter =
     " WHERE family_id = ?1 AND active = 1 AND current_balance > 0"
@@ -107,37 +90,30 @@ void add_entries(db::Db& db, const std::string& family, const std::string& first
 
 // The invoices due in the month at what the family will pay on each: a credit larger than its
 // invoice stays with the card and lowers its next invoices, in order, as the card carries it when
-// that invoice closes (and as the forecast counts it); it never shows as money. An invoice that a
-// pending card payment entry names shows as that entry, yet takes its share of the credit.
+// that invoice closes (and as the forecast and the card page count it); it never shows as money.
+// An invoice that a pending card payment entry names shows as that entry, yet takes its share of
+// the credit.
 void add_invoices(db::Db& db, const std::string& family, Date first, const std::string& last, Date today,
                   std::vector<DatedItem>& out) {
-  std::string card;
-  std::int64_t credit_left = 0;
-  accounts::with_sum_overflow_check([&] {
-    db.query(
-        kUnpaidInvoices,
-        [&](const db::Row& r) {
-          if (r.text(0) != card) {
-            card = r.text(0);
-            credit_left = 0;
-          }
-          const std::int64_t charged = money::add_money(r.int64(4), r.int64(5));
-          // Credits and the credit left are never negative, so their negations fit.
-          const std::int64_t to_pay = money::add_money(money::add_money(charged, -r.int64(6)), -credit_left);
-          if (to_pay == std::numeric_limits<std::int64_t>::min()) throw invalid_input(money::kSumOverflowMessage);
-          credit_left = to_pay < 0 ? -to_pay : 0;
-          const Date due = parse_stored_date(r.text(2));
-          if (to_pay < 1 || due < first || r.boolean(7)) return;
-          CalendarItem item;
-          item.kind = CalendarItemKind::Invoice;
-          item.state = due < today ? CalendarItemState::Overdue : CalendarItemState::Planned;
-          item.label = "Fatura " + r.text(1);
-          item.detail = dates::month_label(r.text(3));
-          item.amount = -to_pay;
-          out.push_back({due, std::move(item)});
-        },
-        family, last);
-  });
+  std::vector<cards::UnpaidCardInvoices> unpaid;
+  accounts::with_sum_overflow_check([&] { unpaid = cards::load_unpaid_invoices(db, family, last); });
+  for (const cards::UnpaidCardInvoices& card : unpaid) {
+    std::vector<std::int64_t> amounts;
+    amounts.reserve(card.invoices.size());
+    for (const cards::UnpaidInvoice& invoice : card.invoices) amounts.push_back(invoice.amount);
+    const std::vector<cards::CreditAhead> ahead = cards::credit_ahead(amounts);
+    for (std::size_t i = 0; i < card.invoices.size(); ++i) {
+      const cards::UnpaidInvoice& invoice = card.invoices[i];
+      if (ahead[i].to_pay < 1 || invoice.due_date < first || invoice.pending_payment) continue;
+      CalendarItem item;
+      item.kind = CalendarItemKind::Invoice;
+      item.state = invoice.due_date < today ? CalendarItemState::Overdue : CalendarItemState::Planned;
+      item.label = "Fatura " + card.card_name;
+      item.detail = dates::month_label(invoice.reference_month);
+      item.amount = -ahead[i].to_pay;
+      out.push_back({invoice.due_date, std::move(item)});
+    }
+  }
 }
 
 void add_occurrences(db::Db& db, Date first, Date last, Date today, std::vector<DatedItem>& out) {

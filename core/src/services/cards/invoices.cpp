@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/src/ids/uuid.h"
+#include "core/src/money/money.h"
 #include "core/src/services/common/family_scope.h"
 
 namespace valmora::services::cards {
@@ -21,22 +22,27 @@ constexpr auto kInsertInvoice = R"sql(
 INSERT INTO invoices (id, credit_card_id, reference_month, closing_date, due_date)
 VALUES (?1, ?2, ?3, ?4, ?5))sql";
 
+// What an invoice of the row v holds of its own, as three columns: the installments and the
+// carry-overs into it that are not cancelled, and its active credits of every kind. Its total is
+// the first plus the second less the third; every reader of that total selects these columns.
+#define VALMORA_INVOICE_OWN_SUMS                                                  \
+  "\n       (SELECT COALESCE(SUM(i.amount), 0) FROM installments i"               \
+  "\n         WHERE i.invoice_id = v.id AND i.status <> 'cancelled'),"            \
+  "\n       (SELECT COALESCE(SUM(o.amount), 0) FROM invoice_carryovers o"         \
+  "\n         WHERE o.to_invoice_id = v.id AND o.status <> 'cancelled'),"         \
+  "\n       (SELECT COALESCE(SUM(c.credit_amount), 0) FROM card_credits c"        \
+  "\n         WHERE c.invoice_id = v.id AND c.status = 'active')"
+
 // The columns of an InvoiceSummary; completed by a WHERE on v.
 constexpr std::string_view kInvoiceSelect = R"sql(
 SELECT v.id, v.reference_month, v.closing_date, v.due_date,
-       p.id, p.date, p.account_id, pa.name, p.amount,
-       (SELECT COALESCE(SUM(i.amount), 0) FROM installments i
-         WHERE i.invoice_id = v.id AND i.status <> 'cancelled'),
-       (SELECT COALESCE(SUM(o.amount), 0) FROM invoice_carryovers o
-         WHERE o.to_invoice_id = v.id AND o.status <> 'cancelled'),
+       p.id, p.date, p.account_id, pa.name, p.amount,)sql" VALMORA_INVOICE_OWN_SUMS R"sql(,
        (SELECT SUM(o.amount) FROM invoice_carryovers o
          WHERE o.from_invoice_id = v.id AND o.status <> 'cancelled'),
        (SELECT MIN(t.reference_month) FROM invoice_carryovers o JOIN invoices t ON t.id = o.to_invoice_id
          WHERE o.from_invoice_id = v.id AND o.status <> 'cancelled'),
        (SELECT COUNT(*) FROM invoice_carryovers o
          WHERE o.from_invoice_id = v.id AND o.status <> 'cancelled'),
-       (SELECT COALESCE(SUM(c.credit_amount), 0) FROM card_credits c
-         WHERE c.invoice_id = v.id AND c.status = 'active'),
        (SELECT COALESCE(SUM(c.credit_amount), 0) FROM card_credits c
          WHERE c.invoice_id = v.id AND c.status = 'active' AND c.kind = 'prepayment'),
        q.id, q.date, q.amount, q.account_id, qa.name
@@ -45,6 +51,22 @@ LEFT JOIN transactions p ON p.id = v.payment_transaction_id AND p.status <> 'can
 LEFT JOIN accounts pa ON pa.id = p.account_id
 LEFT JOIN transactions q ON q.invoice_id = v.id AND q.type = 'card_payment' AND q.status = 'pending'
 LEFT JOIN accounts qa ON qa.id = q.account_id)sql";
+
+// The unpaid invoices of the family's cards due up to ?2, each with its own sums, the distinct
+// due dates of the installments counted in them (they must read), and whether a pending card
+// payment entry names it.
+constexpr auto kUnpaidInvoices = R"sql(
+SELECT k.id, k.name, v.reference_month, v.due_date,)sql" VALMORA_INVOICE_OWN_SUMS R"sql(,
+       (SELECT group_concat(DISTINCT i.due_date) FROM installments i
+         WHERE i.invoice_id = v.id AND i.status <> 'cancelled'),
+       EXISTS (SELECT 1 FROM transactions q
+               WHERE q.invoice_id = v.id AND q.type = 'card_payment' AND q.status = 'pending')
+FROM invoices v JOIN credit_cards k ON k.id = v.credit_card_id
+WHERE k.family_id = ?1 AND v.due_date <= ?2
+  AND NOT EXISTS (SELECT 1 FROM transactions p WHERE p.id = v.payment_transaction_id AND p.status <> 'cancelled')
+ORDER BY k.id, v.reference_month)sql";
+
+#undef VALMORA_INVOICE_OWN_SUMS
 
 constexpr auto kInvoiceCard = R"sql(
 SELECT v.credit_card_id FROM invoices v JOIN credit_cards k ON k.id = v.credit_card_id
@@ -90,10 +112,10 @@ InvoiceSummary map_invoice_row(const db::Row& r, std::string_view today) {
   }
   const std::int64_t installments = r.int64(9);
   s.carried_in = r.int64(10);
-  s.carried_out = r.int64(11);
-  s.carried_to_month = r.opt_text(12);
-  s.carried_out_parts = r.int64(13);
-  s.credits = r.int64(14);
+  s.credits = r.int64(11);
+  s.carried_out = r.int64(12);
+  s.carried_to_month = r.opt_text(13);
+  s.carried_out_parts = r.int64(14);
   s.prepaid = r.int64(15);
   if (!r.is_null(16)) {
     s.pending_payment = PendingInvoicePayment{r.text(16), r.text(17), r.int64(18), r.text(19), r.opt_text(20)};
@@ -188,15 +210,21 @@ OpenInvoice next_open_invoice_after(db::Db& db, const CardRecord& card, std::str
   throw invalid_input("não há fatura seguinte em aberto para receber o saldo");
 }
 
-dates::Date card_due_date_for_date(db::Db& db, std::string_view card_id, dates::Date date) {
+InvoiceFor card_invoice_for_date(db::Db& db, std::string_view card_id, dates::Date date) {
   const std::string family = current_family_id(db);
   const CardRecord card = load_card(db, family, card_id);
   const InvoicePeriod period = invoice_period_for_date(db, card, date);
-  const auto stored = find_invoice_for_month(db, card.id, period.reference_month());
-  if (!stored) return period.due_date;
+  InvoiceFor out{period.reference_month(), period.due_date};
+  const auto stored = find_invoice_for_month(db, card.id, out.reference_month);
+  if (!stored) return out;
   const auto due = dates::Date::parse(stored->due_date);
   if (!due) throw invalid_input("vencimento de fatura inválido");
-  return *due;
+  out.due_date = *due;
+  return out;
+}
+
+dates::Date card_due_date_for_date(db::Db& db, std::string_view card_id, dates::Date date) {
+  return card_invoice_for_date(db, card_id, date).due_date;
 }
 
 InvoiceStatus invoice_status(std::string_view closing_date, std::string_view due_date, bool paid,
@@ -231,6 +259,38 @@ std::vector<IncomingCarryover> load_incoming_carryovers(db::Db& db, std::string_
       kIncomingCarryovers,
       [&](const db::Row& r) { out.push_back(IncomingCarryover{r.int64(0), r.text(1), r.int64(2), r.int64(3)}); },
       invoice_id);
+  return out;
+}
+
+std::vector<UnpaidCardInvoices> load_unpaid_invoices(db::Db& db, std::string_view family_id,
+                                                     std::string_view until) {
+  const auto read_date = [](std::string_view text) {
+    const auto date = dates::Date::parse(text);
+    if (!date) throw invalid_input("data inválida");
+    return *date;
+  };
+  std::vector<UnpaidCardInvoices> out;
+  db.query(
+      kUnpaidInvoices,
+      [&](const db::Row& r) {
+        if (out.empty() || out.back().card_id != r.text(0)) out.push_back({r.text(0), r.text(1), {}});
+        UnpaidInvoice invoice;
+        invoice.reference_month = r.text(2);
+        invoice.due_date = read_date(r.text(3));
+        invoice.amount = money::add_money(money::add_money(r.int64(4), r.int64(5)), -r.int64(6));
+        if (!r.is_null(7)) {
+          const std::string dates = r.text(7);
+          for (std::size_t from = 0;;) {
+            const std::size_t comma = dates.find(',', from);
+            (void)read_date(std::string_view(dates).substr(from, comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+          }
+        }
+        invoice.pending_payment = r.boolean(8);
+        out.back().invoices.push_back(std::move(invoice));
+      },
+      family_id, until);
   return out;
 }
 

@@ -2,10 +2,11 @@
 // The card calendar and the invoice records. From a card's closing and due days it computes the
 // invoice of any calendar month (days clamped to the month's end; the due date in the next month
 // when the due day is not after the closing day), decides which invoice a date falls in, finds or
-// creates the invoice that can still receive money, tells an invoice's status for a day, and
-// reads invoices as the interface sees them. The calendar never moves a date to a business day:
-// only the synchronisation does that to stored rows, and every search here uses stored dates.
-// Searches that create an invoice row do so through the caller's connection and transaction.
+// creates the invoice that can still receive money, tells an invoice's status for a day, reads
+// invoices as the interface sees them, and reads the unpaid ones with their own amounts for the
+// pages that look ahead. The calendar never moves a date to a business day: only the
+// synchronisation does that to stored rows, and every search here uses stored dates. Searches
+// that create an invoice row do so through the caller's connection and transaction.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -114,9 +115,18 @@ struct IncomingCarryover {
 [[nodiscard]] OpenInvoice next_open_invoice_after(db::Db& db, const CardRecord& card,
                                                   std::string_view reference_month, std::string_view closing_date);
 
-// The due date of the invoice a purchase on the family's card and `date` falls in: the stored
-// one when the invoice exists ("vencimento de fatura inválido" when it does not read), the
-// computed one otherwise. Creates nothing.
+// The invoice a purchase on the family's card and `date` falls in, whether or not it is stored.
+struct InvoiceFor {
+  std::string reference_month;
+  dates::Date due_date;
+};
+
+// The invoice a purchase on the family's card and `date` falls in, with its stored due date when
+// the invoice exists ("vencimento de fatura inválido" when it does not read), the computed one
+// otherwise. Creates nothing.
+[[nodiscard]] InvoiceFor card_invoice_for_date(db::Db& db, std::string_view card_id, dates::Date date);
+
+// The due date of card_invoice_for_date.
 [[nodiscard]] dates::Date card_due_date_for_date(db::Db& db, std::string_view card_id, dates::Date date);
 
 // paid → paid; today before closing → open; today on or before due → closed; else overdue.
@@ -138,5 +148,30 @@ struct LoadedInvoice {
 
 // The carry-overs into the invoice that are not cancelled, by their source's reference month.
 [[nodiscard]] std::vector<IncomingCarryover> load_incoming_carryovers(db::Db& db, std::string_view invoice_id);
+
+// An invoice still to pay with its own amount: its `total` as an InvoiceSummary reads it
+// (installments and carry-overs in that are not cancelled, less its active credits), which may be
+// below zero.
+struct UnpaidInvoice {
+  std::string reference_month;
+  dates::Date due_date;
+  std::int64_t amount = 0;
+  bool pending_payment = false;  // a pending card payment entry names it
+};
+
+// One card's unpaid invoices, by reference month: the order in which they close.
+struct UnpaidCardInvoices {
+  std::string card_id;
+  std::string card_name;
+  std::vector<UnpaidInvoice> invoices;
+};
+
+// The invoices of the family's cards (archived ones too) that have no payment entry in force and
+// fall due on or before `until` ("%Y-%m-%d", compared as text), by card id. Throws
+// AppError{InvalidInput} "data inválida" when the due date of one of them, or of an installment
+// counted in it, does not read, and "soma monetária excedeu o limite" when its amount leaves the
+// range (a sum that overflows in the database is its "integer overflow" error).
+[[nodiscard]] std::vector<UnpaidCardInvoices> load_unpaid_invoices(db::Db& db, std::string_view family_id,
+                                                                   std::string_view until);
 
 }  // namespace valmora::services::cards

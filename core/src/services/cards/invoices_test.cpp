@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "core/src/services/cards/card_test_fixture.h"
 
 namespace valmora::services::cards {
@@ -208,6 +210,67 @@ TEST_F(Calendar, TotalsOfAnInvoice) {
   EXPECT_EQ(loaded.invoice.pending_payment->account_name, "Banco");
   EXPECT_EQ(loaded.card.id, card);
   EXPECT_EQ(message_of([&] { (void)load_invoice(db, "outra", june, "2024-05-12"); }), "fatura não encontrada");
+}
+
+// What the pages that look ahead read of the unpaid invoices is each one's total, as the card
+// reads it: paid invoices and those due later are left out, each card's come by reference month.
+TEST_F(Calendar, UnpaidInvoicesWithTheirTotals) {
+  const std::string acc = account("Banco");
+  const std::string dez = make_card("Dez", 10, 20);
+  const std::string azul = make_card("Azul", 1, 8);
+  const std::string april = invoice(dez, "2024-04", "2024-04-10", "2024-04-20");
+  const std::string may = invoice(dez, "2024-05", "2024-05-10", "2024-05-20");
+  const std::string june = invoice(dez, "2024-06", "2024-06-10", "2024-06-20");
+  const std::string july = invoice(dez, "2024-07", "2024-07-10", "2024-07-20");
+  installment(purchase(dez, 4000, "2024-04-01"), april, 1, 1, 4000, "2024-04-20", "paid");
+  pay(dez, april, acc, 4000, "2024-04-20");
+  const std::string tv = purchase(dez, 20000, "2024-04-02");
+  installment(tv, may, 1, 2, 10000, "2024-05-20");
+  installment(tv, july, 2, 2, 10000, "2024-07-20");
+  installment(purchase(dez, 5000, "2024-05-01"), may, 1, 1, 5000, "2024-05-20", "paid");
+  installment(purchase(dez, 3000, "2024-05-02"), may, 1, 1, 3000, "2024-05-20", "cancelled");
+  carryover(april, may, 2000);
+  carryover(april, june, 999, "cancelled");
+  credit(dez, may, "refund", 1500, tv);
+  credit(dez, may, "carry", 700, std::nullopt, "cancelled");
+  credit(dez, june, "refund", 2500, tv);
+  credit(dez, april, "refund", 100, tv);
+  db.exec(
+      "INSERT INTO transactions (id, family_id, type, description, amount, date, account_id, credit_card_id, "
+      "invoice_id, status) VALUES ('pend', ?1, 'card_payment', 'fatura', 1, '2024-06-20', ?2, ?3, ?4, 'pending')",
+      testing::kFamily, acc, dez, june);
+  // Azul's June invoice fell due before its May one.
+  const std::string azul_may = invoice(azul, "2024-05", "2024-05-01", "2024-06-30");
+  const std::string azul_june = invoice(azul, "2024-06", "2024-06-01", "2024-06-08");
+  installment(purchase(azul, 700, "2024-04-20"), azul_may, 1, 1, 700, "2024-06-30");
+  installment(purchase(azul, 900, "2024-05-20"), azul_june, 1, 1, 900, "2024-06-08");
+
+  const std::vector<UnpaidCardInvoices> unpaid = load_unpaid_invoices(db, testing::kFamily, "2024-06-30");
+  std::vector<std::string> read;
+  for (const UnpaidCardInvoices& card : unpaid) {
+    for (const UnpaidInvoice& i : card.invoices) {
+      read.push_back(fmt::format("{} {} {} {}{}", card.card_name, i.reference_month, i.due_date.to_string(), i.amount,
+                                 i.pending_payment ? " pending" : ""));
+    }
+  }
+  EXPECT_EQ(read, (std::vector<std::string>{"Dez 2024-05 2024-05-20 15500", "Dez 2024-06 2024-06-20 -2500 pending",
+                                            "Azul 2024-05 2024-06-30 700", "Azul 2024-06 2024-06-08 900"}));
+  ASSERT_EQ(unpaid.size(), 2u);
+  ASSERT_EQ(unpaid[0].invoices.size(), 2u);
+  EXPECT_EQ(unpaid[0].card_id, dez);
+  const std::vector<InvoiceSummary> summaries = load_card_invoices(db, dez, "2024-05-12");
+  EXPECT_EQ(unpaid[0].invoices[0].amount, summaries[1].total);
+  EXPECT_EQ(unpaid[0].invoices[1].amount, summaries[2].total);
+  EXPECT_EQ(load_unpaid_invoices(db, "outra", "2024-06-30").size(), 0u);
+
+  // The due dates of the invoices and of the installments counted in them must read.
+  installment(purchase(dez, 100, "2024-05-03"), may, 1, 1, 100, "2024-05-2x", "cancelled");
+  EXPECT_EQ(load_unpaid_invoices(db, testing::kFamily, "2024-06-30").size(), 2u);
+  db.exec("UPDATE installments SET status = 'pending' WHERE due_date = '2024-05-2x'");
+  EXPECT_EQ(message_of([&] { (void)load_unpaid_invoices(db, testing::kFamily, "2024-06-30"); }), "data inválida");
+  db.exec("UPDATE installments SET due_date = '2024-05-20' WHERE due_date = '2024-05-2x'");
+  db.exec("UPDATE invoices SET due_date = '2024-06-0x' WHERE id = ?1", azul_june);
+  EXPECT_EQ(message_of([&] { (void)load_unpaid_invoices(db, testing::kFamily, "2024-06-30"); }), "data inválida");
 }
 
 TEST_F(Calendar, IncomingCarryoversOfAPlan) {

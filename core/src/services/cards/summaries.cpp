@@ -1,9 +1,8 @@
 #include "core/src/services/cards/summaries.h"
 
-#include <algorithm>
-
 #include "core/src/dates/clock.h"
 #include "core/src/money/money.h"
+#include "core/src/services/cards/credit_ahead.h"
 #include "core/src/services/common/family_scope.h"
 
 namespace valmora::services::cards {
@@ -154,19 +153,20 @@ CardDetail load_card_detail(db::Db& db, std::string_view card_id, std::string_vi
   const std::string family = current_family_id(db);
   CardDetail detail;
   detail.card = fill_card_summary(db, load_card(db, family, card_id), today);
-  // A credit larger than its unpaid invoice lowers the next unpaid ones, in order, when that
-  // invoice closes: each one shows the part it will take.
-  std::int64_t credit_left = 0;
-  for (auto& invoice : load_card_invoices(db, card_id, today)) {
-    std::int64_t credit_ahead = 0;
-    if (is_unpaid_status(invoice.status)) {
-      credit_ahead = std::min(credit_left, std::max<std::int64_t>(invoice.total, 0));
-      credit_left = money::add_money(credit_left, -credit_ahead);
-      if (invoice.total < 0) credit_left = money::add_money(credit_left, -invoice.total);
-    }
+  std::vector<InvoiceSummary> invoices = load_card_invoices(db, card_id, today);
+  // Each unpaid invoice shows the part it will take of the surplus of the earlier unpaid ones.
+  std::vector<std::int64_t> unpaid;
+  for (const auto& invoice : invoices) {
+    if (is_unpaid_status(invoice.status)) unpaid.push_back(invoice.total);
+  }
+  const std::vector<CreditAhead> ahead = credit_ahead(unpaid);
+  std::size_t next_unpaid = 0;
+  for (auto& invoice : invoices) {
+    std::int64_t taken = 0;
+    if (is_unpaid_status(invoice.status)) taken = ahead[next_unpaid++].taken;
     if (invoice.total == 0 && invoice.credits == 0 && is_unpaid_status(invoice.status)) continue;
     InvoiceDetail d;
-    d.credit_ahead = credit_ahead;
+    d.credit_ahead = taken;
     d.installments = load_installment_views(db, *invoice.id);
     d.carryovers_in = load_incoming_carryovers(db, *invoice.id);
     d.invoice = std::move(invoice);

@@ -12,6 +12,7 @@
 #include "core/src/error/app_error.h"
 #include "core/src/money/money.h"
 #include "core/src/services/accounts/balances.h"
+#include "core/src/services/cards/credit_ahead.h"
 #include "core/src/services/cards/invoices.h"
 #include "core/src/services/common/family_scope.h"
 #include "core/src/services/liabilities/list.h"
@@ -32,34 +33,13 @@ constexpr auto kPendingEntries = R"sql(
 SELECT type, amount, date, account_id, destination_account_id FROM transactions
 WHERE family_id = ?1 AND status = 'pending' AND date <= ?2 AND credit_card_id IS NULL)sql";
 
-// What each unpaid invoice of the family's cards holds, by card and due date: its pending
-// installments and the pending carry-overs into it (+), the active credits on it (−).
-constexpr auto kInstallmentsToPay = R"sql(
-SELECT k.id, v.due_date, i.amount, i.due_date FROM installments i
-JOIN invoices v ON v.id = i.invoice_id
-JOIN credit_cards k ON k.id = v.credit_card_id
-WHERE k.family_id = ?1 AND i.status = 'pending' AND i.due_date <= ?2)sql";
-
-constexpr auto kCarryoversToPay = R"sql(
-SELECT k.id, v.due_date, o.amount FROM invoice_carryovers o
-JOIN invoices v ON v.id = o.to_invoice_id
-JOIN credit_cards k ON k.id = v.credit_card_id
-WHERE k.family_id = ?1 AND o.status = 'pending' AND v.due_date <= ?2)sql";
-
-constexpr auto kCreditsOnUnpaidInvoices = R"sql(
-SELECT k.id, v.due_date, c.credit_amount FROM card_credits c
-JOIN invoices v ON v.id = c.invoice_id
-JOIN credit_cards k ON k.id = v.credit_card_id
-WHERE k.family_id = ?1 AND c.status = 'active' AND c.credit_amount > 0 AND v.due_date <= ?2
-  AND NOT EXISTS (SELECT 1 FROM transactions p WHERE p.id = v.payment_transaction_id AND p.status <> 'cancelled'))sql";
-
 Date parse_stored_date(std::string_view text) {
   const auto d = Date::parse(text);
   if (!d) throw invalid_input("data inválida");
   return *d;
 }
 
-// −amount, for amounts whose negation may not fit (a sum of credits).
+// −amount, for amounts whose negation may not fit (a sum of flows).
 std::int64_t negated(std::int64_t amount) {
   if (amount == std::numeric_limits<std::int64_t>::min()) throw invalid_input(money::kSumOverflowMessage);
   return -amount;
@@ -119,35 +99,38 @@ void add_pending_entries(db::Db& db, const std::string& family, const std::strin
       family, end);
 }
 
-// The card invoices within the horizon, each card's by due date: what each one holds, its
-// installments, carry-overs and card-charged occurrences less its credits.
-using CardInvoices = std::map<std::string, std::map<Date, std::int64_t>>;
+// A card invoice within the horizon with what it holds: its own amount when it is stored
+// (installments and carry-overs in less its credits, read as the card reads it) and the
+// card-charged occurrences that will fall in it.
+struct HeldInvoice {
+  std::string reference_month;
+  Date due_date;
+  std::int64_t held = 0;
+};
 
-// Adds the rows of `sql` (card, invoice due date, amount, and an installment's own due date,
-// which must read too) to their invoices, credits as negative.
-void add_card_rows(db::Db& db, std::string_view sql, bool credit, const std::string& family, const std::string& end,
-                   CardInvoices& out) {
-  db.query(
-      sql,
-      [&](const db::Row& r) {
-        if (r.column_count() > 3) (void)parse_stored_date(r.text(3));
-        const std::int64_t amount = r.int64(2);
-        std::int64_t& held = out[r.text(0)][parse_stored_date(r.text(1))];
-        held = money::add_money(held, credit ? negated(amount) : amount);
-      },
-      family, end);
+// By card, each card's invoices by reference month: the order in which they close.
+using CardInvoices = std::map<std::string, std::vector<HeldInvoice>>;
+
+void add_stored_invoices(db::Db& db, const std::string& family, const std::string& end, CardInvoices& out) {
+  for (const cards::UnpaidCardInvoices& card : cards::load_unpaid_invoices(db, family, end)) {
+    std::vector<HeldInvoice>& held = out[card.card_id];
+    for (const cards::UnpaidInvoice& invoice : card.invoices) {
+      held.push_back({invoice.reference_month, invoice.due_date, invoice.amount});
+    }
+  }
 }
 
 // One card flow per invoice: what the family will pay on it, never below zero. A credit larger
 // than its invoice stays with the card and lowers its next invoices, in order, as the card
 // carries it when the invoice closes; it never comes back as money.
 void add_card_invoices(const CardInvoices& invoices, FlowCollector& out) {
-  for (const auto& [card, by_due] : invoices) {
-    std::int64_t credit_left = 0;
-    for (const auto& [due, held] : by_due) {
-      const std::int64_t to_pay = money::add_money(held, negated(credit_left));
-      credit_left = to_pay < 0 ? negated(to_pay) : 0;
-      if (to_pay > 0) out.add(to_pay, due, FlowKind::Card);
+  for (const auto& [card, held] : invoices) {
+    std::vector<std::int64_t> amounts;
+    amounts.reserve(held.size());
+    for (const HeldInvoice& invoice : held) amounts.push_back(invoice.held);
+    const std::vector<cards::CreditAhead> ahead = cards::credit_ahead(amounts);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (ahead[i].to_pay > 0) out.add(ahead[i].to_pay, held[i].due_date, FlowKind::Card);
     }
   }
 }
@@ -156,10 +139,16 @@ void add_occurrences(db::Db& db, Date today, Date end, FlowCollector& out, CardI
   using recurring::RecurringType;
   for (const auto& o : recurring::pending_recurring_occurrences(db, today, end)) {
     if (o.credit_card_id) {
-      const Date due = cards::card_due_date_for_date(db, *o.credit_card_id, o.date);
-      if (end < due) continue;
-      std::int64_t& held = card_invoices[*o.credit_card_id][due];
-      held = money::add_money(held, o.amount);
+      const cards::InvoiceFor invoice = cards::card_invoice_for_date(db, *o.credit_card_id, o.date);
+      if (end < invoice.due_date) continue;
+      std::vector<HeldInvoice>& held = card_invoices[*o.credit_card_id];
+      auto at = std::find_if(held.begin(), held.end(), [&](const HeldInvoice& h) {
+        return !(h.reference_month < invoice.reference_month);
+      });
+      if (at == held.end() || at->reference_month != invoice.reference_month) {
+        at = held.insert(at, HeldInvoice{invoice.reference_month, invoice.due_date, 0});
+      }
+      at->held = money::add_money(at->held, o.amount);
       continue;
     }
     switch (o.type) {
@@ -233,9 +222,7 @@ Forecast cash_flow_forecast(db::Db& db, std::uint32_t months, std::string_view t
   CardInvoices card_invoices;
   accounts::with_sum_overflow_check([&] {
     add_pending_entries(db, family, end_text, collector);
-    add_card_rows(db, kInstallmentsToPay, false, family, end_text, card_invoices);
-    add_card_rows(db, kCarryoversToPay, false, family, end_text, card_invoices);
-    add_card_rows(db, kCreditsOnUnpaidInvoices, true, family, end_text, card_invoices);
+    add_stored_invoices(db, family, end_text, card_invoices);
   });
   add_occurrences(db, today, end, collector, card_invoices);
   add_card_invoices(card_invoices, collector);
