@@ -1,8 +1,9 @@
-# valmora_module(NAME DIRS <dirs...> DEPS <targets...>)
+# valmora_module(NAME DIRS <dirs...> DEPS <targets...> [TEST_DEPS <targets...>] [TEST_FILTER <filter>])
 # A static library made of every .cpp under the given folders, with the *_test.cpp files
-# of the same folders built into NAME_tests and registered with CTest.
+# of the same folders built into NAME_tests and registered with CTest, one entry per test
+# (only those TEST_FILTER, a --gtest_filter expression, lets through when given).
 function(valmora_module name)
-  cmake_parse_arguments(M "" "" "DIRS;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "TEST_FILTER" "DIRS;DEPS;TEST_DEPS" ${ARGN})
   set(sources)
   set(tests)
   foreach(dir IN LISTS M_DIRS)
@@ -31,7 +32,11 @@ function(valmora_module name)
   if(tests)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    set(filter)
+    if(M_TEST_FILTER)
+      set(filter TEST_FILTER "${M_TEST_FILTER}")
+    endif()
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
                          PROPERTIES LABELS native ENVIRONMENT "TZ=America/Sao_Paulo")
   endif()
 endfunction()

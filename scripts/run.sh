@@ -4,7 +4,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" release
+# The application alone: the test programs are built by scripts/test.sh (or scripts/build.sh).
+"$root/scripts/build.sh" release --target valmora
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$root/build/release/src/valmora" "$@"
 fi
