@@ -80,16 +80,15 @@ class HeldPath {
   int gate_ = -1;
 };
 
-// A small disk of the test's own that the test fills: a real tmpfs of 1 MiB where the test may
-// mount one (and VALMORA_TEST_FULL_DISK is not "shim"), else a folder that the preloaded library
-// plays full while the filler file is there. The program's system temporary folder ($TMPDIR) is on
-// it too, as on most computers. Unmounted when it goes away, whatever happened in between.
+// A small disk of the test's own that the test fills: a real tmpfs of 1 MiB when `tmpfs` asks for
+// one and the test may mount it, else a folder that the preloaded library plays full while the
+// filler file is there. The program's system temporary folder ($TMPDIR) is on it too, as on most
+// computers. Unmounted when it goes away, whatever happened in between.
 class SmallDisk {
  public:
-  explicit SmallDisk(const fs::path& folder) : folder_(folder) {
+  SmallDisk(const fs::path& folder, bool tmpfs) : folder_(folder) {
     fs::create_directories(folder_);
-    const char* wanted = std::getenv("VALMORA_TEST_FULL_DISK");
-    mounted_ = (wanted == nullptr || std::string_view(wanted) != "shim") &&
+    mounted_ = tmpfs &&
                ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,nr_inodes=64,mode=0700") == 0;
     fs::create_directories(temp());
     if (mounted_) fs::create_directories(names());
@@ -584,13 +583,26 @@ TEST_F(DriveFaults, AFullDiskIsToldInPortuguese) {
 // folder or not, and leave nothing on the disk (no target, no partial file, none of the writer's
 // own files, nothing held open) and the workbook already there untouched; with room again the
 // workbooks are written whole.
-TEST_F(DriveFaults, AWorkbookOnAFullDiskIsToldInPortuguese) {
+// Tried on a real tmpfs where the test may mount one, and on the library that plays a full disk.
+class WorkbookOnAFullDisk : public DriveFaults {
+ protected:
+  void run(const SmallDisk& disk);
+};
+
+TEST_F(WorkbookOnAFullDisk, OfATmpfsIsToldInPortuguese) {
+  SmallDisk disk(files_.path() / "disco", true);
+  if (!disk.real()) GTEST_SKIP() << "no tmpfs may be mounted here; the path shim plays the full disk instead";
+  run(disk);
+}
+
+TEST_F(WorkbookOnAFullDisk, PlayedByThePathShimIsToldInPortuguese) {
+  ASSERT_TRUE(fs::exists(VALMORA_PATH_SHIM)) << VALMORA_PATH_SHIM;
+  SmallDisk disk(files_.path() / "disco", false);
+  run(disk);
+}
+
+void WorkbookOnAFullDisk::run(const SmallDisk& disk) {
   db::TempDir xdg;
-  SmallDisk disk(files_.path() / "disco");
-  if (!disk.real() && !fs::exists(VALMORA_PATH_SHIM)) {
-    GTEST_SKIP() << "no tmpfs may be mounted here and no shim was built";
-  }
-  std::cout << "full disk: " << (disk.real() ? "a tmpfs of 1 MiB" : "the path shim") << "\n";
   Valmora app(xdg.path(), disk.env());
   setup(app);
   const fs::path earlier = disk.path() / "extrato.xlsx";

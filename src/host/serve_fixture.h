@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -69,7 +70,11 @@ class Valmora {
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
   const std::string& token() const { return token_; }
-  const httplib::Headers& last_headers() const { return last_headers_; }
+  // A copy: the answers of calls made from several threads at once land here too.
+  httplib::Headers last_headers() const {
+    std::lock_guard lock(last_headers_mutex_);
+    return last_headers_;
+  }
 
  private:
   std::string next_line();
@@ -79,6 +84,7 @@ class Valmora {
   int stdout_ = -1;
   int port_ = 0;
   std::string token_;
+  mutable std::mutex last_headers_mutex_;
   httplib::Headers last_headers_;
 };
 

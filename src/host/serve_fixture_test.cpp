@@ -100,7 +100,10 @@ Answer Valmora::post(const std::string& name, const std::string& body, const htt
   client.set_read_timeout(60, 0);
   auto res = client.Post(("/ipc/" + name).c_str(), headers, body, "application/json");
   if (!res) return {0, nullptr};
-  last_headers_ = res->headers;
+  {
+    std::lock_guard lock(last_headers_mutex_);
+    last_headers_ = res->headers;
+  }
   return {res->status, ordered_json::parse(res->body, nullptr, false)};
 }
 
