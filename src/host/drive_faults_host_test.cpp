@@ -274,14 +274,14 @@ TEST_F(DriveFaults, ASlowDriveHoldsOnlyTheCommandThatReadsFromIt) {
          fs::rename(slow.parent_path() / "origem.db", slow);
          return std::make_pair(std::string("restore_backup"), json{{"path", slow.string()}});
        },
-       [](const testing::Answer& a) { EXPECT_EQ(a.body["restoredVersion"], 13) << a.body.dump(); }},
+       [](const testing::Answer& a) { EXPECT_EQ(a.body["restoredVersion"], 14) << a.body.dump(); }},
       {"restore_backup on stat", "stat",
        [&](Valmora& app, const std::string&, const fs::path& slow) {
          app.api("save_backup_copy", {{"path", (slow.parent_path() / "origem.db").string()}});
          fs::rename(slow.parent_path() / "origem.db", slow);
          return std::make_pair(std::string("restore_backup"), json{{"path", slow.string()}});
        },
-       [](const testing::Answer& a) { EXPECT_EQ(a.body["restoredVersion"], 13) << a.body.dump(); }},
+       [](const testing::Answer& a) { EXPECT_EQ(a.body["restoredVersion"], 14) << a.body.dump(); }},
       {"restore_encrypted_backup", "open",
        [&](Valmora& app, const std::string&, const fs::path& slow) {
          const fs::path made = slow.parent_path() / "origem.vmcrypt";
@@ -290,7 +290,7 @@ TEST_F(DriveFaults, ASlowDriveHoldsOnlyTheCommandThatReadsFromIt) {
          return std::make_pair(std::string("restore_encrypted_backup"),
                                json{{"path", slow.string()}, {"password", kPassword}});
        },
-       [](const testing::Answer& a) { EXPECT_EQ(a.body["restoredVersion"], 13) << a.body.dump(); }},
+       [](const testing::Answer& a) { EXPECT_EQ(a.body["restoredVersion"], 14) << a.body.dump(); }},
       {"change_data_location to a database there", "open",
        [&](Valmora& app, const std::string&, const fs::path& slow) {
          fs::create_directories(slow);

@@ -72,9 +72,9 @@ TEST_F(HostTest, FirstStartCreatesTheDatabaseAndTheLockThenExitGivesTheLockBack)
   EXPECT_TRUE(status["missingLocation"].is_null());
   EXPECT_EQ(status["machine"], kMachine);
   EXPECT_EQ(status["dbPath"], (app_dir() / "valmora.db").string());
-  EXPECT_EQ(status["schemaVersion"], 13);
-  EXPECT_EQ(status["latestSchemaVersion"], 13);
-  EXPECT_EQ(status["appliedMigrations"], json({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(status["schemaVersion"], 14);
+  EXPECT_EQ(status["latestSchemaVersion"], 14);
+  EXPECT_EQ(status["appliedMigrations"], json({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
   EXPECT_TRUE(status["preMigrationBackup"].is_null());
   EXPECT_TRUE(status["error"].is_null());
 
@@ -126,7 +126,7 @@ TEST_F(HostTest, ALockOfAnotherComputerKeepsTheDatabaseClosedUntilOpenedAnyway) 
     app.read_address();  // the same process, started again with the same command line
     const auto status = app.ok("get_system_status");
     EXPECT_TRUE(status["error"].is_null()) << status.dump();
-    EXPECT_EQ(status["schemaVersion"], 13);
+    EXPECT_EQ(status["schemaVersion"], 14);
     EXPECT_FALSE(fs::exists(app_dir() / "abrir-mesmo-assim.txt"));
     EXPECT_EQ(nlohmann::json::parse(read(app_dir() / "valmora.lock"))["machine"], kMachine);
     EXPECT_EQ(app.terminate(), 0);
@@ -202,8 +202,8 @@ TEST_F(HostTest, AnOlderDatabaseGetsOnePreMigrationBackupAndFiveRemain) {
   }
   Valmora app(xdg_.path());
   const auto status = app.ok("get_system_status");
-  EXPECT_EQ(status["schemaVersion"], 13);
-  EXPECT_EQ(status["appliedMigrations"], json({12, 13}));
+  EXPECT_EQ(status["schemaVersion"], 14);
+  EXPECT_EQ(status["appliedMigrations"], json({12, 13, 14}));
   const fs::path made = status["preMigrationBackup"].get<std::string>();
   EXPECT_EQ(made.parent_path(), folder);
   EXPECT_TRUE(std::regex_match(made.filename().string(),

@@ -82,7 +82,7 @@ TEST_F(RestoreHost, EncryptedBackupRoundTrip) {
   ASSERT_EQ(answer.status, 200) << answer.body.dump();
   EXPECT_EQ(keys_of(answer.body),
             (std::vector<std::string>{"preRestoreBackup", "restoredVersion", "appliedMigrations"}));
-  EXPECT_EQ(answer.body["restoredVersion"], 13);
+  EXPECT_EQ(answer.body["restoredVersion"], 14);
   EXPECT_EQ(answer.body["appliedMigrations"], json::array());
   const fs::path safety = answer.body["preRestoreBackup"].get<std::string>();
   EXPECT_EQ(safety.parent_path(), pre_restore_dir());
@@ -142,10 +142,10 @@ TEST_F(RestoreHost, PlainRestoresRefuseTheLiveDatabaseNewerSchemasAndChangedMigr
   fs::create_symlink(app_dir() / "valmora.db", file("atalho.db"));
   EXPECT_EQ(app.error("restore_backup", {{"path", file("atalho.db").string()}}), own);
 
-  const fs::path newer = database_at(13, "v14.db");
+  const fs::path newer = database_at(14, "v15.db");
   {
     auto database = db::Db::open(newer);
-    database.exec("INSERT INTO _migrations (version, name, checksum) VALUES (14, 'futura', 'x')");
+    database.exec("INSERT INTO _migrations (version, name, checksum) VALUES (15, 'futura', 'x')");
   }
   const auto refused = app.call("restore_backup", json{{"path", newer.string()}}.dump());
   EXPECT_EQ(refused.status, 400);
@@ -174,7 +174,7 @@ TEST_F(RestoreHost, AVersionEightBackupIsMigratedAfterTheRestore) {
   const fs::path old = database_at(8, "v8.db");
   const auto answer = app.ok("restore_backup", {{"path", old.string()}});
   EXPECT_EQ(answer["restoredVersion"], 8);
-  EXPECT_EQ(answer["appliedMigrations"], json({9, 10, 11, 12, 13}));
+  EXPECT_EQ(answer["appliedMigrations"], json({9, 10, 11, 12, 13, 14}));
   // The restored file held no family.
   EXPECT_TRUE(app.api("get_family").is_null());
   app.terminate();
@@ -215,7 +215,7 @@ TEST_F(RestoreHost, RestoresAndMovesAreForTheOwner) {
   app.api("login", {{"userId", ana}, {"password", "senha-da-ana"}});
   EXPECT_TRUE(app.ok("reset_data_location").is_null());
   EXPECT_FALSE(fs::exists(app_dir() / "pasta-dos-dados.txt"));
-  EXPECT_EQ(app.ok("restore_backup", {{"path", plain.string()}})["restoredVersion"], 13);
+  EXPECT_EQ(app.ok("restore_backup", {{"path", plain.string()}})["restoredVersion"], 14);
   app.terminate();
 }
 

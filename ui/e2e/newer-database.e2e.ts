@@ -18,7 +18,7 @@ beforeAll(async () => {
   execFileSync('sqlite3', [
     dbPath,
     "CREATE TABLE _migrations (version INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL, checksum TEXT NOT NULL, applied_at TEXT NOT NULL DEFAULT '');" +
-      "INSERT INTO _migrations (version, name, checksum) VALUES (14, 'futura', 'x');",
+      "INSERT INTO _migrations (version, name, checksum) VALUES (15, 'futura', 'x');",
   ]);
 
   valmora = await Valmora.start(first.dataHome);

@@ -199,7 +199,7 @@ TEST_F(EncryptedBackup, RoundTripBringsTheOldDataBack) {
 
   const RestoreResult result = restore(target);
   EXPECT_EQ(marker(db()), "atual");
-  EXPECT_EQ(result.restored_version, 13);
+  EXPECT_EQ(result.restored_version, 14);
   EXPECT_TRUE(result.applied_migrations.empty());
   ASSERT_TRUE(fs::exists(result.pre_restore_backup));
   auto safety = db::Db::open(result.pre_restore_backup);

@@ -69,7 +69,7 @@ TEST_F(Restore, BringsTheOldDataBackAfterASafetyCopy) {
   const RestoreResult result = restore(source);
 
   EXPECT_EQ(marker(db()), "antiga");
-  EXPECT_EQ(result.restored_version, 13);
+  EXPECT_EQ(result.restored_version, 14);
   EXPECT_TRUE(result.applied_migrations.empty());
   EXPECT_EQ(result.pre_restore_backup.parent_path(), pre_restore_dir());
   EXPECT_EQ(result.pre_restore_backup.filename().string().rfind("valmora-pre-restore-", 0), 0u);
@@ -90,8 +90,8 @@ TEST_F(Restore, AnOlderBackupIsMigratedAfterTheCopy) {
 
   const RestoreResult result = restore(source);
   EXPECT_EQ(result.restored_version, 8);
-  EXPECT_EQ(result.applied_migrations, (std::vector<std::int64_t>{9, 10, 11, 12, 13}));
-  EXPECT_EQ(db::schema_version(db()), 13);
+  EXPECT_EQ(result.applied_migrations, (std::vector<std::int64_t>{9, 10, 11, 12, 13, 14}));
+  EXPECT_EQ(db::schema_version(db()), 14);
   EXPECT_EQ(marker(db()), "versão 8");
 }
 
@@ -112,10 +112,10 @@ TEST_F(Restore, ANewerSchemaIsRefusedBeforeTheSafetyCopy) {
   const fs::path source = backup_with_marker("futura");
   {
     auto file = db::Db::open(source);
-    file.exec("INSERT INTO _migrations (version, name, checksum) VALUES (14, 'futura', 'x')");
+    file.exec("INSERT INTO _migrations (version, name, checksum) VALUES (15, 'futura', 'x')");
   }
   expect_error([&] { restore(source); }, ErrorKind::DbNewerThanApp,
-               "o banco de dados (versão 14) foi criado por uma versão mais nova do aplicativo (suporta até 13). "
+               "o banco de dados (versão 15) foi criado por uma versão mais nova do aplicativo (suporta até 14). "
                "Atualize o aplicativo.");
   EXPECT_FALSE(fs::exists(pre_restore_dir()));
   EXPECT_EQ(marker(db()), "atual");
@@ -130,7 +130,7 @@ TEST_F(Restore, ATamperedChecksumPutsTheDataOfBeforeBack) {
   }
   expect_error([&] { restore(source); }, ErrorKind::MigrationChecksum);
   EXPECT_EQ(marker(db()), "atual");
-  EXPECT_EQ(db::schema_version(db()), 13);
+  EXPECT_EQ(db::schema_version(db()), 14);
   db::verify_applied_migrations(db());
   EXPECT_EQ(files_in(pre_restore_dir()), 1u);  // the safety copy stays
 }
@@ -154,28 +154,90 @@ TEST_F(Restore, FilesThatAreNotBackupsChangeNothing) {
   EXPECT_EQ(marker(db()), "atual");
 }
 
+// Every row of a table, in a stable order, as one text.
+std::string rows_of(db::Db& database, const std::string& table) {
+  std::string all;
+  sqlite3_stmt* stmt = nullptr;
+  const std::string sql = "SELECT * FROM \"" + table + "\" ORDER BY 1";
+  EXPECT_EQ(sqlite3_prepare_v2(database.handle(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << table;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    all += "\n";
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+      all += text != nullptr ? text : "<null>";
+      all += "|";
+    }
+  }
+  sqlite3_finalize(stmt);
+  return all;
+}
+
 // Every row of every table, in a stable order, as one text: equal texts mean equal content.
 std::string content_of(db::Db& database) {
   std::vector<std::string> tables;
   database.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
                  [&](const db::Row& r) { tables.push_back(r.text(0)); });
   std::string all;
-  for (const auto& table : tables) {
-    all += "\n#" + table;
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql = "SELECT * FROM \"" + table + "\" ORDER BY 1";
-    EXPECT_EQ(sqlite3_prepare_v2(database.handle(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << table;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      all += "\n";
-      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-        all += text != nullptr ? text : "<null>";
-        all += "|";
-      }
-    }
-    sqlite3_finalize(stmt);
-  }
+  for (const auto& table : tables) all += "\n#" + table + rows_of(database, table);
   return all;
+}
+
+// A backup of the build before the table of recurring rules was rebuilt (version 13), with a
+// rule ended after its start, one whose end is its start, a paused one counted by occurrences,
+// their entries and their history: restored and migrated, every row is as it was, the history
+// triggers and the references work, and an end before the start is now kept.
+TEST_F(Restore, AnEarlierBuildsRecurringRulesComeBackWhole) {
+  db::TempDb old = db::make_temp_db(13);
+  old.db.exec_script(R"sql(
+    INSERT INTO families (id, name) VALUES ('f', 'Casa');
+    INSERT INTO users (id, name) VALUES ('u', 'Ana');
+    INSERT INTO accounts (id, family_id, name, type, initial_balance_date)
+    VALUES ('a', 'f', 'Banco', 'checking', '2025-01-01'), ('b', 'f', 'Poupança', 'savings', '2025-01-01');
+    INSERT INTO categories (id, family_id, name, kind) VALUES ('c', 'f', 'Moradia', 'expense');
+    INSERT INTO projects (id, family_id, name) VALUES ('p', 'f', 'Mudança');
+    INSERT INTO recurring_transactions (id, family_id, type, description, amount, frequency, interval_count,
+      start_date, end_date, occurrences, category_id, account_id, destination_account_id, responsible_user_id,
+      active, business_days, project_id, day_rule, day_rule_n, business_shift, amount_rule, daily_amount,
+      days_reference)
+    VALUES
+      ('r1', 'f', 'expense', 'Aluguel', 200000, 'monthly', 1, '2025-01-10', '2025-04-25', NULL, 'c', 'a', NULL,
+       'u', 1, 1, 'p', 'fixed', NULL, 'next', 'fixed', NULL, 'same_month'),
+      ('r2', 'f', 'expense', 'Matrícula', 50000, 'yearly', 1, '2025-02-03', '2025-02-03', NULL, 'c', 'a', NULL,
+       NULL, 1, 0, NULL, 'fixed', NULL, 'none', 'fixed', NULL, 'same_month'),
+      ('r3', 'f', 'transfer', 'Reserva', 63000, 'monthly', 2, '2025-01-01', NULL, 12, NULL, 'a', 'b',
+       NULL, 0, 0, NULL, 'business_day', 5, 'none', 'per_business_day', 3000, 'next_month');
+    INSERT INTO transactions (id, family_id, type, description, amount, date, account_id, category_id, status,
+      recurring_id, recurring_date)
+    VALUES ('t1', 'f', 'expense', 'Aluguel', 200000, '2025-01-10', 'a', 'c', 'confirmed', 'r1', NULL),
+           ('t2', 'f', 'expense', 'Aluguel', 200000, '2025-05-12', 'a', 'c', 'cancelled', NULL, '2025-05-10'),
+           ('t3', 'f', 'expense', 'Matrícula', 50000, '2025-02-03', 'a', 'c', 'pending', 'r2', NULL);
+  )sql");
+  const std::string rules = rows_of(old.db, "recurring_transactions");
+  const std::string entries = rows_of(old.db, "transactions");
+  const std::string history = rows_of(old.db, "audit_log");
+  ASSERT_EQ(old.db.query_int("SELECT COUNT(*) FROM audit_log WHERE entity = 'recurring_transactions'"), 3);
+
+  const RestoreResult result = restore(copy_of(old.db, "v13.db"));
+  EXPECT_EQ(result.restored_version, 13);
+  EXPECT_EQ(result.applied_migrations, (std::vector<std::int64_t>{14}));
+  EXPECT_EQ(rows_of(db(), "recurring_transactions"), rules);
+  EXPECT_EQ(rows_of(db(), "transactions"), entries);
+  // The rebuild writes no history.
+  EXPECT_EQ(rows_of(db(), "audit_log"), history);
+  EXPECT_EQ(db().query_one("PRAGMA integrity_check", [](const db::Row& r) { return r.text(0); }), "ok");
+  EXPECT_FALSE(db().query_one("PRAGMA foreign_key_check", [](const db::Row&) { return true; }));
+
+  // An end before the start, as ending a rule whose start was moved later writes it; the change
+  // goes into the history, and a rule with entries still cannot be deleted.
+  EXPECT_EQ(db().exec("UPDATE recurring_transactions SET end_date = '2025-01-31' WHERE id = 'r2'"), 1);
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM audit_log WHERE entity = 'recurring_transactions' AND "
+                           "entity_id = 'r2' AND action = 'update' AND "
+                           "json_extract(payload, '$.new.end_date') = '2025-01-31'"),
+            1);
+  EXPECT_THROW(db().exec("DELETE FROM recurring_transactions WHERE id = 'r1'"), AppError);
+  EXPECT_THROW(db().exec("UPDATE recurring_transactions SET account_id = 'nenhuma' WHERE id = 'r3'"), AppError);
+  db().exec("DELETE FROM recurring_transactions WHERE id = 'r3'");
+  EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM audit_log WHERE entity_id = 'r3' AND action = 'delete'"), 1);
 }
 
 // Sources that would leave the database broken, or the program waiting, are refused before the
@@ -322,7 +384,7 @@ TEST_F(Restore, TakesItsOwnSpeedStructuresFromAnyBuildAndMakesThemAgain) {
   EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%amount * 100%'"), 0);
   EXPECT_EQ(db().query_int("SELECT COUNT(*) FROM pragma_index_info('idx_tx_account_sums') WHERE name = 'date'"), 1);
 
-  // Migrated 1..8, then 9..13: the same schema as 1..13 at once.
+  // Migrated 1..8, then 9..14: the same schema as 1..14 at once.
   db::TempDb old = db::make_temp_db(8);
   db::run_migrations(old.db);
   put_marker(old.db, "atualizada");

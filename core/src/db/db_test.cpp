@@ -402,7 +402,7 @@ TEST(TestSupport, TempDirIsRemovedWithItsFiles) {
   TempDb at2 = make_temp_db(2);
   EXPECT_EQ(at2.db.query_int("SELECT MAX(version) FROM _migrations"), 2);
   Db full = open_migrated_temp_db();
-  EXPECT_EQ(full.query_int("SELECT MAX(version) FROM _migrations"), 13);
+  EXPECT_EQ(full.query_int("SELECT MAX(version) FROM _migrations"), 14);
 }
 
 }  // namespace

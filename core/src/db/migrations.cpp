@@ -64,6 +64,7 @@ const std::vector<Migration>& all_migrations() {
       {"v1_8_1", std::string(schema::kV1_8_1), 11, false},
       {"v1_9", std::string(schema::kV1_9), 12, false},
       {"v1_9_1", std::string(schema::kV1_9_1), 13, false},
+      {"v1_9_2", std::string(schema::kV1_9_2), 14, true},
   };
   return kAll;
 }

@@ -28,9 +28,9 @@ struct MigrationRun {
 };
 
 // The highest schema version this program knows.
-inline constexpr std::int64_t kSchemaVersion = 13;
+inline constexpr std::int64_t kSchemaVersion = 14;
 
-// The program's thirteen migrations, in version order.
+// The program's fourteen migrations, in version order.
 const std::vector<Migration>& all_migrations();
 
 // Creates `_migrations` when missing and answers MAX(version), 0 when empty.

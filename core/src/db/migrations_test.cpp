@@ -32,7 +32,7 @@ std::string expect_error(ErrorKind kind, const std::function<void()>& action) {
   return {};
 }
 
-TEST(MigrationList, ThirteenInOrderWithTheirFlags) {
+TEST(MigrationList, FourteenInOrderWithTheirFlags) {
   struct Expected {
     const char* name;
     bool fk_off;
@@ -41,15 +41,15 @@ TEST(MigrationList, ThirteenInOrderWithTheirFlags) {
                                {"v1_2", false},           {"v1_3", false},               {"v1_4", false},
                                {"v1_5", false},           {"v1_6", false},               {"v1_7", true},
                                {"v1_7_1", true},          {"v1_8_1", false},             {"v1_9", false},
-                               {"v1_9_1", false}};
+                               {"v1_9_1", false},         {"v1_9_2", true}};
   const auto& all = all_migrations();
-  ASSERT_EQ(all.size(), 13u);
+  ASSERT_EQ(all.size(), 14u);
   for (std::size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(all[i].version, static_cast<std::int64_t>(i + 1));
     EXPECT_EQ(all[i].name, expected[i].name);
     EXPECT_EQ(all[i].foreign_keys_off, expected[i].fk_off) << all[i].name;
   }
-  EXPECT_EQ(kSchemaVersion, 13);
+  EXPECT_EQ(kSchemaVersion, 14);
 }
 
 // Released scripts are frozen: every database that applied one stores this checksum and refuses to
@@ -70,6 +70,7 @@ TEST(MigrationList, ScriptsAreFrozen) {
       "0cd576b18c92c2fb1ceb7a573ee64fe8de51e8619928bac8e651ffc2f12a2788",  // 11
       "ac24fd1837ec9f213dc89ceb48d3c74f198ee98e0da812c71d3603dc5291ed52",  // 12
       "be0514672c7355ecfcb7447b6fef2cb6a4a4def396f83d0a8f437ee6ae422247",  // 13
+      "47c451dea269145210b6f87925735b39aaa87318d300d4c027be87770ad00e2c",  // 14
   };
   const auto& all = all_migrations();
   for (std::size_t i = 0; i < all.size(); ++i)
@@ -95,19 +96,19 @@ TEST(MigrationChecksum, LowerCaseSha256WithCrlfAsLf) {
   EXPECT_NE(migration_checksum("SELECT 1;"), migration_checksum("select 1;"));
 }
 
-TEST(MigrationRunner, NewFileGetsAllThirteen) {
+TEST(MigrationRunner, NewFileGetsAllFourteen) {
   TempDir dir;
   Db db = Db::open(dir.file("valmora.db"));
   EXPECT_EQ(schema_version(db), 0);
   EXPECT_EQ(db.query_int("SELECT COUNT(*) FROM sqlite_master WHERE name = '_migrations'"), 1);
-  EXPECT_EQ(pending_migrations(db).size(), 13u);
+  EXPECT_EQ(pending_migrations(db).size(), 14u);
 
   const MigrationRun run = run_migrations(db);
-  EXPECT_EQ(run.applied, (Versions{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(run.applied, (Versions{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
   EXPECT_EQ(run.version_before, 0);
-  EXPECT_EQ(run.version_after, 13);
-  EXPECT_EQ(schema_version(db), 13);
-  EXPECT_EQ(db.query_int("PRAGMA user_version"), 13);
+  EXPECT_EQ(run.version_after, 14);
+  EXPECT_EQ(schema_version(db), 14);
+  EXPECT_EQ(db.query_int("PRAGMA user_version"), 14);
   EXPECT_EQ(db.query_int("PRAGMA foreign_keys"), 1);
   EXPECT_FALSE(db.in_transaction());
 
@@ -119,13 +120,13 @@ TEST(MigrationRunner, NewFileGetsAllThirteen) {
     EXPECT_EQ(r.text(2), migration_checksum(m.sql));
     EXPECT_TRUE(std::regex_match(r.text(3), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)"))) << r.text(3);
   });
-  EXPECT_EQ(i, 13u);
+  EXPECT_EQ(i, 14u);
 
   // A second run verifies and applies nothing.
   const MigrationRun again = run_migrations(db);
   EXPECT_TRUE(again.applied.empty());
-  EXPECT_EQ(again.version_before, 13);
-  EXPECT_EQ(again.version_after, 13);
+  EXPECT_EQ(again.version_before, 14);
+  EXPECT_EQ(again.version_after, 14);
 }
 
 TEST(MigrationRunner, PendingAreTheHigherVersionsAscending) {
@@ -133,23 +134,23 @@ TEST(MigrationRunner, PendingAreTheHigherVersionsAscending) {
   std::vector<Migration> shuffled(all_migrations().rbegin(), all_migrations().rend());
   Versions versions;
   for (const auto& m : pending_migrations(t.db, shuffled)) versions.push_back(m.version);
-  EXPECT_EQ(versions, (Versions{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(versions, (Versions{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
   const MigrationRun run = run_migrations(t.db, shuffled);
   EXPECT_EQ(run.version_before, 2);
-  EXPECT_EQ(run.applied, (Versions{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(run.applied, (Versions{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
 }
 
 TEST(MigrationRunner, NewerDatabaseIsRefusedUntouched) {
   Db db = open_migrated_temp_db();
-  db.exec("INSERT INTO _migrations (version, name, checksum) VALUES (14, 'v2_0', 'abc')");
+  db.exec("INSERT INTO _migrations (version, name, checksum) VALUES (15, 'v2_0', 'abc')");
   const std::string before = schema_dump(db);
   const auto message = expect_error(ErrorKind::DbNewerThanApp, [&] { run_migrations(db); });
   EXPECT_EQ(message,
-            "o banco de dados (versão 14) foi criado por uma versão mais nova do aplicativo (suporta até 13). "
+            "o banco de dados (versão 15) foi criado por uma versão mais nova do aplicativo (suporta até 14). "
             "Atualize o aplicativo.");
   expect_error(ErrorKind::DbNewerThanApp, [&] { verify_applied_migrations(db); });
   EXPECT_EQ(schema_dump(db), before);
-  EXPECT_EQ(db.query_int("PRAGMA user_version"), 13);
+  EXPECT_EQ(db.query_int("PRAGMA user_version"), 14);
 }
 
 TEST(MigrationRunner, NewerThanAShortList) {

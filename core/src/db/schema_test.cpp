@@ -333,6 +333,9 @@ TEST_F(Seeded, ConstraintsRefuseWhatTheSchemaForbids) {
               "VALUES ('rc1', 'f1', 'expense', 'x', 100, 'monthly', '2024-01-01', 'a1', 24)"},
       {true, "INSERT INTO recurring_transactions (id, family_id, type, description, amount, frequency, start_date, account_id, destination_account_id) "
              "VALUES ('rc1', 'f1', 'transfer', 'x', 100, 'monthly', '2024-01-01', 'a1', 'a2')"},
+      // A rule ended before a start that was moved later.
+      {true, "INSERT INTO recurring_transactions (id, family_id, type, description, amount, frequency, start_date, end_date, account_id) "
+             "VALUES ('rc2', 'f1', 'expense', 'x', 100, 'monthly', '2024-05-20', '2024-04-25', 'a1')"},
       // Shared things.
       {false, "INSERT INTO app_session (id, user_id) VALUES (2, 'u1')"},
       {false, "INSERT INTO settings (key, value) VALUES ('theme', NULL)"},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/src/db/migrations.h"
+#include "core/src/db/speed_script.h"
 #include "core/src/db/test_support.h"
 
 namespace valmora::db {
@@ -81,8 +82,8 @@ TEST(Upgrade, FromVersionTwoKeepsTheDataAndFillsTheNewColumns) {
 
   const MigrationRun run = run_migrations(db);
   EXPECT_EQ(run.version_before, 2);
-  EXPECT_EQ(run.applied, (std::vector<std::int64_t>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
-  EXPECT_EQ(run.version_after, 13);
+  EXPECT_EQ(run.applied, (std::vector<std::int64_t>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+  EXPECT_EQ(run.version_after, 14);
   EXPECT_EQ(text_of(db, "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
   EXPECT_EQ(count(db, "PRAGMA foreign_keys"), 1);
@@ -184,7 +185,7 @@ INSERT INTO audit_log (id, entity, entity_id, action, payload) VALUES
 
   const MigrationRun run = run_migrations(db);
   EXPECT_EQ(run.version_before, 7);
-  EXPECT_EQ(run.applied, (std::vector<std::int64_t>{8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(run.applied, (std::vector<std::int64_t>{8, 9, 10, 11, 12, 13, 14}));
 
   // Invested then = 100000 - (20000 - 5000); the undone deposit does not count.
   EXPECT_EQ(text_of(db, "SELECT group_concat(investment_id || '@' || date || '=' || value, ' ') "
@@ -227,6 +228,33 @@ UPDATE card_credits SET parent_id = 'cc1' WHERE id = 'cc2';
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'card_credits' "
                       "AND name IN ('idx_card_credits_invoice', 'idx_card_credits_transaction')"),
             2);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
+}
+
+// The database of the build before, as the program leaves it open (its speed structures and the
+// planner's statistics made): the table of recurring rules is rebuilt under them at the next start.
+TEST(Upgrade, TheRulesTableIsRebuiltUnderTheSpeedStructures) {
+  TempDb t = make_temp_db(13);
+  Db& db = t.db;
+  db.exec_script(R"sql(
+INSERT INTO families (id, name) VALUES ('f1', 'Casa');
+INSERT INTO accounts (id, family_id, name, type, initial_balance_date) VALUES ('a1', 'f1', 'Conta', 'checking', '2025-01-01');
+INSERT INTO recurring_transactions (id, family_id, type, description, amount, frequency, start_date, end_date, account_id)
+VALUES ('r1', 'f1', 'income', 'Salário', 500000, 'monthly', '2025-01-05', '2025-04-25', 'a1');
+INSERT INTO transactions (id, family_id, type, description, amount, date, account_id, recurring_id)
+VALUES ('t1', 'f1', 'income', 'Salário', 500000, '2025-01-05', 'a1', 'r1');
+)sql");
+  apply_speed_script(db);
+  db.exec_script("ANALYZE;");
+
+  const MigrationRun run = run_migrations(db);
+  EXPECT_EQ(run.applied, (std::vector<std::int64_t>{14}));
+  EXPECT_EQ(text_of(db, "SELECT id || ' ' || start_date || ' ' || end_date FROM recurring_transactions"),
+            "r1 2025-01-05 2025-04-25");
+  EXPECT_TRUE(has_entry_search(db));
+  apply_speed_script(db);
+  EXPECT_EQ(text_of(db, "SELECT recurring_id FROM transactions WHERE id = 't1'"), "r1");
+  EXPECT_EQ(text_of(db, "PRAGMA integrity_check"), "ok");
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_foreign_key_check"), 0);
 }
 

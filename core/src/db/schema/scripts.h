@@ -1,5 +1,5 @@
 #pragma once
-// The texts of the thirteen schema migrations, one file per migration (mNN_<name>.cpp).
+// The texts of the fourteen schema migrations, one file per migration (mNN_<name>.cpp).
 // Released scripts are frozen: their SHA-256 is stored in every database that applied them, and
 // migrations_test.cpp pins each one. Change the schema only by adding a new migration.
 #include <string_view>
@@ -19,5 +19,6 @@ extern const std::string_view kV1_7_1;              // 10 v1_7_1 (foreign keys o
 extern const std::string_view kV1_8_1;              // 11 v1_8_1
 extern const std::string_view kV1_9;                // 12 v1_9
 extern const std::string_view kV1_9_1;              // 13 v1_9_1
+extern const std::string_view kV1_9_2;              // 14 v1_9_2 (foreign keys off)
 
 }  // namespace valmora::db::schema

@@ -138,8 +138,12 @@ RecurringList load_recurring_list(db::Db& db, Date today) {
 
 SchedulePreview preview_recurring(db::Db& db, const ScheduleInput& in, Date today,
                                   std::optional<std::string_view> editing) {
-  const RuleSchedule typed =
-      build_rule_schedule(in.frequency, in.interval_count, in.start_date, in.end_date, in.occurrences);
+  // The rule being edited keeps the end it stores, even one before its start (ended before a
+  // start moved later), as saving it does.
+  std::optional<RecurringRule> rule;
+  if (editing) rule = get_recurring(db, current_family_id(db), *editing);
+  const RuleSchedule typed = build_rule_schedule(in.frequency, in.interval_count, in.start_date, in.end_date,
+                                                 in.occurrences, rule ? rule->end_date : std::nullopt);
   const Date start = typed.start_date;
   const auto [day_spec, amount_spec] = validate_day_and_amount_rules(
       in.frequency, in.day_rule, in.day_rule_n, in.business_shift.value_or(BusinessShift::None), in.amount_rule,
@@ -168,11 +172,10 @@ SchedulePreview preview_recurring(db::Db& db, const ScheduleInput& in, Date toda
 
   const Date yesterday = dates::add_days(today, -1);
   const bool has_yesterday = dates::days_between(yesterday, today) == 1;
-  if (editing) {
-    const RecurringRule rule = get_recurring(db, current_family_id(db), *editing);
-    const GenerationState state = generation_state(db, rule.id);
+  if (rule) {
+    const GenerationState state = generation_state(db, rule->id);
     const Date past_from = state.resumed ? std::max(first, *state.resumed) : first;
-    if (rule.active && has_yesterday && yesterday >= past_from) {
+    if (rule->active && has_yesterday && yesterday >= past_from) {
       p.past_count = static_cast<std::int64_t>(
           drop_existing_occurrences(
               occurrences_between(schedule, day_spec, amount_spec, 0, past_from, yesterday, holidays), state.realised)

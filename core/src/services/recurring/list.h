@@ -86,9 +86,10 @@ struct SchedulePreview {
 // What the typed schedule will do from `today`: its next six occurrences, how many lie before
 // today, its last date and count when it ends. Checks the schedule before the day rule; stores
 // nothing and needs no family. With `editing`, the family's rule being edited (NotFound
-// "recorrência não encontrada" otherwise), the past count is what saving will really create:
-// the past occurrences that none of its entries realises, after its last resumption, none while
-// it is paused.
+// "recorrência não encontrada" otherwise, before the schedule is checked), the end that the rule
+// stores is taken even before the start, as saving takes it, and the past count is what saving
+// will really create: the past occurrences that none of its entries realises, after its last
+// resumption, none while it is paused.
 [[nodiscard]] SchedulePreview preview_recurring(db::Db& db, const ScheduleInput& input, Date today,
                                                 std::optional<std::string_view> editing = std::nullopt);
 

@@ -269,7 +269,8 @@ ValidatedRecurring validate_recurring(db::Db& db, std::string_view family_id, co
   if (v.amount < 1) throw invalid_input("o valor deve ser maior que zero");
   if (v.amount > kMaxAmount) throw invalid_input("o valor é maior que o permitido (R$ 1 bilhão)");
 
-  v.schedule = build_rule_schedule(in.frequency, in.interval_count, in.start_date, in.end_date, in.occurrences);
+  v.schedule = build_rule_schedule(in.frequency, in.interval_count, in.start_date, in.end_date, in.occurrences,
+                                   stored ? stored->end_date : std::nullopt);
 
   const std::optional<std::string> card = cards::trim_optional_text(in.credit_card_id);
   const std::optional<std::string> destination = cards::trim_optional_text(in.destination_account_id);
@@ -426,7 +427,8 @@ std::pair<DayRuleSpec, AmountSpec> validate_day_and_amount_rules(Frequency frequ
 }
 
 RuleSchedule build_rule_schedule(Frequency frequency, std::uint32_t interval_count, std::string_view start_date,
-                                 const std::optional<std::string>& end_date, std::optional<std::uint32_t> occurrences) {
+                                 const std::optional<std::string>& end_date, std::optional<std::uint32_t> occurrences,
+                                 const std::optional<std::string>& kept_end) {
   std::uint32_t max = 24;
   std::string_view unit = "meses";
   switch (frequency) {
@@ -453,7 +455,9 @@ RuleSchedule build_rule_schedule(Frequency frequency, std::uint32_t interval_cou
   if (end) {
     if (occurrences) throw invalid_input("escolha o fim por data ou por quantidade de vezes, não os dois");
     s.end_date = dates::parse_date_field_value(*end, "a data de fim");
-    if (*s.end_date < s.start_date) throw invalid_input("a data de fim é antes do início");
+    // A rule ended before a start moved later stores that end; the form sends it back as it is.
+    const bool kept = kept_end && Date::parse(*kept_end) == s.end_date;
+    if (*s.end_date < s.start_date && !kept) throw invalid_input("a data de fim é antes do início");
   } else if (occurrences) {
     if (*occurrences < 1 || *occurrences > kMaxOccurrences) {
       throw invalid_input(fmt::format("a quantidade de vezes deve ser de 1 a {}", kMaxOccurrences));
@@ -566,14 +570,17 @@ RecurringList end_recurring(db::Db& db, std::string_view id, Date today) {
     }
     // A rule that delete_recurring keeps (it has entries) is always one that can be ended, and
     // so is one whose first payment lands or is due by today, whatever day off moves it.
-    if (count_generated(db, rule.id, day) == 0 &&
-        !first_occurrence_by(running, rule.day_rule_spec(), holidays, today)) {
+    const bool first_by_today = first_occurrence_by(running, rule.day_rule_spec(), holidays, today);
+    if (!first_by_today && count_generated(db, rule.id, day) == 0) {
       throw invalid_input("esta recorrência ainda não começou; exclua-a se não for usar");
     }
     // Ended as an end date of today ends it: every occurrence due by today stays, its payment
-    // too when a day off moves it past today. The row's end may not come before its typed start,
-    // so a rule whose first payment was moved back before that start ends on the start.
-    const Date end = std::max(today, parse_schedule_date(rule.start_date));
+    // too when a day off moves it past today, and nothing due later is paid. That holds for a
+    // rule whose start was moved to a later day too: its end then comes before its typed start,
+    // and nothing of the new schedule is paid. Only a first payment that a day off moved back to
+    // today or before, ahead of the typed start, ends the rule on that start, which holds that
+    // payment and nothing after it.
+    const Date end = first_by_today ? std::max(today, parse_schedule_date(rule.start_date)) : today;
     db.exec(kEndRule, id, dates::format_date(end), family);
     // The pending entries after today that the ended rule still holds stay linked; the others
     // are cancelled and unlinked, and the ended rule never makes their dates again.

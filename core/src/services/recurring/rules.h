@@ -120,10 +120,13 @@ inline constexpr std::int64_t kMaxDailyAmount = 3225806451;
 
 // The checked schedule, its start as typed (not normalised). Refusals, in order: the interval
 // outside 1..52 weeks, 24 months, 10 years or 365 days; the start date; an end date together
-// with a count; the end date; an end before the start; a count outside 1..1000.
+// with a count; the end date; an end before the start, unless it is `kept_end` (the end that the
+// rule being edited already stores: a rule ended before a start moved later keeps that end when
+// it is saved again); a count outside 1..1000.
 [[nodiscard]] RuleSchedule build_rule_schedule(Frequency frequency, std::uint32_t interval_count,
                                                std::string_view start_date, const std::optional<std::string>& end_date,
-                                               std::optional<std::uint32_t> occurrences);
+                                               std::optional<std::uint32_t> occurrences,
+                                               const std::optional<std::string>& kept_end = std::nullopt);
 
 // The rule's schedule from its row, normalised under its day rule. "data inválida" for a
 // stored date that does not read.
@@ -139,11 +142,14 @@ inline constexpr std::int64_t kMaxDailyAmount = 3225806451;
 [[nodiscard]] RecurringRule get_recurring(db::Db& db, std::string_view family_id, std::string_view rule_id);
 
 // The commands' work; each answers the rule list read for `today` after its commit, the edit
-// with how many pending entries it cancelled. Ending gives the rule an end date of today (its
-// typed start when that is later): every occurrence due by today stays, with its planned entry
-// even when a day off dates it after today, and nothing due after today is paid. A rule with
-// entries, or whose first payment lands or is due by today, can be ended; any other is refused
-// as not begun, and is the one that delete_recurring removes.
+// with how many pending entries it cancelled. Ending gives the rule an end date of today, even
+// when its typed start (moved to a later day) is still ahead: every occurrence due by today
+// stays, with its planned entry even when a day off dates it after today, and nothing due after
+// today is paid. Only a first payment that a day off moved back to today or before, ahead of its
+// typed start, keeps that start as the end, which holds that payment and nothing after it. A
+// rule with entries, or whose first payment lands or is due by today, can be ended; any other is
+// refused as not begun, and is the one that delete_recurring removes. An edit keeps the end that
+// the rule stores when it is sent back unchanged, even before the start.
 [[nodiscard]] RecurringList create_recurring(db::Db& db, const RecurringInput& input, Date today);
 [[nodiscard]] RecurringList update_recurring(db::Db& db, std::string_view id, const RecurringInput& input, Date today);
 [[nodiscard]] RecurringList set_recurring_active(db::Db& db, std::string_view id, bool active, Date today);

@@ -124,6 +124,10 @@ describe('rule draft', () => {
     const stored = ruleDraftFrom(item({ creditCardId: 'card', accountId: null, occurrences: 10, amount: 4990 }));
     expect(stored).toMatchObject({ source: 'k:card', endKind: 'count', occurrences: '10', amount: '49,90', interval: '1' });
     expect(ruleDraftFrom(item({ endDate: '2025-12-31' })).endKind).toBe('date');
+    // A rule ended before its start (moved later) goes back with the end it stores, which saving keeps.
+    const ended = ruleDraftFrom(item({ startDate: '2025-05-20', endDate: '2025-04-25', status: 'ended' }));
+    expect(checkRuleDraft(ended)).toMatchObject({ input: { startDate: '2025-05-20', endDate: '2025-04-25', occurrences: null } });
+    expect(scheduleOf(ended)).toMatchObject({ startDate: '2025-05-20', endDate: '2025-04-25' });
   });
 });
 
