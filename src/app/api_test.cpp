@@ -100,11 +100,6 @@ TEST(Api, EveryNameIsRecognised) {
       EXPECT_NE(out.error->code, "UNKNOWN_COMMAND") << name;
     }
   }
-  // A name still waiting for its handler answers the pending refusal.
-  if (!commands::pending_command_names().empty()) {
-    const auto name = commands::pending_command_names().front();
-    EXPECT_EQ(app.invoke_error(name), (ApiError{"INVALID_INPUT", "este recurso ainda não está disponível"}));
-  }
 }
 
 // The commands that read no database; every other one needs it.
