@@ -20,14 +20,10 @@ namespace {
 
 using commands::ApiError;
 using commands::Command;
+using commands::IdArgs;
 using commands::Ctx;
 using commands::Invoker;
 using commands::json;
-
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return commands::record("Args", commands::field("id", &IdArgs::id)); }
-};
 
 json echo_args(Ctx&, const json& args, const Command&) { return args; }
 json crash(Ctx&) { throw std::runtime_error("boom"); }
