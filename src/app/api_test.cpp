@@ -20,14 +20,10 @@ namespace {
 
 using commands::ApiError;
 using commands::Command;
+using commands::IdArgs;
 using commands::Ctx;
 using commands::Invoker;
 using commands::json;
-
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return commands::record("Args", commands::field("id", &IdArgs::id)); }
-};
 
 json echo_args(Ctx&, const json& args, const Command&) { return args; }
 json crash(Ctx&) { throw std::runtime_error("boom"); }
@@ -99,11 +95,6 @@ TEST(Api, EveryNameIsRecognised) {
     if (!out.ok()) {
       EXPECT_NE(out.error->code, "UNKNOWN_COMMAND") << name;
     }
-  }
-  // A name still waiting for its handler answers the pending refusal.
-  if (!commands::pending_command_names().empty()) {
-    const auto name = commands::pending_command_names().front();
-    EXPECT_EQ(app.invoke_error(name), (ApiError{"INVALID_INPUT", "este recurso ainda não está disponível"}));
   }
 }
 

@@ -70,11 +70,6 @@ struct Describe<accounts::AccountBalance> {
 
 namespace {
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct CreateArgs {
   accounts::AccountInput input;
   static constexpr auto describe() { return record("Args", field("input", &CreateArgs::input)); }

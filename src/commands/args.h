@@ -25,6 +25,12 @@ namespace valmora::commands {
 
 inline constexpr std::string_view kInvalidArgsPrefix = "argumentos inválidos: ";
 
+// The arguments of the commands that name one record by its id: {"id": "..."}.
+struct IdArgs {
+  std::string id;
+  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
+};
+
 // Reads T from `args`. Throws AppError{InvalidInput} "argumentos inválidos: {reason}".
 template <class T>
 [[nodiscard]] T read_args(const json& args) {

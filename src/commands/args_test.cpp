@@ -77,11 +77,6 @@ struct RawArgs {
   static constexpr auto describe() { return record("Args", field("filter", &RawArgs::filter)); }
 };
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 template <class T>
 std::string refusal(std::string_view text) {
   try {

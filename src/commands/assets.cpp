@@ -68,11 +68,6 @@ struct ValueArgs {
   }
 };
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 assets::AssetList list_assets(Ctx& ctx) { return assets::load_assets(ctx.db); }
 
 assets::AssetList create_asset(Ctx& ctx, CreateArgs args) { return assets::create_asset(ctx.db, args.input); }

@@ -37,11 +37,6 @@ struct AddArgs {
   }
 };
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 std::vector<attachments::AttachmentInfo> list_attachments(Ctx& ctx, TransactionIdArgs args) {
   return attachments::load_attachments(ctx.db, args.transactionId);
 }

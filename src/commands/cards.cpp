@@ -24,11 +24,6 @@ namespace cards = services::cards;
 
 namespace {
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct CreateArgs {
   cards::CardInput input;
   static constexpr auto describe() { return record("Args", field("input", &CreateArgs::input)); }

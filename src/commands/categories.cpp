@@ -16,11 +16,6 @@ namespace {
 namespace categories = services::categories;
 using CategoryList = std::vector<categories::Category>;
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct CreateArgs {
   categories::NewCategory input;
   static constexpr auto describe() { return record("Args", field("input", &CreateArgs::input)); }

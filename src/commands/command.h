@@ -28,7 +28,7 @@
 //
 // Each handler file exports its table through one function declared in tables.h; the registry
 // (registry.cpp) joins the tables once, and a test fails on a name outside the table of two
-// hundred, a name given twice, or a name that is neither handled nor listed as pending.
+// hundred, a name given twice, or a name no row handles.
 #include <exception>
 #include <functional>
 #include <memory>

@@ -32,7 +32,7 @@ struct Outcome {
 // its argument reading and its work only. Nothing when `name` is not such a command.
 [[nodiscard]] std::optional<Outcome> dispatch_without_database(const CommandTable& table, std::string_view name,
                                                                const json& args);
-// The same on a given table (tests, and tables not yet joined to the program's), with what the
+// The same on a given table (the program's, or a test's own), with what the
 // command's preparation left when the caller ran it before taking the lock, and where a handler
 // may leave work for after the lock (null: such work is done at once).
 [[nodiscard]] Outcome dispatch_command(const CommandTable& table, db::Db& db, std::string_view name, json args,

@@ -76,11 +76,6 @@ namespace {
 namespace goals = services::goals;
 using goals::GoalList;
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct InputArgs {
   goals::GoalInput input;
   static constexpr auto describe() { return record("Args", field("input", &InputArgs::input)); }

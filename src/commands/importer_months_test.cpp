@@ -255,7 +255,9 @@ TEST_F(CardMonths, EarlierStatementExtendsThePurchaseItsLaterStatementBooked) {
     EXPECT_EQ(purchases(card), c.expected);
     // Both statements again book nothing.
     EXPECT_EQ(app_.invoke("run_import", args(path, card))["imported"], 0);
-    if (!c.by_hand) EXPECT_EQ(app_.invoke("run_import", args(file("julho.csv", july), card))["imported"], 0);
+    if (!c.by_hand) {
+      EXPECT_EQ(app_.invoke("run_import", args(file("julho.csv", july), card))["imported"], 0);
+    }
     EXPECT_EQ(purchases(card), c.expected);
   }
 }

@@ -160,11 +160,6 @@ json to_json_portfolio_history(const returns::PortfolioHistory& h) {
 
 namespace {
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct CreateArgs {
   investments::InvestmentInput input;
   static constexpr auto describe() { return record("Args", field("input", &CreateArgs::input)); }

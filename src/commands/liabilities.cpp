@@ -190,11 +190,6 @@ struct PaymentArgs {
   }
 };
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct SimulateArgs {
   std::string id;
   std::int64_t amount = 0;

@@ -45,11 +45,6 @@ namespace {
 namespace projects = services::projects;
 using ProjectList = std::vector<projects::ProjectSummary>;
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct InputArgs {
   projects::ProjectInput input;
   static constexpr auto describe() { return record("Args", field("input", &InputArgs::input)); }

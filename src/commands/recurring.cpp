@@ -168,11 +168,6 @@ struct SyncArgs {
   static constexpr auto describe() { return record("Args", field("today", &SyncArgs::today)); }
 };
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct InputArgs {
   rec::RecurringInput input;
   static constexpr auto describe() { return record("Args", field("input", &InputArgs::input)); }

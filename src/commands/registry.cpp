@@ -105,8 +105,6 @@ constexpr TableFn kServiceTables[] = {
     insight_commands,
 };
 
-json answer_pending(Ctx&, const json&, const Command&) { throw invalid_input(kNotYetAvailable); }
-
 std::size_t index_of(std::string_view name) {
   for (std::size_t i = 0; i < kCommandCount; ++i) {
     if (kCommandNames[i] == name) return i;
@@ -127,10 +125,9 @@ std::span<const std::span<const Command>> service_tables() {
   return tables;
 }
 
-CommandTable::CommandTable(std::span<const std::span<const Command>> tables,
-                           std::span<const std::string_view> pending) {
+CommandTable::CommandTable(std::span<const std::span<const Command>> tables) {
   for (std::size_t i = 0; i < kCommandCount; ++i) {
-    commands_[i] = Command{kCommandNames[i], &answer_pending, OwnerOnly::no};
+    commands_[i].name = kCommandNames[i];
     by_length_[kCommandNames[i].size()].push_back(i);
   }
   for (const auto& table : tables) {
@@ -138,51 +135,31 @@ CommandTable::CommandTable(std::span<const std::span<const Command>> tables,
       const std::size_t i = index_of(c.name);
       if (i == kCommandCount) {
         problems_.push_back(fmt::format("o comando {} não está na tabela de nomes", c.name));
-      } else if (handled_[i]) {
-        problems_.push_back(fmt::format("o comando {} tem mais de um handler", c.name));
       } else if (c.run == nullptr) {
-        problems_.push_back(fmt::format("o comando {} não tem handler", c.name));
+        problems_.push_back(fmt::format("a linha do comando {} não tem handler", c.name));
+      } else if (commands_[i].run != nullptr) {
+        problems_.push_back(fmt::format("o comando {} tem mais de um handler", c.name));
       } else {
         commands_[i] = c;
         commands_[i].name = kCommandNames[i];
-        handled_[i] = true;
       }
     }
   }
-  std::array<bool, kCommandCount> listed{};
-  for (const std::string_view name : pending) {
-    const std::size_t i = index_of(name);
-    if (i == kCommandCount) {
-      problems_.push_back(fmt::format("o comando pendente {} não está na tabela de nomes", name));
-    } else if (listed[i]) {
-      problems_.push_back(fmt::format("o comando pendente {} aparece mais de uma vez", name));
-    } else {
-      listed[i] = true;
-      if (handled_[i]) problems_.push_back(fmt::format("o comando {} tem handler e ainda está pendente", name));
-    }
-  }
-  for (std::size_t i = 0; i < kCommandCount; ++i) {
-    if (!handled_[i] && !listed[i]) {
-      problems_.push_back(fmt::format("o comando {} não tem handler nem está pendente", kCommandNames[i]));
-    }
+  for (const Command& c : commands_) {
+    if (c.run == nullptr) problems_.push_back(fmt::format("o comando {} não tem handler", c.name));
   }
 }
 
 const Command* CommandTable::find(std::string_view name) const {
   if (name.size() > kLongestCommandName) return nullptr;
   for (const std::size_t i : by_length_[name.size()]) {
-    if (kCommandNames[i] == name) return &commands_[i];
+    if (kCommandNames[i] == name) return commands_[i].run != nullptr ? &commands_[i] : nullptr;
   }
   return nullptr;
 }
 
-bool CommandTable::has_handler(std::string_view name) const {
-  const Command* c = find(name);
-  return c != nullptr && handled_[static_cast<std::size_t>(c - commands_.data())];
-}
-
 const CommandTable& command_table() {
-  static const CommandTable table(service_tables(), pending_command_names());
+  static const CommandTable table(service_tables());
   return table;
 }
 

@@ -10,8 +10,8 @@ namespace valmora::commands {
 namespace {
 
 TEST(CommandTable, TheProgramTableIsSound) {
-  // A handled name outside the table, a name handled twice, a handled name still pending,
-  // or a name neither handled nor pending all show up here.
+  // A handled name outside the table, a name handled twice or a name no row handles all show
+  // up here.
   EXPECT_EQ(command_table().problems(), std::vector<std::string>{});
 }
 
@@ -32,7 +32,6 @@ TEST(CommandTable, TwoHundredDistinctNamesAllRecognised) {
   }
   EXPECT_EQ(shortest, 5u);
   EXPECT_EQ(longest, kLongestCommandName);
-  for (const auto name : pending_command_names()) EXPECT_FALSE(command_table().has_handler(name)) << name;
 }
 
 TEST(CommandTable, MatchingIsExactBytes) {
@@ -55,20 +54,24 @@ json answer_42(Ctx&, const json&, const Command&) { return 42; }
 TEST(CommandTable, ReportsBrokenTables) {
   const Command extra[] = {{"login", &answer_42, OwnerOnly::no},
                            {"login", &answer_42, OwnerOnly::no},
-                           {"not_a_command", &answer_42, OwnerOnly::no}};
+                           {"not_a_command", &answer_42, OwnerOnly::no},
+                           {"logout", nullptr, OwnerOnly::no}};
   const std::span<const Command> tables[] = {extra};
-  const std::string_view pending[] = {"login", "nope", "logout", "logout"};
-  const CommandTable table(tables, pending);
+  const CommandTable table(tables);
   const auto& p = table.problems();
   auto has = [&](std::string_view text) { return std::find(p.begin(), p.end(), text) != p.end(); };
   EXPECT_TRUE(has("o comando login tem mais de um handler"));
   EXPECT_TRUE(has("o comando not_a_command não está na tabela de nomes"));
-  EXPECT_TRUE(has("o comando pendente nope não está na tabela de nomes"));
-  EXPECT_TRUE(has("o comando pendente logout aparece mais de uma vez"));
-  EXPECT_TRUE(has("o comando login tem handler e ainda está pendente"));
-  EXPECT_TRUE(has("o comando auth_status não tem handler nem está pendente"));
-  EXPECT_TRUE(table.has_handler("login"));
-  EXPECT_FALSE(table.has_handler("logout"));
+  EXPECT_TRUE(has("a linha do comando logout não tem handler"));
+  EXPECT_TRUE(has("o comando logout não tem handler"));
+  EXPECT_TRUE(has("o comando auth_status não tem handler"));
+  EXPECT_FALSE(has("o comando login não tem handler"));
+  // Every name but login is left without a handler, and each is named once.
+  EXPECT_EQ(p.size(), 3u + (kCommandCount - 1));
+  ASSERT_NE(table.find("login"), nullptr);
+  EXPECT_EQ(table.find("login")->run, &answer_42);
+  // A name no row serves is not found (it would answer as unknown), nor is one outside the table.
+  EXPECT_EQ(table.find("logout"), nullptr);
   EXPECT_EQ(table.find("not_a_command"), nullptr);
 }
 

@@ -50,15 +50,16 @@ class ReportCommands : public ::testing::Test {
               id, family_, name);
     return id;
   }
+  // Every member has its initializer: an entry names only the fields it sets.
   struct Entry {
     std::string type = "expense";
     std::int64_t amount = 0;
     std::string date = "2024-03-10";
-    std::optional<std::string> category;
-    std::optional<std::string> account;
-    std::optional<std::string> destination;
-    std::optional<std::string> card;
-    std::optional<std::string> responsible;
+    std::optional<std::string> category{};
+    std::optional<std::string> account{};
+    std::optional<std::string> destination{};
+    std::optional<std::string> card{};
+    std::optional<std::string> responsible{};
     std::string status = "confirmed";
     std::string id = ids::new_uuid_v7();
     std::string description = "Compra";

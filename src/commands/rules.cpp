@@ -29,11 +29,6 @@ struct UpdateArgs {
   }
 };
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct SuggestArgs {
   std::string description;
   bool income = false;

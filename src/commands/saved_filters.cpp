@@ -73,11 +73,6 @@ struct ReorderArgs {
   static constexpr auto describe() { return record("Args", field("ids", &ReorderArgs::ids)); }
 };
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 FilterList list_saved_filters(Ctx& ctx) { return saved_filters::load_saved_filters(ctx.db); }
 
 FilterList create_saved_filter(Ctx& ctx, CreateArgs args) {

@@ -92,11 +92,6 @@ struct SettlementArgs {
   static constexpr auto describe() { return record("Args", field("input", &SettlementArgs::input)); }
 };
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 std::vector<sharing::ShareView> get_shares(Ctx& ctx, TransactionIdArgs args) {
   return sharing::get_shares(ctx.db, args.transactionId);
 }

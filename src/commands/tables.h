@@ -1,6 +1,6 @@
 #pragma once
 // The handler table of each service's command file. Adding a file: declare its table here and
-// list it in kServiceTables (registry.cpp), then take its names out of pending_commands.cpp.
+// list it in kServiceTables (registry.cpp).
 #include <span>
 
 #include "src/commands/command.h"

@@ -27,11 +27,6 @@ struct RenameArgs {
   }
 };
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct ReportArgs {
   tags::TagPeriod period;
   static constexpr auto describe() { return record("Args", field("period", &ReportArgs::period)); }

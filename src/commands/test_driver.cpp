@@ -16,12 +16,12 @@ std::vector<std::span<const Command>> joined(std::vector<std::span<const Command
 InvokeError::InvokeError(ApiError error)
     : std::runtime_error(error.code + ": " + error.message), error_(std::move(error)) {}
 
-Invoker::Invoker() : tables_(joined({})), table_(tables_, pending_command_names()) {}
+Invoker::Invoker() : tables_(joined({})), table_(tables_) {}
 
-Invoker::Invoker(db::Db db) : lock_(std::move(db)), tables_(joined({})), table_(tables_, pending_command_names()) {}
+Invoker::Invoker(db::Db db) : lock_(std::move(db)), tables_(joined({})), table_(tables_) {}
 
 Invoker::Invoker(db::Db db, std::vector<std::span<const Command>> extra)
-    : lock_(std::move(db)), tables_(joined(std::move(extra))), table_(tables_, pending_command_names()) {}
+    : lock_(std::move(db)), tables_(joined(std::move(extra))), table_(tables_) {}
 
 Outcome Invoker::call(std::string_view command, json args) { return app::api(lock_, table_, command, std::move(args)); }
 

@@ -38,9 +38,8 @@ class Invoker {
   Invoker();
   // The program's command table on `db`.
   explicit Invoker(db::Db db);
-  // The program's table with `extra` handler tables placed first: a service's table can be
-  // driven end to end before it is joined to the program (its names then leave the pending
-  // list's refusal behind in this invoker only).
+  // The program's table with `extra` handler tables placed first: their rows serve the names
+  // they give, in this invoker only, in place of the program's own handlers.
   Invoker(db::Db db, std::vector<std::span<const Command>> extra);
 
   // The answer; an error answer throws InvokeError.

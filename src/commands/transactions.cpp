@@ -83,11 +83,6 @@ struct UpdateArgs {
   }
 };
 
-struct IdArgs {
-  std::string id;
-  static constexpr auto describe() { return record("Args", field("id", &IdArgs::id)); }
-};
-
 struct ReconcileArgs {
   std::string id;
   bool reconciled = false;

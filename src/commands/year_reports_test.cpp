@@ -41,15 +41,16 @@ class YearReportCommands : public ::testing::Test {
               id, family_, name, kind, parent, deductible);
     return id;
   }
+  // Every member has its initializer: an entry names only the fields it sets.
   struct Entry {
     std::string type = "expense";
     std::int64_t amount = 0;
     std::string date = "2025-03-10";
-    std::optional<std::string> category;
-    std::optional<std::string> responsible;
+    std::optional<std::string> category{};
+    std::optional<std::string> responsible{};
     std::string status = "confirmed";
     std::string description = "Compra";
-    std::optional<std::string> destination;
+    std::optional<std::string> destination{};
   };
   std::string entry(Entry e) {
     const std::string id = ids::new_uuid_v7();

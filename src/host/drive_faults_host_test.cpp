@@ -392,7 +392,9 @@ TEST_F(DriveFaults, AFileOnAHealthyDriveNeverWaitsBehindStalledOnes) {
   write(folder / "rapido.txt", "recibo do disco local");
   const auto fast = app.call_within("api", attach(folder / "rapido.txt"), held_there == kStalled ? 10 : 1);
   EXPECT_EQ(fast.status, 200) << fast.body.dump();
-  if (fast.status == 200) EXPECT_EQ(fast.body[0]["size"], 21) << fast.body.dump();
+  if (fast.status == 200) {
+    EXPECT_EQ(fast.body[0]["size"], 21) << fast.body.dump();
+  }
 
   held.release();
   for (auto& thread : stalled) thread.join();

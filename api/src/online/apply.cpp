@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "core/src/dates/clock.h"
@@ -99,7 +100,8 @@ bool point_key_given_twice(const std::string& text) {
     }
     return true;
   };
-  (void)json::parse(text, watch, false);
+  // Only the keys seen matter: the caller parsed this same text already and uses that value.
+  std::ignore = json::parse(text, watch, false);
   return twice;
 }
 

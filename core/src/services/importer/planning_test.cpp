@@ -58,7 +58,8 @@ TEST_F(Planning, PaymentLinesAndBillWords) {
 
   const auto link =
       std::make_shared<const ImportCandidate::InvoiceLink>(ImportCandidate::InvoiceLink{"v1", "Roxo Nu", true});
-  ImportCandidate bill{"t1", "Fatura Roxo Nu 03/2025", link, 1000, dates::Date{2025, 3, 10}, false, false};
+  // An entry that stands for no statement line yet (empty line key).
+  ImportCandidate bill{"t1", "Fatura Roxo Nu 03/2025", link, 1000, dates::Date{2025, 3, 10}, false, false, ""};
   EXPECT_TRUE(is_import_match(false, 1000, "PAGTO FATURA", bill));
   EXPECT_TRUE(is_import_match(false, 1000, "Pagamento CRÉDITO", bill));
   EXPECT_TRUE(is_import_match(false, 1000, "debito roxo", bill));  // a word of the card's name

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 #include "core/src/dates/clock.h"
 #include "core/src/dates/dates.h"
@@ -36,6 +37,17 @@ std::int64_t saturate(__int128 value) {
   return value > kMax ? kMax : static_cast<std::int64_t>(value);
 }
 
+// The name and color an alert shows for `key`: "Sem categoria" for none, "Categoria" for a
+// category not found.
+std::pair<std::string, std::optional<std::string>> category_label(db::Db& db, const Key& key,
+                                                                   const std::string& family_id) {
+  if (!key) return {"Sem categoria", std::nullopt};
+  auto row = db.query_one(
+      kCategory, [](const db::Row& r) { return std::make_pair(r.text(0), r.opt_text(1)); }, *key, family_id);
+  if (!row) return {"Categoria", std::nullopt};
+  return std::move(*row);
+}
+
 }  // namespace
 
 std::vector<SpendingAlert> spending_alerts(db::Db& db, std::string_view today_text) {
@@ -66,22 +78,14 @@ std::vector<SpendingAlert> spending_alerts(db::Db& db, std::string_view today_te
     const __int128 ratio = static_cast<__int128>(spent) * 10000 / typical;
     if (ratio < kMinRatioBp) continue;
 
-    SpendingAlert alert{.category_id = key,
-                        .spent = spent,
-                        .typical = typical,
-                        .above_bp = saturate(ratio - 10000),
-                        .months = static_cast<std::uint32_t>(found->second.size())};
-    if (!key) {
-      alert.name = "Sem categoria";
-    } else if (auto row = db.query_one(
-                   kCategory, [](const db::Row& r) { return std::make_pair(r.text(0), r.opt_text(1)); }, *key,
-                   family_id)) {
-      alert.name = std::move(row->first);
-      alert.color = std::move(row->second);
-    } else {
-      alert.name = "Categoria";
-    }
-    alerts.push_back(std::move(alert));
+    auto [name, color] = category_label(db, key, family_id);
+    alerts.push_back(SpendingAlert{.category_id = key,
+                                   .name = std::move(name),
+                                   .color = std::move(color),
+                                   .spent = spent,
+                                   .typical = typical,
+                                   .above_bp = saturate(ratio - 10000),
+                                   .months = static_cast<std::uint32_t>(found->second.size())});
   }
 
   // The map's order is arbitrary: ties of the excess go by name (bytes), then by id.

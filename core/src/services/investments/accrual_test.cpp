@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "core/src/services/accounts/ledger_test_fixture.h"
@@ -42,17 +43,32 @@ TEST(IndexGrowth, RoundsHalfUpAtMillionths) {
 }
 
 TEST(IndexGrowth, FastPathMatchesTheExactFormula) {
+  constexpr Tranche kE10 = 10000000000;
+  constexpr Tranche kE12 = 1000000000000;
+  // The largest amount, rate and share drawn below: the exact product stays within 127 bits.
+  constexpr Tranche kLargestAmount = (kE10 * kE10 - 1) * 1000000;
+  constexpr Tranche kLargestFactor = static_cast<Tranche>(1999999) * 50000 + kE12;
+  constexpr Tranche kTrancheMax = static_cast<Tranche>(~static_cast<unsigned __int128>(0) >> 1);
+  static_assert(kLargestAmount <= (kTrancheMax - kE12 / 2) / kLargestFactor);
+
   std::mt19937_64 rng(11);
+  Tranche largest_drawn = 0;
   for (int i = 0; i < 20000; ++i) {
-    // Amounts up to about 10^20 millionths (R$ 1 trilhão), rates and shares of any realistic size.
-    const Tranche amount = static_cast<Tranche>(rng() % 100000000000000000000ull) * (i % 7 == 0 ? 1000000 : 1);  // some above 2^80
+    // Amounts below 10^20 millionths (R$ 1 trilhão), drawn in two parts as 10^20 does not fit
+    // 64 bits; rates and shares of any realistic size.
+    const Tranche high = static_cast<Tranche>(rng() % 10000000000);
+    const Tranche drawn = high * kE10 + static_cast<Tranche>(rng() % 10000000000);
+    largest_drawn = std::max(largest_drawn, drawn);
+    const Tranche amount = drawn * (i % 7 == 0 ? 1000000 : 1);  // some above 2^80
     const std::int64_t rate = static_cast<std::int64_t>(rng() % 2000000) - (i % 5 == 0 ? 1000000 : 0);
     const std::int64_t percent = 1 + static_cast<std::int64_t>(rng() % 50000);
-    const Tranche n = amount * (static_cast<Tranche>(rate) * percent + 1000000000000) + 500000000000;
-    Tranche expected = n / 1000000000000;
-    if (n % 1000000000000 < 0) --expected;
+    const Tranche n = amount * (static_cast<Tranche>(rate) * percent + kE12) + kE12 / 2;
+    Tranche expected = n / kE12;
+    if (n % kE12 < 0) --expected;
     ASSERT_TRUE(grow_tranche(amount, rate, percent) == expected) << i;
   }
+  // The draws reach the top tenth of the range, well above what one 64-bit number holds.
+  EXPECT_TRUE(largest_drawn >= 9 * kE10 * kE10 / 10) << static_cast<double>(largest_drawn);
 }
 
 TEST(IndexAccrual, DepositOnSaturdayEntersOnMonday) {

@@ -280,7 +280,9 @@ TEST_F(RecurringRules, EndingNeedsARuleThatStartedAndHasNotEnded) {
   EXPECT_EQ(row_text("SELECT status FROM transactions WHERE id = ?1", future), "cancelled");
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_log WHERE entity = 'recurring' AND action = 'end'"), 1);
   for (const RecurringItem& i : list.items) {
-    if (i.id == running) EXPECT_EQ(i.status, RecurringStatus::Ended);
+    if (i.id == running) {
+      EXPECT_EQ(i.status, RecurringStatus::Ended);
+    }
   }
 }
 

@@ -230,8 +230,12 @@ TEST_F(ReportRows, LighterReadersGiveTheSameRows) {
   const auto split_parts = std::count_if(top.begin(), top.end(), [&](const ExpenseRow& e) { return e.id == split; });
   EXPECT_EQ(split_parts, 2);
   for (const ExpenseRow& e : top) {
-    if (e.id == split && e.category_id == market) EXPECT_EQ(e.category_name, "Alimentação \u203A Mercado");
-    if (e.id == split) EXPECT_EQ(e.responsible_name, "Bruno");
+    if (e.id == split && e.category_id == market) {
+      EXPECT_EQ(e.category_name, "Alimentação \u203A Mercado");
+    }
+    if (e.id == split) {
+      EXPECT_EQ(e.responsible_name, "Bruno");
+    }
   }
 }
 
