@@ -9,9 +9,9 @@ jobs=$(nproc)
 export TZ=America/Sao_Paulo
 
 # build <name> <title> [cmake args]: builds into build/<name>, the compiler's output going to
-# build/<name>.log, named when the step starts. The build's progress is the count of ninja's steps: one line rewritten in place on a
-# terminal, else a line at the start and at each tenth of the way (a short log for CI). When the
-# build fails the end of its log is shown.
+# build/<name>.log, named when the step starts. The build's progress is the count of ninja's
+# steps: one line rewritten in place on a terminal, else a line at the start and at each tenth of
+# the way (a short log for CI). When the build fails the end of its log is shown.
 build() {
   local name=$1 title=$2; shift 2
   local log="$root/build/$name.log"
